@@ -1,0 +1,42 @@
+#include "core/api/registry.hpp"
+
+#include <exception>
+
+#include "core/i18n/messages.hpp"
+#include "core/store/error_log.hpp"
+
+namespace veldo::api {
+
+Json ok() { return JsonObject{{"ok", true}}; }
+
+Json ok(JsonObject fields) {
+  JsonObject out;
+  out["ok"] = true;
+  for (auto& kv : fields) out[kv.key()] = kv.value();
+  return out;
+}
+
+Json fail(std::string_view message) { return JsonObject{{"ok", false}, {"error", message}}; }
+
+void Registry::add(std::string name, Handler handler) { handlers_[std::move(name)] = std::move(handler); }
+
+bool Registry::has(std::string_view name) const { return handlers_.find(name) != handlers_.end(); }
+
+Json Registry::call(Context& ctx, std::string_view name, const Json& body) const {
+  auto it = handlers_.find(name);
+  if (it == handlers_.end()) return fail(i18n::t("errors.unknownOperation"));
+  if (!body.is_object()) return fail(i18n::t("errors.badRequest"));
+  try {
+    Json reply = it->second(ctx, body.get_object());
+    if (!reply.is_object() || !reply.get_object().contains("ok")) return ok(JsonObject{{"value", reply}});
+    return reply;
+  } catch (const std::exception& e) {
+    store::logError(ctx.store, "api", std::string(name) + ": " + e.what());
+    return fail(i18n::t("errors.generic"));
+  } catch (...) {
+    store::logError(ctx.store, "api", std::string(name) + ": unknown failure");
+    return fail(i18n::t("errors.generic"));
+  }
+}
+
+}  // namespace veldo::api

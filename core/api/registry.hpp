@@ -1,0 +1,47 @@
+#pragma once
+// The operations the interface calls: POST /api/<area>.<operation> with a JSON body,
+// answered with a JSON object holding `ok` and, on failure, `error` (a message text of
+// the current language). Each feature module registers its own operations.
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "core/store/json_text.hpp"
+
+namespace veldo::store {
+class Store;
+}
+
+namespace veldo::api {
+
+class EventHub;
+
+// What an operation may use. Every operation runs on the core thread.
+struct Context {
+  store::Store& store;
+  EventHub& events;
+};
+
+using Handler = std::function<Json(Context& ctx, const JsonObject& body)>;
+
+// Replies.
+Json ok();
+Json ok(JsonObject fields);  // `ok: true` plus the fields
+Json fail(std::string_view message);
+
+class Registry {
+ public:
+  // Names are "<area>.<operation>"; a second registration of a name replaces the first.
+  void add(std::string name, Handler handler);
+  bool has(std::string_view name) const;
+  // Runs an operation on the calling (core) thread. An unknown name, a body that is not
+  // an object or an operation that throws gives ok:false with an error text; the failure
+  // of a throwing operation is logged.
+  Json call(Context& ctx, std::string_view name, const Json& body) const;
+
+ private:
+  std::map<std::string, Handler, std::less<>> handlers_;
+};
+
+}  // namespace veldo::api

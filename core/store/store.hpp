@@ -1,0 +1,163 @@
+#pragma once
+// The local store: every `veldo:` key with its text, kept in one SQLite database.
+//
+// Logically the store is a map from keys to texts (JSON, or plain text for a few keys):
+// backups, the transfer code, sync and undo all speak that form, and exportTexts /
+// importTexts give it whole. Physically an entity store (a JSON array of records) is kept
+// a row per record with its position, so that writing one record costs the same in a
+// store of ten records or of a million; every other key is one row.
+//
+// The core is the only writer, so loaded stores are kept in memory; a store is loaded on
+// first use. Every call runs on the core thread. Nothing here throws to its caller.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/store/json_text.hpp"
+
+namespace veldo::store {
+
+class StoreImpl;
+class Store;
+
+// Where a record put into an entity store goes.
+enum class Place {
+  Keep,   // an existing record keeps its position; a new one goes to the back
+  Front,  // first in the list (newest-first stores such as transactions)
+  Back,   // last in the list
+};
+
+// How a write failed; None when it did not.
+enum class WriteFailure { None, Quota, Error };
+
+// The writes of one operation. Nothing reaches the database or the loaded stores until
+// commit(), which puts them all in one SQLite transaction: they land whole or not at all.
+class Batch {
+ public:
+  explicit Batch(Store& store);
+  // The moment that stamps records put with put(); nowIso() when the batch was made.
+  const std::string& time() const { return time_; }
+  void setTime(std::string time) { time_ = std::move(time); }
+
+  // A new or rebuilt record: it gets `updatedAt` = time(). This is how a feature marks
+  // exactly the records it changed; every record it does not put keeps its stamp.
+  void put(std::string_view key, JsonObject record, Place place = Place::Keep);
+  // A record written as it came (pulled by sync, put back by a restore or an undo):
+  // never re-stamped.
+  void putAsCame(std::string_view key, JsonObject record, Place place = Place::Keep);
+  // Removes the record with this identity (see idOf); nothing when it is absent.
+  // Tombstones are the caller's: see tombstones.hpp.
+  void remove(std::string_view key, std::string_view identity);
+
+  // Stores the JSON text of a whole value (documents, global values, whole lists).
+  // For an entity store the list replaces the old one as given, unstamped.
+  void writeJson(std::string_view key, const Json& value);
+  // Raw text access for the plain-text keys; write listeners are not called for these.
+  void writeText(std::string_view key, std::string text);
+  void removeKey(std::string_view key);
+
+  // The value of a key as this batch would leave it (staged writes first, then the
+  // store): lets read-modify-write helpers such as the tombstones compose in one batch.
+  Json readJson(std::string_view key, const Json& fallback = nullptr);
+
+  bool empty() const { return ops_.empty(); }
+  // Writes everything in one transaction. On failure the old state stays, the failure is
+  // logged once ("storage.save-failed"), the quota marker is set when the disk is full,
+  // listeners hear (key, false) and the result is false.
+  bool commit();
+
+  struct Op;  // one staged write
+
+ private:
+  Store& store_;
+  std::string time_;
+  std::vector<std::shared_ptr<Op>> ops_;
+  friend class StoreImpl;
+};
+
+class Store {
+ public:
+  // Opens (creating when missing) the database file with owner-only permissions, in WAL
+  // mode. Nothing when the file cannot be opened; `error` then says why.
+  static std::unique_ptr<Store> open(const std::string& path, std::string* error = nullptr);
+  ~Store();
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+
+  // --- Logical key/value access -------------------------------------------------------
+  // The text of a key (an entity store is assembled from its rows); nothing when absent.
+  std::optional<std::string> readText(std::string_view key);
+  bool has(std::string_view key);
+  // The parsed value, or the fallback when absent or empty. Text that is not JSON gives
+  // the fallback and logs one "storage.corrupt" with the key; the text stays as it is.
+  Json readJson(std::string_view key, const Json& fallback = nullptr);
+  // readJson with fallback [], and [] when the value is not an array.
+  JsonArray readList(std::string_view key);
+
+  // One-write batches.
+  bool writeJson(std::string_view key, const Json& value);
+  bool writeText(std::string_view key, std::string text);  // no listeners
+  bool removeKey(std::string_view key);                    // no listeners
+
+  // Every key beginning with the prefix, in key order.
+  std::vector<std::string> keys(std::string_view prefix = "veldo:");
+
+  // --- Entity stores, a record at a time ----------------------------------------------
+  // The record with this identity, parsed; nothing when absent.
+  std::optional<JsonObject> getRecord(std::string_view key, std::string_view identity);
+  std::size_t recordCount(std::string_view key);
+  // Calls fn for each record in list order with its identity and JSON text; stops when
+  // fn returns false. The texts stay valid only during the call.
+  void forEachRecordText(std::string_view key,
+                         const std::function<bool(std::string_view identity, std::string_view text)>& fn);
+
+  // --- The whole store as texts -------------------------------------------------------
+  // Every key with the prefix and its text, exactly as readText gives it.
+  std::vector<std::pair<std::string, std::string>> exportTexts(std::string_view prefix = "veldo:");
+  // Writes the texts in one transaction; with replacePrefix set, every other key with
+  // that prefix is removed first. Rows are taken as they came (no stamping).
+  bool importTexts(const std::vector<std::pair<std::string, std::string>>& texts,
+                   std::optional<std::string_view> replacePrefix = std::nullopt);
+
+  // --- Write listeners ----------------------------------------------------------------
+  using WriteListener = std::function<void(std::string_view key, bool ok)>;
+  // Called after every committed (or failed) JSON write with the key and the success
+  // flag; a listener's failure is ignored. Returns the id for offWrite.
+  int onWrite(WriteListener listener);
+  void offWrite(int id);
+
+  // Counts committed batches; the API layer uses it to tell pages that data changed.
+  std::uint64_t writeSequence() const;
+
+  // --- Data revision ------------------------------------------------------------------
+  // A counter that tells screens to re-read after a bulk change. In memory only.
+  std::uint64_t dataRevision() const;
+  void bumpDataRevision();
+  int onDataRevision(std::function<void(std::uint64_t)> listener);
+  void offDataRevision(int id);
+
+  // --- Measuring ----------------------------------------------------------------------
+  struct Measure {
+    std::uint64_t bytes = 0;  // 2 × (key length + text length), lengths in UTF-16 units
+    std::uint64_t keys = 0;
+  };
+  // Over every `veldo:` key, from running totals (no walk over the data).
+  Measure measure();
+
+  // Fault injection for tests: the next commits fail as the disk would.
+  void failWritesForTest(WriteFailure failure);
+
+  StoreImpl& impl() { return *impl_; }
+
+ private:
+  Store();
+  std::unique_ptr<StoreImpl> impl_;
+  friend class Batch;
+};
+
+}  // namespace veldo::store
