@@ -22,6 +22,12 @@ void Registry::add(std::string name, Handler handler) { handlers_[std::move(name
 
 bool Registry::has(std::string_view name) const { return handlers_.find(name) != handlers_.end(); }
 
+std::vector<std::string> Registry::names() const {
+  std::vector<std::string> out;
+  for (const auto& kv : handlers_) out.push_back(kv.first);
+  return out;
+}
+
 Json Registry::call(Context& ctx, std::string_view name, const Json& body) const {
   auto it = handlers_.find(name);
   if (it == handlers_.end()) return fail(i18n::t("errors.unknownOperation"));

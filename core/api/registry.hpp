@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/store/json_text.hpp"
 
@@ -35,6 +36,7 @@ class Registry {
   // Names are "<area>.<operation>"; a second registration of a name replaces the first.
   void add(std::string name, Handler handler);
   bool has(std::string_view name) const;
+  std::vector<std::string> names() const;
   // Runs an operation on the calling (core) thread. An unknown name, a body that is not
   // an object or an operation that throws gives ok:false with an error text; the failure
   // of a throwing operation is logged.

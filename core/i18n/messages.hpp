@@ -29,6 +29,9 @@ bool usesLocalDigits(Lang lang);
 const JsonObject& catalog(Lang lang);
 const JsonObject& catalog();  // of the current language
 
+// The value at a dotted key (a text, a list or a group); nothing when missing.
+const Json* catalogValue(Lang lang, std::string_view key);
+
 // The text at a dotted key ("menu.crm") in the current (or given) catalog; the key itself
 // when it is missing or not a text.
 std::string t(std::string_view key);

@@ -1,0 +1,29 @@
+#include "core/api/app_api.hpp"
+
+#include "core/i18n/i18n_api.hpp"
+#include "core/i18n/lang_store.hpp"
+#include "core/i18n/messages.hpp"
+#include "core/store/store_api.hpp"
+
+namespace veldo::api {
+
+void registerAppApi(Registry& registry) {
+  registry.add("app.boot", [](Context& ctx, const JsonObject&) -> Json {
+    auto lang = i18n::currentLang();
+    return ok(JsonObject{
+        {"name", i18n::t("app.title")},
+        {"version", VELDO_VERSION},
+        {"lang", i18n::langCode(lang)},
+        {"dir", i18n::isRtl(lang) ? "rtl" : "ltr"},
+        {"languageChosen", i18n::languageChosen(ctx.store)},
+    });
+  });
+}
+
+void registerAllApis(Registry& registry) {
+  registerAppApi(registry);
+  i18n::registerI18nApi(registry);
+  store::registerStoreApi(registry);
+}
+
+}  // namespace veldo::api

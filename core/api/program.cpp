@@ -1,0 +1,73 @@
+#include "core/api/program.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "core/api/app_api.hpp"
+#include "core/i18n/lang_store.hpp"
+#include "core/store/workspaces.hpp"
+
+namespace veldo::api {
+
+std::string resolveDataDir(const std::optional<std::string>& flag) {
+  if (flag && !flag->empty()) return *flag;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/veldo";
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : ".") + "/.local/share/veldo";
+}
+
+bool ensurePrivateDir(const std::string& dir, std::string* error) {
+  std::error_code ec;
+  std::filesystem::path p(dir);
+  if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    if (error) *error = "cannot create the data folder " + dir + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st{};
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (error) *error = "the data folder " + dir + " is not a folder";
+    return false;
+  }
+  if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) {
+    if (error) *error = "cannot make the data folder private: " + std::string(std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+std::unique_ptr<Program> Program::start(const ProgramOptions& options, embed::Bundle assets, std::string* error) {
+  if (!ensurePrivateDir(options.dataDir, error)) return nullptr;
+  std::unique_ptr<Program> p(new Program());
+  std::string why;
+  p->store_ = store::Store::open(options.dataDir + "/veldo.db", &why);
+  if (!p->store_) {
+    if (error) *error = "cannot open the data file: " + why;
+    return nullptr;
+  }
+  // Start-up runs on the core thread like everything else that touches the store.
+  p->loop_.call([&] {
+    store::migrateLegacy(*p->store_);
+    store::listWorkspaces(*p->store_);  // repairs a damaged list
+    i18n::loadLocale(*p->store_);
+  });
+  p->context_ = std::make_unique<Context>(Context{*p->store_, p->events_});
+  registerAllApis(p->registry_);
+  p->server_ = std::make_unique<Server>(p->loop_, p->registry_, *p->context_, assets);
+  p->store_->onDataRevision([raw = p.get()](std::uint64_t) { raw->server_->publishStateIfChanged(); });
+  if (!p->server_->bind(options.port, error)) return nullptr;
+  return p;
+}
+
+Program::~Program() { stop(); }
+
+void Program::stop() {
+  if (server_) server_->stop();
+  loop_.stop();
+}
+
+}  // namespace veldo::api

@@ -1,0 +1,25 @@
+// The client side of the core's API: every call is POST /api/<area>.<operation> with a
+// JSON body, answered with { ok, error?, ...fields }.
+
+export type Reply<T extends object = Record<string, unknown>> = ({ ok: true } & T) | { ok: false; error: string };
+
+export async function call<T extends object = Record<string, unknown>>(
+  operation: string,
+  body: Record<string, unknown> = {},
+): Promise<Reply<T>> {
+  try {
+    const res = await fetch(`/api/${operation}`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      credentials: 'same-origin',
+      body: JSON.stringify(body),
+    });
+    const reply = (await res.json()) as Reply<T>;
+    if (typeof reply !== 'object' || reply === null || !('ok' in reply)) {
+      return { ok: false, error: `HTTP ${res.status}` };
+    }
+    return reply;
+  } catch (e) {
+    return { ok: false, error: e instanceof Error ? e.message : String(e) };
+  }
+}
