@@ -20,7 +20,7 @@ export default defineConfig({
   server: { fs: { allow: [rootDir] } },
   test: {
     root: rootDir,
-    include: ['web/**/*.test.ts', 'core/**/web/*.test.ts', '*/web/**/*.test.ts'],
+    include: ['web/src/**/*.test.ts', '{core/*,stock,sales,hall,accounting,crm,cloud}/web/**/*.test.ts'],
     exclude: ['**/node_modules/**'],
   },
 });

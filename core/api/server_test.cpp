@@ -98,7 +98,9 @@ TEST_F(ServerTest, RefusesCallsWithoutSessionOrFromAnotherHostOrOrigin) {
     auto res = post("app.boot", "{}", c.headers);
     ASSERT_TRUE(res) << c.what;
     EXPECT_EQ(res->status, c.status) << c.what;
-    if (c.status != 200) EXPECT_EQ(reply(res).at("ok"), false) << c.what;
+    if (c.status != 200) {
+      EXPECT_EQ(reply(res).at("ok"), false) << c.what;
+    }
   }
   auto events = client_->Get("/api/events");  // no cookie
   ASSERT_TRUE(events);
