@@ -7,8 +7,15 @@
 // a row per record with its position, so that writing one record costs the same in a
 // store of ten records or of a million; every other key is one row.
 //
+// A record's identity is idOf (persons by `name`, others by `id`). A list that cannot be
+// rows (not an array, an element that is not an object, a missing or repeated identity,
+// or a text that is not JSON or not in the exact form rows give back) is kept as its text,
+// byte for byte; record writes into such a store edit the list it holds and write it
+// whole.
+//
 // The core is the only writer, so loaded stores are kept in memory; a store is loaded on
 // first use. Every call runs on the core thread. Nothing here throws to its caller.
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -55,9 +62,18 @@ class Batch {
   void remove(std::string_view key, std::string_view identity);
 
   // Stores the JSON text of a whole value (documents, global values, whole lists).
-  // For an entity store the list replaces the old one as given, unstamped.
+  // For an entity store the list replaces the old one as given, unstamped; only the
+  // records whose text or place changed are written. The list overload spares the copy
+  // a JsonArray would cost on its way to a Json.
   void writeJson(std::string_view key, const Json& value);
-  // Raw text access for the plain-text keys; write listeners are not called for these.
+  template <typename List>
+    requires std::same_as<List, JsonArray>
+  void writeJson(std::string_view key, const List& list) {
+    writeList(key, list);
+  }
+  void writeList(std::string_view key, const JsonArray& list);
+  // Raw text access for the plain-text keys, and for texts that come whole (imports,
+  // the old layout); write listeners are not called for these. The text is kept exactly.
   void writeText(std::string_view key, std::string text);
   void removeKey(std::string_view key);
 
@@ -68,7 +84,11 @@ class Batch {
   bool empty() const { return ops_.empty(); }
   // Writes everything in one transaction. On failure the old state stays, the failure is
   // logged once ("storage.save-failed"), the quota marker is set when the disk is full,
-  // listeners hear (key, false) and the result is false.
+  // listeners hear (key, false) and the result is false. Either way the batch is empty
+  // afterwards. A record put into a key that is not an entity store, or without an
+  // identity, fails the whole batch.
+  //
+  // Listeners hear every key written with put, putAsCame, remove or writeJson, once each.
   bool commit();
 
   struct Op;  // one staged write
@@ -101,6 +121,12 @@ class Store {
 
   // One-write batches.
   bool writeJson(std::string_view key, const Json& value);
+  template <typename List>
+    requires std::same_as<List, JsonArray>
+  bool writeJson(std::string_view key, const List& list) {
+    return writeList(key, list);
+  }
+  bool writeList(std::string_view key, const JsonArray& list);
   bool writeText(std::string_view key, std::string text);  // no listeners
   bool removeKey(std::string_view key);                    // no listeners
 

@@ -1,0 +1,95 @@
+#include "core/store/keys.hpp"
+
+#include <random>
+
+#include "core/store/clock.hpp"
+#include "core/store/store.hpp"
+#include "core/store/workspaces.hpp"
+
+namespace veldo::store {
+
+namespace {
+constexpr std::string_view kPrefix = "veldo:";
+
+std::string base36(std::uint64_t v) {
+  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  if (v == 0) return "0";
+  std::string out;
+  while (v > 0) {
+    out.insert(out.begin(), kDigits[v % 36]);
+    v /= 36;
+  }
+  return out;
+}
+}  // namespace
+
+bool isStoreName(std::string_view name) {
+  for (auto n : kStoreNames)
+    if (n == name) return true;
+  return false;
+}
+
+bool isDocumentStore(std::string_view name) { return name == "lists" || name == "cashcounts" || name == "years"; }
+
+bool isEntityStore(std::string_view name) { return isStoreName(name) && !isDocumentStore(name); }
+
+std::string workspaceKey(std::string_view workspaceId, std::string_view store) {
+  std::string key(kPrefix);
+  key += workspaceId;
+  key += ':';
+  key += store;
+  return key;
+}
+
+std::string storeKey(Store& store, std::string_view storeName) {
+  return workspaceKey(currentWorkspace(store), storeName);
+}
+
+std::vector<std::string> workspaceStoreKeys(Store& store) {
+  std::string wid = currentWorkspace(store);
+  std::vector<std::string> keys;
+  keys.reserve(kStoreNames.size());
+  for (auto name : kStoreNames) keys.push_back(workspaceKey(wid, name));
+  return keys;
+}
+
+std::optional<StoreKeyParts> parseStoreKey(std::string_view key) {
+  if (!key.starts_with(kPrefix)) return std::nullopt;
+  std::string_view rest = key.substr(kPrefix.size());
+  auto colon = rest.find(':');
+  if (colon == 0 || colon == std::string_view::npos) return std::nullopt;
+  StoreKeyParts parts{rest.substr(0, colon), rest.substr(colon + 1)};
+  if (!isStoreName(parts.store)) return std::nullopt;
+  return parts;
+}
+
+bool isEntityKey(std::string_view key) {
+  auto parts = parseStoreKey(key);
+  return parts && isEntityStore(parts->store);
+}
+
+std::string idOf(std::string_view store, const JsonObject& record) {
+  return std::string(jsonString(record, store == "persons" ? "name" : "id"));
+}
+
+std::string newId(std::string_view prefix) {
+  static std::mt19937_64 random{std::random_device{}()};
+  std::string id(prefix);
+  id += '_';
+  id += base36(static_cast<std::uint64_t>(clock::nowMs()));
+  id += '_';
+  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  for (int i = 0; i < 6; ++i) id += kDigits[random() % 36];
+  return id;
+}
+
+std::string getDeviceId(Store& store) {
+  constexpr std::string_view kKey = "veldo:device";
+  Json stored = store.readJson(kKey);
+  if (stored.is_string() && !stored.get_string().empty()) return std::string(stored.get_string());
+  std::string id = newId("dev");
+  store.writeJson(kKey, Json(id));
+  return id;
+}
+
+}  // namespace veldo::store

@@ -1,0 +1,289 @@
+// Opening the database and reading the loaded stores.
+#include "core/store/store_impl.hpp"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include "core/store/error_log.hpp"
+#include "core/store/keys.hpp"
+#include "core/store/utf16.hpp"
+
+namespace veldo::store {
+
+namespace {
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS kv(
+  key TEXT PRIMARY KEY NOT NULL,
+  units INTEGER NOT NULL,
+  text TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS lists(
+  id INTEGER PRIMARY KEY,
+  key TEXT NOT NULL UNIQUE,
+  count INTEGER NOT NULL,
+  units INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS records(
+  list INTEGER NOT NULL,
+  pos INTEGER NOT NULL,
+  identity TEXT NOT NULL,
+  text TEXT NOT NULL,
+  PRIMARY KEY(list, pos)) WITHOUT ROWID;
+CREATE UNIQUE INDEX IF NOT EXISTS records_identity ON records(list, identity);
+)sql";
+
+std::string_view storeNameOf(std::string_view key) {
+  auto parts = parseStoreKey(key);
+  return parts ? parts->store : std::string_view{};
+}
+
+// A store kept as text read as a list: the array it holds, or none.
+std::optional<JsonArray> arrayOfText(std::string_view text) {
+  auto parsed = parseJsonText(text);
+  if (!parsed || !parsed->is_array()) return std::nullopt;
+  return std::move(parsed->get_array());
+}
+
+}  // namespace
+
+std::uint64_t StoreImpl::Entry::units() const {
+  if (!rows) return textUnits;
+  return list ? list->units() : storedUnits;
+}
+
+bool StoreImpl::open(const std::string& path, std::string* error) {
+  // Files SQLite creates now (the database, its -wal and -shm) are for the owner only.
+  mode_t oldMask = ::umask(077);
+  bool ok = db_.open(path);
+  std::string why;
+  if (ok) {
+    SqliteStatement wal = db_.prepare("PRAGMA journal_mode=WAL");
+    wal.step();
+    wal.reset();
+    // In WAL mode NORMAL keeps the database consistent on a crash; only the last commits
+    // before a power loss may be lost.
+    db_.exec("PRAGMA synchronous=NORMAL");
+    db_.exec("PRAGMA busy_timeout=3000");
+    ok = db_.exec(kSchema) == SQLITE_OK;
+    if (!ok) why = db_.error();
+  } else {
+    why = db_.error();
+  }
+  ::umask(oldMask);
+  if (ok) {
+    // Files that existed before keep whatever mode they had: narrow them too.
+    for (const char* suffix : {"", "-wal", "-shm"}) ::chmod((path + suffix).c_str(), 0600);
+    ok = prepareStatements() && loadIndex();
+    if (!ok) why = db_.error();
+  }
+  if (!ok && error) *error = why.empty() ? "cannot open " + path : why;
+  return ok;
+}
+
+bool StoreImpl::prepareStatements() {
+  sql_.selectText = db_.prepare("SELECT text FROM kv WHERE key=?1");
+  sql_.upsertText = db_.prepare(
+      "INSERT INTO kv(key, units, text) VALUES(?1, ?2, ?3) "
+      "ON CONFLICT(key) DO UPDATE SET units=excluded.units, text=excluded.text");
+  sql_.deleteText = db_.prepare("DELETE FROM kv WHERE key=?1");
+  sql_.selectRows = db_.prepare("SELECT pos, identity, text FROM records WHERE list=?1 ORDER BY pos");
+  sql_.insertRow = db_.prepare("INSERT INTO records(list, pos, identity, text) VALUES(?1, ?2, ?3, ?4)");
+  sql_.updateRow = db_.prepare("UPDATE records SET text=?3 WHERE list=?1 AND pos=?2");
+  sql_.deleteRow = db_.prepare("DELETE FROM records WHERE list=?1 AND pos=?2");
+  sql_.deleteRows = db_.prepare("DELETE FROM records WHERE list=?1");
+  sql_.insertList = db_.prepare("INSERT INTO lists(key, count, units) VALUES(?1, 0, 2)");
+  sql_.updateList = db_.prepare("UPDATE lists SET count=?2, units=?3 WHERE id=?1");
+  sql_.deleteList = db_.prepare("DELETE FROM lists WHERE id=?1");
+  for (SqliteStatement* s : {&sql_.selectText, &sql_.upsertText, &sql_.deleteText, &sql_.selectRows, &sql_.insertRow,
+                             &sql_.updateRow, &sql_.deleteRow, &sql_.deleteRows, &sql_.insertList, &sql_.updateList,
+                             &sql_.deleteList})
+    if (!s->valid()) return false;
+  return true;
+}
+
+// Learns every key and its length; texts and rows are read on first use.
+bool StoreImpl::loadIndex() {
+  SqliteStatement texts = db_.prepare("SELECT key, units FROM kv");
+  while (texts.step()) {
+    Entry entry;
+    entry.textUnits = static_cast<std::uint64_t>(texts.columnInt(1));
+    entries_.emplace(std::string(texts.columnText(0)), std::move(entry));
+  }
+  if (texts.code() != SQLITE_DONE) return false;
+  SqliteStatement lists = db_.prepare("SELECT id, key, count, units FROM lists");
+  while (lists.step()) {
+    Entry entry;
+    entry.rows = true;
+    entry.listId = lists.columnInt(0);
+    entry.storedCount = static_cast<std::uint64_t>(lists.columnInt(2));
+    entry.storedUnits = static_cast<std::uint64_t>(lists.columnInt(3));
+    entries_.insert_or_assign(std::string(lists.columnText(1)), std::move(entry));
+  }
+  if (lists.code() != SQLITE_DONE) return false;
+  for (const auto& [key, entry] : entries_) addTotals(key, &entry, +1);
+  return true;
+}
+
+StoreImpl::Entry* StoreImpl::find(std::string_view key) {
+  auto it = entries_.find(key);
+  return it == entries_.end() ? nullptr : &it->second;
+}
+
+bool StoreImpl::ensureLoaded(Entry& entry, std::string_view key) {
+  if (!entry.rows) {
+    if (entry.textLoaded) return true;
+    auto& st = sql_.selectText;
+    st.bind(1, key);
+    if (st.step()) entry.text = std::string(st.columnText(0));
+    int code = st.code();
+    st.reset();
+    entry.textLoaded = code == SQLITE_ROW || code == SQLITE_DONE;
+    return entry.textLoaded;
+  }
+  if (entry.list) return true;
+  auto list = std::make_unique<RecordList>();
+  list->reserve(static_cast<std::size_t>(entry.storedCount));
+  auto& st = sql_.selectRows;
+  st.bind(1, entry.listId);
+  while (st.step()) list->append(st.columnInt(0), RecordText::make(st.columnText(1), st.columnText(2)));
+  int code = st.code();
+  st.reset();
+  if (code != SQLITE_DONE) return false;
+  list->setLoadedUnits(entry.storedUnits);
+  addTotals(key, &entry, -1);
+  entry.list = std::move(list);
+  addTotals(key, &entry, +1);
+  return true;
+}
+
+void StoreImpl::addTotals(std::string_view key, const Entry* entry, int sign) {
+  if (!entry || !key.starts_with("veldo:")) return;
+  std::uint64_t units = utf16Length(key) + entry->units();
+  if (sign > 0) {
+    totalUnits_ += units;
+    ++totalKeys_;
+  } else {
+    totalUnits_ -= units;
+    --totalKeys_;
+  }
+}
+
+std::optional<std::string> StoreImpl::readText(std::string_view key) {
+  Entry* entry = find(key);
+  if (!entry || !ensureLoaded(*entry, key)) return std::nullopt;
+  if (!entry->rows) return entry->text;
+  std::size_t bytes = 2 + entry->list->size();
+  for (const auto& [pos, record] : entry->list->order()) bytes += record.text().size();
+  std::string text;
+  text.reserve(bytes);
+  text += '[';
+  bool first = true;
+  for (const auto& [pos, record] : entry->list->order()) {
+    if (!first) text += ',';
+    first = false;
+    text += record.text();
+  }
+  text += ']';
+  return text;
+}
+
+Json StoreImpl::readJson(std::string_view key, const Json& fallback) {
+  Entry* entry = find(key);
+  if (!entry || !ensureLoaded(*entry, key)) return fallback;
+  if (!entry->rows) {
+    if (entry->text.empty()) return fallback;
+    auto parsed = parseJsonText(entry->text);
+    if (!parsed) {
+      logError(owner_, "storage.corrupt", key);
+      return fallback;
+    }
+    return std::move(*parsed);
+  }
+  JsonArray list;
+  list.reserve(entry->list->size());
+  for (const auto& [pos, record] : entry->list->order()) {
+    auto parsed = parseJsonText(record.text());
+    if (!parsed) {  // only when the file was changed behind the program's back
+      logError(owner_, "storage.corrupt", key);
+      return fallback;
+    }
+    list.push_back(std::move(*parsed));
+  }
+  return Json(std::move(list));
+}
+
+std::vector<std::string> StoreImpl::keys(std::string_view prefix) const {
+  std::vector<std::string> out;
+  for (auto it = entries_.lower_bound(prefix); it != entries_.end() && it->first.starts_with(prefix); ++it)
+    out.push_back(it->first);
+  return out;
+}
+
+std::optional<JsonObject> StoreImpl::getRecord(std::string_view key, std::string_view identity) {
+  Entry* entry = find(key);
+  if (!entry || !ensureLoaded(*entry, key)) return std::nullopt;
+  if (entry->rows) {
+    const RecordText* record = entry->list->find(identity);
+    if (!record) return std::nullopt;
+    auto parsed = parseJsonText(record->text());
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    return std::move(parsed->get_object());
+  }
+  auto list = arrayOfText(entry->text);
+  if (!list) return std::nullopt;
+  for (auto& element : *list)
+    if (element.is_object() && idOf(storeNameOf(key), element.get_object()) == identity)
+      return std::move(element.get_object());
+  return std::nullopt;
+}
+
+std::size_t StoreImpl::recordCount(std::string_view key) {
+  Entry* entry = find(key);
+  if (!entry) return 0;
+  if (entry->rows) return static_cast<std::size_t>(entry->count());
+  if (!ensureLoaded(*entry, key)) return 0;
+  auto list = arrayOfText(entry->text);
+  return list ? list->size() : 0;
+}
+
+void StoreImpl::forEachRecordText(std::string_view key,
+                                  const std::function<bool(std::string_view, std::string_view)>& fn) {
+  Entry* entry = find(key);
+  if (!entry || !ensureLoaded(*entry, key)) return;
+  if (entry->rows) {
+    for (const auto& [pos, record] : entry->list->order())
+      if (!fn(record.identity(), record.text())) return;
+    return;
+  }
+  auto list = arrayOfText(entry->text);
+  if (!list) return;
+  for (const auto& element : *list) {
+    std::string identity = element.is_object() ? idOf(storeNameOf(key), element.get_object()) : std::string();
+    if (!fn(identity, toJsonText(element))) return;
+  }
+}
+
+int StoreImpl::onWrite(Store::WriteListener listener) {
+  int id = nextListenerId_++;
+  writeListeners_[id] = std::move(listener);
+  return id;
+}
+
+void StoreImpl::bumpDataRevision() {
+  ++dataRevision_;
+  std::vector<std::function<void(std::uint64_t)>> listeners;
+  for (const auto& [id, fn] : revisionListeners_) listeners.push_back(fn);
+  for (const auto& fn : listeners) {
+    try {
+      fn(dataRevision_);
+    } catch (...) {  // a subscriber's failure is its own
+    }
+  }
+}
+
+int StoreImpl::onDataRevision(std::function<void(std::uint64_t)> listener) {
+  int id = nextListenerId_++;
+  revisionListeners_[id] = std::move(listener);
+  return id;
+}
+
+}  // namespace veldo::store

@@ -1,0 +1,177 @@
+#pragma once
+// Inside the store: the SQLite tables, the loaded stores and the commit of a batch.
+//
+// Tables:
+//   kv(key, units, text)               every key that is not kept as rows
+//   lists(id, key, count, units)       an entity store kept a row per record
+//   records(list, pos, identity, text) its records, ordered by pos
+// `units` is the UTF-16 length of the key's text, kept so that measuring the store needs
+// no walk over the data. A key is in kv or in lists, never in both.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "core/store/record_list.hpp"
+#include "core/store/sqlite_db.hpp"
+#include "core/store/store.hpp"
+
+namespace veldo::store {
+
+// A record list ready to be kept as rows: identities and texts in list order.
+struct RowItem {
+  std::string identity;
+  std::string text;
+};
+// The rows a value becomes when written to this key: only for an entity store key and a
+// JSON array of records that each have an identity of their own. Nothing otherwise.
+std::optional<std::vector<RowItem>> rowItemsOf(std::string_view key, const JsonArray& list);
+// The JSON text of a list.
+std::string listText(const JsonArray& list);
+
+struct Batch::Op {
+  enum class Kind { Put, Remove, WriteJson, WriteText, RemoveKey };
+  Kind kind = Kind::WriteJson;
+  std::string key;
+  std::string identity;  // Put, Remove
+  Place place = Place::Keep;
+  Json value;            // Put: the record
+  // WriteJson and WriteText: the text; WriteJson of a list of records: its rows instead.
+  std::string text;
+  bool asRows = false;
+  std::vector<RowItem> rows;
+};
+
+// List edits on parsed values, for stores kept as text and for Batch::readJson.
+void putInArray(JsonArray& list, std::string_view store, std::string_view identity, JsonObject record, Place place);
+bool removeFromArray(JsonArray& list, std::string_view store, std::string_view identity);
+
+class StoreImpl {
+ public:
+  explicit StoreImpl(Store& owner) : owner_(owner) {}
+  bool open(const std::string& path, std::string* error);
+
+  // Reading.
+  std::optional<std::string> readText(std::string_view key);
+  bool has(std::string_view key) const { return entries_.find(key) != entries_.end(); }
+  Json readJson(std::string_view key, const Json& fallback);
+  std::vector<std::string> keys(std::string_view prefix) const;
+  std::optional<JsonObject> getRecord(std::string_view key, std::string_view identity);
+  std::size_t recordCount(std::string_view key);
+  void forEachRecordText(std::string_view key,
+                         const std::function<bool(std::string_view, std::string_view)>& fn);
+  Store::Measure measure() const { return {2 * totalUnits_, totalKeys_}; }
+
+  // Writing.
+  bool commit(Batch& batch);
+  // Writes one plain text outside any batch, listener or failure path (error log, quota
+  // marker). Memory keeps the new text even when the database refuses it, so the running
+  // program still sees it; it is dropped from disk only.
+  void writeDirect(std::string_view key, std::string text);
+  void failWritesForTest(WriteFailure failure) { injectedFailure_ = failure; }
+
+  // Listeners and counters.
+  int onWrite(Store::WriteListener listener);
+  void offWrite(int id) { writeListeners_.erase(id); }
+  std::uint64_t writeSequence() const { return writeSequence_; }
+  std::uint64_t dataRevision() const { return dataRevision_; }
+  void bumpDataRevision();
+  int onDataRevision(std::function<void(std::uint64_t)> listener);
+  void offDataRevision(int id) { revisionListeners_.erase(id); }
+
+ private:
+  // One key as the store holds it.
+  struct Entry {
+    bool rows = false;  // an entity store kept a row per record
+    // Kept as text (kv).
+    bool textLoaded = false;
+    std::string text;
+    std::uint64_t textUnits = 0;
+    // Kept as rows (lists/records); the list is loaded on first use.
+    std::int64_t listId = 0;
+    std::uint64_t storedCount = 0;  // from the lists table, until loaded
+    std::uint64_t storedUnits = 0;
+    std::unique_ptr<RecordList> list;
+
+    std::uint64_t units() const;
+    std::uint64_t count() const { return list ? list->size() : storedCount; }
+  };
+  using Entries = std::map<std::string, Entry, std::less<>>;
+
+  // How to put the loaded stores back when a commit fails: a row change gives the record
+  // that was at the position, a whole-entry change the entry as it was (none: absent).
+  struct UndoStep {
+    std::uint32_t key = 0;     // index into undoKeys_
+    std::int32_t entry = -1;   // index into undoEntries_ for a whole-entry change
+    std::int64_t position = 0;
+    RecordText record;
+  };
+
+  bool prepareStatements();
+  bool loadIndex();
+  bool ensureLoaded(Entry& entry, std::string_view key);
+  Entry* find(std::string_view key);
+
+  // Applying staged writes inside the open transaction; false with lastCode_ set when
+  // the database refuses one.
+  bool apply(Batch::Op& op);
+  bool applyPut(const std::string& key, const std::string& identity, const JsonObject& record, Place place);
+  bool applyRemove(const std::string& key, const std::string& identity);
+  bool applyList(const std::string& key, const JsonArray& list);
+  bool applyText(const std::string& key, const std::string& text);
+  bool applyRows(const std::string& key, std::vector<RowItem> items);
+  bool putRow(const std::string& key, Entry& entry, RecordText record, Place place);
+
+  // The primitive changes: each writes the database, changes memory, keeps the running
+  // totals and leaves an undo step.
+  bool insertRow(const std::string& key, Entry& entry, std::int64_t position, RecordText record);
+  bool replaceRow(const std::string& key, Entry& entry, std::int64_t position, RecordText record);
+  bool eraseRow(const std::string& key, Entry& entry, std::int64_t position);
+  bool setTextEntry(const std::string& key, std::string text);
+  bool createList(const std::string& key);
+  bool clearList(const std::string& key);
+  bool dropEntry(const std::string& key);
+  bool deleteStoredForm(const Entry& entry, std::string_view key);
+  std::optional<Entry> takeEntry(const std::string& key);
+  void undoRow(const std::string& key, std::int64_t position, RecordText record);
+  void undoEntry(const std::string& key, std::optional<Entry> entry);
+  std::uint32_t undoKey(const std::string& key);
+  bool check(int code);
+
+  void addTotals(std::string_view key, const Entry* entry, int sign);
+  void undoAll();
+  void clearUndo();
+  void reportFailure(const std::string& key, WriteFailure failure);
+  void notifyWrite(const std::vector<std::string>& keys, bool ok);
+
+  Store& owner_;
+  SqliteDb db_;
+  struct Statements {
+    SqliteStatement selectText, upsertText, deleteText;
+    SqliteStatement selectRows, insertRow, updateRow, deleteRow, deleteRows;
+    SqliteStatement insertList, updateList, deleteList;
+  } sql_;
+  Entries entries_;
+  std::uint64_t totalUnits_ = 0;  // over `veldo:` keys: key length + text length
+  std::uint64_t totalKeys_ = 0;
+
+  // State of the commit under way.
+  std::vector<UndoStep> undo_;
+  std::vector<std::string> undoKeys_;
+  std::vector<std::optional<Entry>> undoEntries_;
+  std::unordered_set<std::string> touchedLists_;
+  int lastCode_ = 0;
+  WriteFailure injectedFailure_ = WriteFailure::None;
+
+  std::map<int, Store::WriteListener> writeListeners_;
+  std::map<int, std::function<void(std::uint64_t)>> revisionListeners_;
+  int nextListenerId_ = 1;
+  std::uint64_t writeSequence_ = 0;
+  std::uint64_t dataRevision_ = 0;
+};
+
+}  // namespace veldo::store
