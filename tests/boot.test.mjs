@@ -50,13 +50,10 @@ test('switching to Persian reloads the page right to left with the Persian name'
   try {
     await page.goto(fresh.url);
     await page.waitForSelector('h1');
-    const reloaded = page.waitForEvent('load');
-    const reply = await page.evaluate(async () => {
-      const res = await fetch('/api/i18n.setLang', { method: 'POST', body: JSON.stringify({ lang: 'fa' }) });
-      return res.json();
-    });
-    assert.equal(reply.ok, true);
-    await reloaded;
+    // The page hears the core's reload event and reloads itself in the new language.
+    const reply = await context.request.post(`${fresh.origin}/api/i18n.setLang`, { data: { lang: 'fa' } });
+    assert.equal((await reply.json()).ok, true);
+    await page.waitForFunction(() => document.documentElement.dir === 'rtl');
     await page.waitForSelector('h1');
     assert.equal(await page.textContent('h1'), 'ولدو');
     assert.equal(await page.getAttribute('html', 'dir'), 'rtl');
