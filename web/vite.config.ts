@@ -12,7 +12,7 @@ export default defineConfig({
   define: { __VELDO_VERSION__: JSON.stringify(process.env.npm_package_version ?? '1.122.0') },
   resolve: { alias: { '@root': rootDir } },
   build: {
-    outDir: 'dist',
+    outDir: process.env.VELDO_WEB_DIST ?? 'dist',
     emptyOutDir: true,
     assetsInlineLimit: 0,
     modulePreload: { polyfill: false },
