@@ -11,6 +11,8 @@ export default defineConfig({
   base: './',
   define: { __VELDO_VERSION__: JSON.stringify(process.env.npm_package_version ?? '1.122.0') },
   resolve: { alias: { '@root': rootDir } },
+  // Module screens live outside web/ (core/*/web, stock/web, ...): JSX is Preact's everywhere.
+  oxc: { jsx: { runtime: 'automatic', importSource: 'preact' } },
   build: {
     outDir: process.env.VELDO_WEB_DIST ?? 'dist',
     emptyOutDir: true,

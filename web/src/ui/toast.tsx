@@ -1,0 +1,77 @@
+// Toasts: short messages in the bottom-left corner with the kind's sound. The stack lives
+// in this module so any code can raise a toast; <ToastHost/> (once, in the shell) draws it.
+import { useEffect, useState } from 'preact/hooks';
+import { msg } from '../app/i18n';
+import { Icon } from './icons';
+import { play } from './sound';
+import { pushToast, takeUndoOffer, toastLifetime, type ToastItem, type ToastKind, type UndoOffer } from './toastRules';
+import './ui.css';
+
+let items: ToastItem[] = [];
+let nextId = 1;
+let offer: UndoOffer = { snapshotAt: null };
+let undoHandler: (() => void) | null = null;
+const listeners = new Set<(list: ToastItem[]) => void>();
+
+function publish(next: ToastItem[]) {
+  items = next;
+  for (const fn of listeners) fn(items);
+}
+
+function dismiss(id: number) {
+  if (items.some((t) => t.id === id)) publish(items.filter((t) => t.id !== id));
+}
+
+export function toast(text: string, kind: ToastKind = 'success') {
+  const taken = takeUndoOffer(offer, kind, Date.now(), undoHandler !== null);
+  offer = taken.offer;
+  const item: ToastItem = { id: nextId++, text, kind, undo: taken.undo };
+  publish(pushToast(items, item));
+  play(kind);
+  setTimeout(() => dismiss(item.id), toastLifetime(item));
+}
+
+// Called when an undo snapshot is taken, so that the next success toast can offer undo.
+export function markUndoSnapshot(at: number = Date.now()) {
+  offer = { snapshotAt: at };
+}
+
+export function setUndoHandler(fn: (() => void) | null) {
+  undoHandler = fn;
+}
+
+export function ToastHost() {
+  const [list, setList] = useState<ToastItem[]>(items);
+  useEffect(() => {
+    listeners.add(setList);
+    setList(items);
+    return () => {
+      listeners.delete(setList);
+    };
+  }, []);
+
+  return (
+    <div class="toast-stack" aria-live="polite">
+      {list.map((item) => (
+        <div key={item.id} class={`toast toast-${item.kind}`} role={item.kind === 'error' ? 'alert' : 'status'}>
+          <span class="toast-icon">
+            <Icon name={item.kind === 'error' ? 'alert' : 'check'} size={16} />
+          </span>
+          <span class="toast-text">{item.text}</span>
+          {item.undo && (
+            <button
+              type="button"
+              class="toast-undo"
+              onClick={() => {
+                dismiss(item.id);
+                undoHandler?.();
+              }}
+            >
+              {msg('undo.undoBtn')}
+            </button>
+          )}
+        </div>
+      ))}
+    </div>
+  );
+}
