@@ -21,7 +21,8 @@ std::string contentTypeOf(std::string_view path) {
   if (ext == "html") return "text/html; charset=utf-8";
   if (ext == "js" || ext == "mjs") return "text/javascript; charset=utf-8";
   if (ext == "css") return "text/css; charset=utf-8";
-  if (ext == "json" || ext == "webmanifest") return "application/json; charset=utf-8";
+  if (ext == "json") return "application/json; charset=utf-8";
+  if (ext == "webmanifest") return "application/manifest+json; charset=utf-8";
   if (ext == "svg") return "image/svg+xml";
   if (ext == "png") return "image/png";
   if (ext == "jpg" || ext == "jpeg") return "image/jpeg";
