@@ -10,7 +10,7 @@ want_tests=0
 packages=(build-essential cmake pkg-config libsqlite3-dev libboost-json1.81-dev libcpp-httplib-dev
   libbrotli-dev libssl-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev xdg-utils)
 if (( want_tests )); then
-  packages+=(chromium)
+  packages+=(chromium sqlite3)
 fi
 
 missing=()

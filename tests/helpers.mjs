@@ -9,9 +9,9 @@ import { chromium } from 'playwright-core';
 
 const bin = process.env.VELDO_BIN ?? new URL('../build/veldo', import.meta.url).pathname;
 
-// Starts `veldo serve` on a new data folder; resolves once it printed its address.
-export async function startVeldo(extraArgs = []) {
-  const dataDir = mkdtempSync(join(tmpdir(), 'veldo-e2e-'));
+// Starts `veldo serve` on a data folder (a new one unless given); resolves once it
+// printed its address. stop() removes the folder unless { keep: true }.
+export async function startVeldo({ dataDir = mkdtempSync(join(tmpdir(), 'veldo-e2e-')), args: extraArgs = [] } = {}) {
   const child = spawn(bin, ['serve', '--port', '0', '--data-dir', dataDir, ...extraArgs], {
     stdio: ['ignore', 'pipe', 'inherit'],
   });
@@ -26,13 +26,13 @@ export async function startVeldo(extraArgs = []) {
     origin,
     dataDir,
     child,
-    async stop() {
+    async stop({ keep = false } = {}) {
       if (child.exitCode === null) {
         const exited = new Promise((r) => child.once('exit', r));
         child.kill('SIGTERM');
         await exited;
       }
-      rmSync(dataDir, { recursive: true, force: true });
+      if (!keep) rmSync(dataDir, { recursive: true, force: true });
     },
   };
 }
@@ -57,3 +57,15 @@ export async function launchBrowser() {
       '--disable-component-update', '--disable-sync'],
   });
 }
+
+// The three catalogs, to find what the page shows by its own texts.
+import { readFileSync } from 'node:fs';
+export const catalogs = Object.fromEntries(
+  ['fa', 'en', 'ar'].map((l) => [l, JSON.parse(readFileSync(new URL(`../core/i18n/catalog/${l}.json`, import.meta.url)))]),
+);
+export function text(lang, key) {
+  return key.split('.').reduce((node, part) => node?.[part], catalogs[lang]);
+}
+
+// Where screenshots go: outside the repository.
+export const artifactsDir = process.env.VELDO_ARTIFACTS ?? join(tmpdir(), 'veldo-artifacts');

@@ -3,6 +3,10 @@
 #include "core/i18n/i18n_api.hpp"
 #include "core/i18n/lang_store.hpp"
 #include "core/i18n/messages.hpp"
+#include "core/i18n/numbers.hpp"
+#include "core/settings/settings_api.hpp"
+#include "core/shell/screens_api.hpp"
+#include "core/shell/shell_api.hpp"
 #include "core/store/store_api.hpp"
 
 namespace veldo::api {
@@ -13,6 +17,7 @@ void registerAppApi(Registry& registry) {
     return ok(JsonObject{
         {"name", i18n::t("app.title")},
         {"version", VELDO_VERSION},
+        {"versionText", i18n::localDigits(std::string_view(VELDO_VERSION))},
         {"lang", i18n::langCode(lang)},
         {"dir", i18n::isRtl(lang) ? "rtl" : "ltr"},
         {"languageChosen", i18n::languageChosen(ctx.store)},
@@ -24,6 +29,9 @@ void registerAllApis(Registry& registry) {
   registerAppApi(registry);
   i18n::registerI18nApi(registry);
   store::registerStoreApi(registry);
+  shell::registerShellApi(registry);
+  settings::registerSettingsApi(registry);
+  shell::registerScreensApi(registry);
 }
 
 }  // namespace veldo::api

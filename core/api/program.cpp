@@ -9,6 +9,7 @@
 
 #include "core/api/app_api.hpp"
 #include "core/i18n/lang_store.hpp"
+#include "core/settings/settings_record.hpp"
 #include "core/store/workspaces.hpp"
 
 namespace veldo::api {
@@ -54,6 +55,7 @@ std::unique_ptr<Program> Program::start(const ProgramOptions& options, embed::Bu
     store::migrateLegacy(*p->store_);
     store::listWorkspaces(*p->store_);  // repairs a damaged list
     i18n::loadLocale(*p->store_);
+    settings::startSettings(*p->store_);
   });
   p->context_ = std::make_unique<Context>(Context{*p->store_, p->events_});
   registerAllApis(p->registry_);

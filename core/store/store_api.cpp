@@ -87,8 +87,9 @@ Json workspacesSwitch(api::Context& ctx, const JsonObject& body) {
   std::string_view id = jsonString(body, "id");
   if (!knownWorkspace(listWorkspaces(ctx.store), id)) return api::fail(i18n::t("errors.badRequest"));
   if (!setCurrentWorkspace(ctx.store, id)) return api::fail(i18n::t("errors.generic"));
-  // Every screen must read the new workspace's stores: the pages reload.
-  ctx.events.publish("reload", JsonObject{});
+  // Every screen must read the new workspace's stores: the pages reload, after a moment
+  // in which the page that switched shows that it did.
+  ctx.events.publish("reload", JsonObject{{"delayMs", 800}});
   return api::ok(JsonObject{{"current", std::string(id)}});
 }
 

@@ -21,8 +21,11 @@ export interface SettingsView {
   themeAuto: boolean;
   contrast: boolean;
   accent: Accent;
+  compactAll: boolean;
   hiddenModules: string[];
   profile: string;
+  volumeText: string; // the volume as a whole percentage in local digits
+  versionText: string; // the version in local digits
 }
 
 export interface Boot {

@@ -1,0 +1,68 @@
+// The Settings page: a hint and three tabs. It opens on the tab another page asked for
+// (goSettings) or on "general".
+import { useState } from 'preact/hooks';
+import { useApp } from '../../../web/src/app/context';
+import { HintBanner } from '../../../web/src/ui/HintBanner';
+import { SoundsCard } from './SoundsCard';
+import { AppearanceCard } from './AppearanceCard';
+import { LanguageCard } from './LanguageCard';
+import { ModulesCard } from './ModulesCard';
+import { WarehousesCard } from './WarehousesCard';
+import { HelpCard } from './HelpCard';
+import { AboutCard } from './AboutCard';
+import './settings.css';
+
+const TABS = ['general', 'backup', 'help'] as const;
+type Tab = (typeof TABS)[number];
+
+function isTab(v: string | null): v is Tab {
+  return v !== null && (TABS as readonly string[]).includes(v);
+}
+
+export function SettingsPage() {
+  const { msg, settingsTab, clearSettingsTab } = useApp();
+  // The requested tab is read once, when the page opens, and the request is cleared.
+  const [tab, setTab] = useState<Tab>(() => {
+    const wanted = settingsTab;
+    if (wanted !== null) queueMicrotask(clearSettingsTab);
+    return isTab(wanted) ? wanted : 'general';
+  });
+
+  return (
+    <div class="settings-page">
+      <HintBanner id="settings" text={msg('hints.settings')} />
+      <div class="settings-tabs" role="tablist">
+        {TABS.map((key) => (
+          <button
+            key={key}
+            type="button"
+            role="tab"
+            id={`settings-tab-${key}`}
+            aria-selected={tab === key}
+            class={`settings-tab${tab === key ? ' is-active' : ''}`}
+            onClick={() => setTab(key)}
+          >
+            {msg(`settings.tabs.${key}`)}
+          </button>
+        ))}
+      </div>
+      <div class="settings-panel" role="tabpanel" aria-labelledby={`settings-tab-${tab}`}>
+        {tab === 'general' && (
+          <div class="settings-grid">
+            <SoundsCard />
+            <AppearanceCard />
+            <LanguageCard />
+            <ModulesCard />
+          </div>
+        )}
+        {tab === 'backup' && <WarehousesCard />}
+        {tab === 'help' && (
+          <div class="settings-grid">
+            <HelpCard />
+            <AboutCard />
+          </div>
+        )}
+      </div>
+    </div>
+  );
+}

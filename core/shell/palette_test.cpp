@@ -1,0 +1,94 @@
+#include "core/shell/palette.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/i18n/dates.hpp"
+#include "core/i18n/messages.hpp"
+#include "core/store/keys.hpp"
+#include "core/store/test_support.hpp"
+
+namespace veldo::shell {
+namespace {
+
+using Texts = std::vector<std::string>;
+
+Json list(std::string_view text) { return *parseJsonText(text); }
+
+TEST(RecentSearches, RememberPutsTheQueryAtTheHeadOnceAndKeepsFive) {
+  EXPECT_EQ(rememberSearch(list(R"(["a"])"), ""), Texts{"a"});
+  EXPECT_EQ(rememberSearch(list(R"(["a"])"), "  \t "), Texts{"a"});
+  EXPECT_EQ(rememberSearch(nullptr, "  شیر "), Texts{"شیر"});
+  EXPECT_EQ(rememberSearch(list(R"(["a","b","c"])"), "b"), (Texts{"b", "a", "c"}));
+  EXPECT_EQ(rememberSearch(list(R"(["b","a"])"), "b"), (Texts{"b", "a"}));
+  EXPECT_EQ(rememberSearch(list(R"(["a","b","c","d","e"])"), "f"), (Texts{"f", "a", "b", "c", "d"}));
+  // A damaged stored list keeps only its texts.
+  EXPECT_EQ(rememberSearch(list(R"([1,"a",null,""])"), "b"), (Texts{"b", "a"}));
+  EXPECT_EQ(recentSearches(list(R"(["1","2","3","4","5","6"])")).size(), 5u);
+  EXPECT_TRUE(recentSearches(list(R"({"a":1})")).empty());
+}
+
+TEST(PaletteMatching, ToleratesPersianLetterVariantsAndSpacing) {
+  auto items = list(R"([{"id":"p1","text":"كيك شكلاتي"},{"id":"p2","text":"تنظیمات"},
+                        {"id":"p3","text":"می‌خواهم"},{"id":"p4","text":"آب  معدنی"}])")
+                   .as_array();
+  EXPECT_EQ(matchingIds(items, "کیک"), Texts{"p1"});      // Arabic kaf and yeh in the text
+  EXPECT_EQ(matchingIds(items, "تنظيم"), Texts{"p2"});     // Arabic yeh in the query
+  EXPECT_EQ(matchingIds(items, "میخواهم"), Texts{"p3"});   // half-space ignored
+  EXPECT_EQ(matchingIds(items, "اب معدنی"), Texts{"p4"});  // alef variant, blanks collapsed
+  EXPECT_EQ(matchingIds(items, "").size(), 4u);
+  EXPECT_TRUE(matchingIds(items, "xyz").empty());
+}
+
+class PaletteStoreTest : public store::testing::StoreTest {
+ protected:
+  void put(std::string_view storeName, std::string_view records) {
+    ASSERT_TRUE(store().writeJson(store::storeKey(store(), storeName), list(records)));
+  }
+  Texts labels(std::string_view q, std::string_view kind) {
+    Texts out;
+    for (const auto& v : searchRecords(store(), q))
+      if (jsonString(v.as_object(), "kind") == kind) out.emplace_back(jsonString(v.as_object(), "label"));
+    return out;
+  }
+};
+
+TEST_F(PaletteStoreTest, SearchesProductsPersonsAndPricedMovements) {
+  put("products", R"([
+    {"id":"a","name":"شیر","seller":"پگاه","type":"لبنیات","unit":"لیتر","stock":12},
+    {"id":"b","name":"ماست","seller":"","type":"لبنیات","unit":"کیلو","stock":0,"barcode":"6260"},
+    {"id":"c","name":"نان","seller":"","type":"نانوایی","unit":"عدد","stock":3}])");
+  put("persons", R"([{"name":"علی رضایی","balance":1500000},{"name":"مريم","balance":-20}])");
+  put("transactions", R"([
+    {"id":"t1","kind":"out","qty":1,"jalaliDate":"1403/01/05","amount":50000,"person":"علی رضایی"},
+    {"id":"t2","kind":"out","qty":1,"jalaliDate":"1403/01/05","amount":70000,"person":"علی رضایی","refunded":true},
+    {"id":"t3","kind":"in","qty":2,"jalaliDate":"1403/01/06","person":"علی رضایی"},
+    {"id":"t4","kind":"in","qty":2,"jalaliDate":"1403/01/07","amount":10,"description":"لبنیات پگاه"}])");
+
+  EXPECT_TRUE(searchRecords(store(), "  ").empty());
+  EXPECT_EQ(labels("لبنيات", "product"), (Texts{"شیر — پگاه", "ماست"}));  // type, Arabic yeh
+  EXPECT_EQ(labels("6260", "product"), Texts{"ماست"});                   // barcode
+  EXPECT_EQ(labels("مریم", "person"), Texts{"مريم"});
+  EXPECT_EQ(labels("پگاه", "txn"), Texts{i18n::t("history.kindIn") + " • — • " + i18n::showDate("1403/01/07")});
+  // Unpriced and refunded movements are left out.
+  auto ali = searchRecords(store(), "علی");
+  ASSERT_EQ(ali.size(), 2u);
+  EXPECT_EQ(jsonString(ali[0].as_object(), "kind"), "person");
+  EXPECT_EQ(jsonString(ali[1].as_object(), "id"), "txn:t1");
+  EXPECT_EQ(jsonString(ali[1].as_object(), "seed"), "علی رضایی");
+}
+
+TEST_F(PaletteStoreTest, CutsEachGroup) {
+  std::string products = "[", persons = "[";
+  for (int i = 0; i < 7; ++i) {
+    products += (i ? "," : "") + std::string(R"({"id":"p)") + std::to_string(i) + R"(","name":"x)" +
+                std::to_string(i) + R"(","type":"t","unit":"u","stock":1})";
+    persons += (i ? "," : "") + std::string(R"({"name":"x)") + std::to_string(i) + R"(","balance":0})";
+  }
+  put("products", products + "]");
+  put("persons", persons + "]");
+  EXPECT_EQ(labels("x", "product"), (Texts{"x0", "x1", "x2", "x3", "x4"}));
+  EXPECT_EQ(labels("x", "person").size(), 4u);
+}
+
+}  // namespace
+}  // namespace veldo::shell
