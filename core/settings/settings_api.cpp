@@ -9,6 +9,7 @@
 #include "core/settings/settings_view.hpp"
 #include "core/settings/workspace_overview.hpp"
 #include "core/store/store.hpp"
+#include "core/store/store_api.hpp"
 
 namespace veldo::settings {
 
@@ -80,7 +81,7 @@ Json settingsUpdate(api::Context& ctx, const JsonObject& body) {
   for (const auto& [key, value] : prefs) batch.writeJson(key, value);
   if (!batch.commit()) return api::fail(i18n::t("errors.generic"));
   // Pages that follow a single preference by key (usePref) adopt it too.
-  for (const auto& [key, value] : prefs) ctx.events.publish("pref", JsonObject{{"key", key}, {"value", value}});
+  for (const auto& [key, value] : prefs) store::announcePref(ctx, key, value);
   return announce(ctx);
 }
 

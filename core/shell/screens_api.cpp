@@ -9,6 +9,7 @@
 #include "core/shell/palette.hpp"
 #include "core/shell/tour.hpp"
 #include "core/store/store.hpp"
+#include "core/store/store_api.hpp"
 
 namespace veldo::shell {
 
@@ -18,13 +19,6 @@ JsonArray toArray(const std::vector<std::string>& texts) {
   JsonArray out;
   for (const auto& s : texts) out.emplace_back(s);
   return out;
-}
-
-// Writes an interface preference and tells every open page, as prefs.set does.
-bool writePref(api::Context& ctx, std::string_view key, const Json& value) {
-  if (!ctx.store.writeJson(key, value)) return false;
-  ctx.events.publish("pref", JsonObject{{"key", key}, {"value", value}});
-  return true;
 }
 
 Json firstRunStateOp(api::Context& ctx, const JsonObject&) {
@@ -71,7 +65,7 @@ Json homeMoveOp(api::Context& ctx, const JsonObject& body) {
   int step = dir != body.end() ? static_cast<int>(jsonNumber(dir->value()).value_or(0)) : 0;
   auto order = moveHomeCard(effectiveHomeOrder(ctx.store.readJson(kHomeOrderKey)), jsonString(body, "key"), step);
   if (!order) return api::fail(i18n::t("errors.badRequest"));
-  if (!writePref(ctx, kHomeOrderKey, toArray(*order))) return api::fail(i18n::t("errors.generic"));
+  if (!store::writePref(ctx, kHomeOrderKey, toArray(*order))) return api::fail(i18n::t("errors.generic"));
   return api::ok(homeView(ctx.store, localHour()));
 }
 
@@ -87,7 +81,7 @@ Json homeSetVisibleOp(api::Context& ctx, const JsonObject& body) {
     cfg.erase(key);
   else
     cfg[key] = false;
-  if (!writePref(ctx, kHomeCfgKey, cfg)) return api::fail(i18n::t("errors.generic"));
+  if (!store::writePref(ctx, kHomeCfgKey, cfg)) return api::fail(i18n::t("errors.generic"));
   return api::ok(homeView(ctx.store, localHour()));
 }
 
@@ -105,7 +99,7 @@ Json paletteRecentOp(api::Context& ctx, const JsonObject&) {
 Json paletteRememberOp(api::Context& ctx, const JsonObject& body) {
   Json stored = ctx.store.readJson(kRecentSearchKey);
   auto next = rememberSearch(stored, jsonString(body, "q"));
-  if (next != recentSearches(stored) && !writePref(ctx, kRecentSearchKey, toArray(next)))
+  if (next != recentSearches(stored) && !store::writePref(ctx, kRecentSearchKey, toArray(next)))
     return api::fail(i18n::t("errors.generic"));
   return api::ok(JsonObject{{"recent", toArray(next)}});
 }

@@ -49,10 +49,7 @@ Json prefsSet(api::Context& ctx, const JsonObject& body) {
   if (!key) return api::fail(i18n::t("errors.forbidden"));
   auto it = body.find("value");
   if (it == body.end()) return api::fail(i18n::t("errors.badRequest"));
-  const Json& value = it->value();
-  if (!ctx.store.writeJson(*key, value)) return api::fail(i18n::t("errors.generic"));
-  // Every open page adopts the new value at once.
-  ctx.events.publish("pref", JsonObject{{"key", *key}, {"value", value}});
+  if (!writePref(ctx, *key, it->value())) return api::fail(i18n::t("errors.generic"));
   return api::ok();
 }
 
@@ -94,6 +91,16 @@ Json workspacesSwitch(api::Context& ctx, const JsonObject& body) {
 }
 
 }  // namespace
+
+void announcePref(api::Context& ctx, std::string_view key, const Json& value) {
+  ctx.events.publish("pref", JsonObject{{"key", key}, {"value", value}});
+}
+
+bool writePref(api::Context& ctx, std::string_view key, const Json& value) {
+  if (!ctx.store.writeJson(key, value)) return false;
+  announcePref(ctx, key, value);
+  return true;
+}
 
 void registerStoreApi(api::Registry& registry) {
   registry.add("prefs.get", prefsGet);
