@@ -1,5 +1,5 @@
 // The program starts, serves its page through the one-time launch address, and the page
-// shows the program's name in the stored language with the right direction.
+// carries the program's name in the stored language with the right direction.
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchBrowser, startVeldo } from './helpers.mjs';
@@ -42,7 +42,7 @@ test('the launch address opens the page, drops the token and keeps a session', a
   await context.close();
 });
 
-test('switching to Persian reloads the page right to left with the Persian name', async () => {
+test('switching to Persian reloads the page right to left with the Persian title', async () => {
   const context = await browser.newContext();
   const page = await context.newPage();
   // The earlier test used the launch token; a fresh one comes from a new program run.
@@ -54,8 +54,7 @@ test('switching to Persian reloads the page right to left with the Persian name'
     const reply = await context.request.post(`${fresh.origin}/api/i18n.setLang`, { data: { lang: 'fa' } });
     assert.equal((await reply.json()).ok, true);
     await page.waitForFunction(() => document.documentElement.dir === 'rtl');
-    await page.waitForSelector('h1');
-    assert.equal(await page.textContent('h1'), 'ولدو');
+    await page.waitForFunction(() => document.title === 'ولدو');
     assert.equal(await page.getAttribute('html', 'dir'), 'rtl');
     assert.equal(await page.getAttribute('html', 'lang'), 'fa');
     // A fetch from the page to another origin is blocked by the policy.
