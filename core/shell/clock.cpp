@@ -24,11 +24,11 @@ std::string clockText(i18n::Lang lang, std::int64_t ms) {
     if (!j) return "";
     date = i18n::storedDateText(*j);
   } else {
-    char buf[16];
+    char buf[40];
     std::snprintf(buf, sizeof buf, "%04d/%02d/%02d", g.year, g.month, g.day);
     date = buf;
   }
-  char time[16];
+  char time[40];
   std::snprintf(time, sizeof time, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
   return i18n::localDigits(lang, date + " • " + time);
 }
