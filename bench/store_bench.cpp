@@ -70,6 +70,24 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Puts one record in its own batch and times the commit; false (and the benchmark marked
+// as failed) when the commit fails.
+bool timedPut(benchmark::State& state, store::Store& st, JsonObject record, store::Place place,
+              std::vector<double>& seconds) {
+  auto start = std::chrono::steady_clock::now();
+  store::Batch batch(st);
+  batch.put(kTransactions, std::move(record), place);
+  bool ok = batch.commit();
+  double s = secondsSince(start);
+  if (!ok) {
+    state.SkipWithError("commit failed");
+    return false;
+  }
+  state.SetIterationTime(s);
+  seconds.push_back(s);
+  return true;
+}
+
 void reportWrites(benchmark::State& state, const std::vector<double>& seconds, store::Store& s) {
   state.counters["median_ms"] = percentile(seconds, 0.5) * 1e3;
   state.counters["p99_ms"] = percentile(seconds, 0.99) * 1e3;
@@ -86,17 +104,7 @@ void BM_WriteChangedRecord(benchmark::State& state) {
   for (auto _ : state) {
     JsonObject record = w->samples[n % w->samples.size()];
     record["description"] = "ویرایش " + std::to_string(++n);
-    auto start = std::chrono::steady_clock::now();
-    store::Batch batch(*w->store);
-    batch.put(kTransactions, std::move(record));
-    bool ok = batch.commit();
-    double s = secondsSince(start);
-    if (!ok) {
-      state.SkipWithError("commit failed");
-      break;
-    }
-    state.SetIterationTime(s);
-    seconds.push_back(s);
+    if (!timedPut(state, *w->store, std::move(record), store::Place::Keep, seconds)) break;
   }
   reportWrites(state, seconds, *w->store);
 }
@@ -116,17 +124,7 @@ void BM_PrependNewRecord(benchmark::State& state) {
     record["qty"] = 1;
     record["jalaliDate"] = like.at("jalaliDate");
     record["createdAt"] = veldo::clock::nowIso();
-    auto start = std::chrono::steady_clock::now();
-    store::Batch batch(*w->store);
-    batch.put(kTransactions, std::move(record), store::Place::Front);
-    bool ok = batch.commit();
-    double s = secondsSince(start);
-    if (!ok) {
-      state.SkipWithError("commit failed");
-      break;
-    }
-    state.SetIterationTime(s);
-    seconds.push_back(s);
+    if (!timedPut(state, *w->store, std::move(record), store::Place::Front, seconds)) break;
     // Untimed: take it out again, so that every write meets a store of the same size.
     store::Batch undo(*w->store);
     undo.remove(kTransactions, id);
