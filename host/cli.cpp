@@ -47,6 +47,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
         return cl;
       }
       cl.port = port;
+    } else if (cl.command == CommandLine::Command::Run && a != "--open" && a != "--port" &&
+               a.rfind("--port=", 0) != 0) {
+      // The desktop program may be started by a launcher with arguments of its own (and a
+      // look-alike such as "-background" must not hide the window): note and go on.
+      cl.ignored.push_back(a);
     } else {
       cl.error = "unknown argument: " + a;
       return cl;

@@ -14,6 +14,7 @@ struct CommandLine {
   bool open = false;
   bool background = false;  // only the whole argument "--background" counts
   std::string error;         // set when the arguments are not understood
+  std::vector<std::string> ignored;  // unknown arguments of the window command, skipped
 };
 
 CommandLine parseCommandLine(const std::vector<std::string>& args);

@@ -25,6 +25,10 @@ TEST(CommandLine, BackgroundCountsOnlyAsAWholeArgument) {
   EXPECT_TRUE(parseCommandLine({"--background"}).background);
   EXPECT_FALSE(parseCommandLine({"--backgroundx"}).background);
   EXPECT_FALSE(parseCommandLine({"-background"}).background);
+  // Look-alikes are skipped, not refused, so the window still opens.
+  auto lookAlike = parseCommandLine({"-background", "--backgroundx"});
+  EXPECT_TRUE(lookAlike.error.empty());
+  EXPECT_EQ(lookAlike.ignored.size(), 2u);
 }
 
 TEST(CommandLine, RefusesWhatItDoesNotUnderstand) {

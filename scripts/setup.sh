@@ -8,9 +8,11 @@ want_tests=0
 [[ "${1:-}" == "--tests" ]] && want_tests=1
 
 packages=(build-essential cmake pkg-config libsqlite3-dev libboost-json1.81-dev libcpp-httplib-dev
-  libbrotli-dev libssl-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev xdg-utils)
+  libbrotli-dev libssl-dev zlib1g-dev libcurl4-openssl-dev libgtk-3-dev libwebkit2gtk-4.1-dev
+  libgtest-dev libgmock-dev libbenchmark-dev xdg-utils)
 if (( want_tests )); then
-  packages+=(chromium sqlite3)
+  # Browser tests, and the desktop window under a virtual display with its own session bus.
+  packages+=(chromium sqlite3 xvfb xauth dbus-daemon xdotool scrot minisign)
 fi
 
 missing=()

@@ -4,7 +4,7 @@
 
 namespace veldo::api {
 
-CoreLoop::CoreLoop() : thread_([this] { run(); }) {}
+CoreLoop::CoreLoop() : gate_(std::make_shared<Gate>()), thread_([this] { run(); }) { gate_->loop = this; }
 
 CoreLoop::~CoreLoop() { stop(); }
 
@@ -40,7 +40,28 @@ void CoreLoop::cancel(int timerId) {
 
 bool CoreLoop::onCoreThread() const { return std::this_thread::get_id() == thread_.get_id(); }
 
+CoreLoop::Poster CoreLoop::poster() {
+  return [gate = gate_](std::function<void()> task) {
+    std::lock_guard lock(gate->mu);
+    if (gate->loop) gate->loop->post(std::move(task));
+  };
+}
+
+void CoreLoop::background(std::function<void(const Poster&)> work) {
+  std::thread([work = std::move(work), post = poster()] {
+    try {
+      work(post);
+    } catch (...) {
+      // Background work reports through the poster; nothing may escape a thread.
+    }
+  }).detach();
+}
+
 void CoreLoop::stop() {
+  {
+    std::lock_guard gate(gate_->mu);
+    gate_->loop = nullptr;
+  }
   {
     std::lock_guard lock(mu_);
     if (stopping_ && !thread_.joinable()) return;

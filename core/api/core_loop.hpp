@@ -8,6 +8,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <type_traits>
@@ -44,6 +45,14 @@ class CoreLoop {
   bool onCoreThread() const;
   void stop();
 
+  // Posts tasks back to this loop from another thread. Safe to keep and call after the
+  // loop has stopped or is gone: the task is then dropped.
+  using Poster = std::function<void(std::function<void()>)>;
+  Poster poster();
+  // Runs slow work (a network wait) on a thread of its own, so that the core thread never
+  // waits; the work hands its result back with the poster it is given.
+  void background(std::function<void(const Poster&)> work);
+
  private:
   struct Timer {
     int id;
@@ -60,6 +69,11 @@ class CoreLoop {
   std::multimap<Clock::time_point, Timer> timers_;
   int nextTimerId_ = 1;
   bool stopping_ = false;
+  struct Gate {
+    std::mutex mu;
+    CoreLoop* loop = nullptr;
+  };
+  std::shared_ptr<Gate> gate_;
   std::thread thread_;
 };
 

@@ -1,6 +1,9 @@
 #include "core/api/program.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -44,6 +47,13 @@ bool ensurePrivateDir(const std::string& dir, std::string* error) {
 std::unique_ptr<Program> Program::start(const ProgramOptions& options, embed::Bundle assets, std::string* error) {
   if (!ensurePrivateDir(options.dataDir, error)) return nullptr;
   std::unique_ptr<Program> p(new Program());
+  // One program per data folder: the store keeps what it loaded in memory and writes
+  // without asking, so a second writer would lose changes.
+  p->lockFd_ = ::open((options.dataDir + "/veldo.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (p->lockFd_ < 0 || ::flock(p->lockFd_, LOCK_EX | LOCK_NB) != 0) {
+    if (error) *error = "another Veldo is already using the data folder " + options.dataDir;
+    return nullptr;
+  }
   std::string why;
   p->store_ = store::Store::open(options.dataDir + "/veldo.db", &why);
   if (!p->store_) {
@@ -57,7 +67,8 @@ std::unique_ptr<Program> Program::start(const ProgramOptions& options, embed::Bu
     i18n::loadLocale(*p->store_);
     settings::startSettings(*p->store_);
   });
-  p->context_ = std::make_unique<Context>(Context{*p->store_, p->events_});
+  p->context_ = std::make_unique<Context>(Context{*p->store_, p->events_, &p->loop_});
+  if (options.registerApis) options.registerApis(p->registry_, p->loop_);
   registerAllApis(p->registry_);
   p->server_ = std::make_unique<Server>(p->loop_, p->registry_, *p->context_, assets);
   p->store_->onDataRevision([raw = p.get()](std::uint64_t) { raw->server_->publishStateIfChanged(); });
@@ -65,7 +76,10 @@ std::unique_ptr<Program> Program::start(const ProgramOptions& options, embed::Bu
   return p;
 }
 
-Program::~Program() { stop(); }
+Program::~Program() {
+  stop();
+  if (lockFd_ >= 0) ::close(lockFd_);  // gives the data folder to the next program
+}
 
 void Program::stop() {
   if (server_) server_->stop();

@@ -1,6 +1,7 @@
 #pragma once
 // The running core: the store, the core thread, the operations and the loopback server,
 // wired together in their start-up order.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,8 @@ bool ensurePrivateDir(const std::string& dir, std::string* error);
 struct ProgramOptions {
   std::string dataDir;
   int port = 0;  // 0 = any free port
+  // Operations of the host (the desktop services), registered with the core's own.
+  std::function<void(Registry&, CoreLoop&)> registerApis;
 };
 
 class Program {
@@ -44,6 +47,7 @@ class Program {
 
  private:
   Program() = default;
+  int lockFd_ = -1;  // holds the data folder's lock while the program runs
   std::unique_ptr<store::Store> store_;
   EventHub events_;
   Registry registry_;

@@ -17,11 +17,15 @@ class Store;
 namespace veldo::api {
 
 class EventHub;
+class CoreLoop;
 
 // What an operation may use. Every operation runs on the core thread.
 struct Context {
   store::Store& store;
   EventHub& events;
+  // The core loop, for operations that hand slow work (network waits) to a worker
+  // thread and post the result back; absent in unit tests that run operations directly.
+  CoreLoop* loop = nullptr;
 };
 
 using Handler = std::function<Json(Context& ctx, const JsonObject& body)>;

@@ -3,21 +3,24 @@
 import { render } from 'preact';
 import { call } from './api';
 import { onCoreEvent } from './events';
+import { setDesktop } from './host';
 import { AppProvider, type Boot, type SettingsView } from './app/context';
 import { setCatalog, type Catalog } from './app/i18n';
 import { Shell } from '../../core/shell/web/Shell';
 import './styles.css';
 
 async function loadBoot(): Promise<Boot | string> {
-  const [boot, texts, settings] = await Promise.all([
-    call<Omit<Boot, 'catalog' | 'currency' | 'settings'>>('app.boot'),
+  const [boot, texts, settings, host] = await Promise.all([
+    call<Omit<Boot, 'catalog' | 'currency' | 'settings' | 'desktop'>>('app.boot'),
     call<{ catalog: Catalog; currency: string }>('i18n.catalog'),
     call<{ view: SettingsView }>('settings.get'),
+    call<{ desktop: boolean }>('desktop.info'),
   ]);
   if (!boot.ok) return boot.error;
   if (!texts.ok) return texts.error;
   if (!settings.ok) return settings.error;
-  return { ...boot, catalog: texts.catalog, currency: texts.currency, settings: settings.view };
+  const desktop = host.ok && host.desktop === true;
+  return { ...boot, desktop, catalog: texts.catalog, currency: texts.currency, settings: settings.view };
 }
 
 async function start() {
@@ -27,6 +30,7 @@ async function start() {
     root.textContent = boot;
     return;
   }
+  setDesktop(boot.desktop);
   document.documentElement.dir = boot.dir;
   document.documentElement.lang = boot.lang;
   document.title = boot.name;

@@ -7,6 +7,7 @@ import { SoundsCard } from './SoundsCard';
 import { AppearanceCard } from './AppearanceCard';
 import { LanguageCard } from './LanguageCard';
 import { ModulesCard } from './ModulesCard';
+import { RemindersCard } from './RemindersCard';
 import { WarehousesCard } from './WarehousesCard';
 import { HelpCard } from './HelpCard';
 import { AboutCard } from './AboutCard';
@@ -52,6 +53,7 @@ export function SettingsPage() {
             <SoundsCard />
             <AppearanceCard />
             <LanguageCard />
+            <RemindersCard />
             <ModulesCard />
           </div>
         )}

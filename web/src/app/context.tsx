@@ -34,6 +34,7 @@ export interface Boot {
   lang: Lang;
   dir: 'rtl' | 'ltr';
   languageChosen: boolean;
+  desktop: boolean; // the program's own window (the host's services answer)
   catalog: Catalog;
   currency: string;
   settings: SettingsView;
