@@ -26,14 +26,17 @@ class CoreLoop {
   void post(std::function<void()> task);
 
   // Runs fn on the core thread and waits for its result. Called on the core thread
-  // itself it runs at once (a task never waits for the queue it is on).
+  // itself it runs at once (a task never waits for the queue it is on). Throws
+  // std::future_error when the loop stops before running it.
   template <class F>
   auto call(F&& fn) -> std::invoke_result_t<F> {
     using R = std::invoke_result_t<F>;
     if (onCoreThread()) return fn();
     auto task = std::make_shared<std::packaged_task<R()>>(std::forward<F>(fn));
     auto result = task->get_future();
-    post([task] { (*task)(); });
+    // The queue holds the only reference: a task dropped because the loop stopped breaks
+    // its promise, so the caller gets an exception instead of waiting forever.
+    post([task = std::move(task)] { (*task)(); });
     return result.get();
   }
 

@@ -29,7 +29,7 @@ class ServerTest : public ::testing::Test {
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() / ("veldo-api-" + randomHex(6));
     std::string error;
-    program_ = Program::start({dir_.string(), 0}, embed::Bundle(kFiles, 1), &error);
+    program_ = Program::start(options(), embed::Bundle(kFiles, 1), &error);
     ASSERT_TRUE(program_) << error;
     thread_ = std::thread([this] { program_->run(); });
     client_ = std::make_unique<httplib::Client>("127.0.0.1", program_->port());
@@ -48,6 +48,11 @@ class ServerTest : public ::testing::Test {
     program_.reset();
     std::filesystem::remove_all(dir_);
   }
+  ProgramOptions options() {
+    ProgramOptions o;
+    o.dataDir = dir_.string();
+    return o;
+  }
   httplib::Result post(const std::string& op, const std::string& body, httplib::Headers headers = {}) {
     if (!headers.count("Cookie")) headers.emplace("Cookie", cookie_);
     return client_->Post(("/api/" + op).c_str(), headers, body, "application/json");
@@ -64,6 +69,12 @@ class ServerTest : public ::testing::Test {
   std::unique_ptr<httplib::Client> client_;
   std::string launchPath_, cookie_, setCookie_;
 };
+
+TEST_F(ServerTest, ASecondProgramOnTheSameDataFolderIsRefused) {
+  std::string error;
+  EXPECT_FALSE(Program::start(options(), embed::Bundle(kFiles, 1), &error));
+  EXPECT_NE(error.find("already using the data folder"), std::string::npos) << error;
+}
 
 TEST_F(ServerTest, LaunchTokenBecomesAnHttpOnlySameSiteSessionAndWorksOnce) {
   EXPECT_NE(setCookie_.find("HttpOnly"), std::string::npos);
