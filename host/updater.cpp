@@ -11,8 +11,10 @@
 #include <memory>
 
 #include "core/api/build_settings.hpp"
+#include "core/shell/release_check.hpp"
 #include "core/net/http_client.hpp"
 #include "core/store/json_text.hpp"
+#include "core/shell/release_check.hpp"
 #include "host/minisign.hpp"
 
 namespace veldo::host {
@@ -25,23 +27,6 @@ constexpr int kPackageTimeoutMs = 30 * 60 * 1000;
 
 bool isDigits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-std::vector<std::string_view> splitDots(std::string_view s) {
-  std::vector<std::string_view> fields;
-  while (true) {
-    size_t dot = s.find('.');
-    fields.push_back(s.substr(0, dot));
-    if (dot == std::string_view::npos) break;
-    s.remove_prefix(dot + 1);
-  }
-  return fields;
-}
-
-std::uint64_t toNumber(std::string_view digits) {
-  std::uint64_t n = 0;
-  for (char c : digits) n = n * 10 + static_cast<std::uint64_t>(c - '0');
-  return n;
 }
 
 std::string lower(std::string_view s) {
@@ -122,26 +107,8 @@ UpdateConfig buildUpdateConfig(std::string executablePath) {
   return config;
 }
 
-std::optional<std::vector<std::uint64_t>> parseReleaseVersion(std::string_view text) {
-  auto fields = splitDots(text);
-  if (fields.size() != 3) return std::nullopt;
-  std::vector<std::uint64_t> numbers;
-  for (auto field : fields) {
-    if (!isDigits(field) || field.size() > 9) return std::nullopt;
-    numbers.push_back(toNumber(field));
-  }
-  return numbers;
-}
-
 bool isNewerVersion(std::string_view candidate, std::string_view running) {
-  auto next = parseReleaseVersion(candidate);
-  if (!next) return false;
-  std::vector<std::uint64_t> current;
-  for (auto field : splitDots(running)) current.push_back(isDigits(field) && field.size() <= 9 ? toNumber(field) : 0);
-  size_t n = std::max(next->size(), current.size());
-  next->resize(n, 0);
-  current.resize(n, 0);
-  return *next > current;
+  return shell::isReleaseVersion(candidate) && shell::compareVersions(candidate, running) > 0;
 }
 
 bool isAllowedUpdateUrl(std::string_view url) {
@@ -171,7 +138,7 @@ UpdateCheck readFeed(const UpdateConfig& config, std::string_view feedText) {
   }
   const JsonObject& feed = json->get_object();
   std::string version(jsonString(feed, "version"));
-  if (!parseReleaseVersion(version)) {
+  if (!shell::isReleaseVersion(version)) {
     result.reason = "feed version \"" + version + "\" is not a release version";
     return result;
   }

@@ -56,9 +56,6 @@ UpdateCheck check(const UpdateConfig& config);
 // The same rules over a feed's text already fetched.
 UpdateCheck readFeed(const UpdateConfig& config, std::string_view feedText);
 
-// A release version: exactly three dot-separated numbers ("1.123.0"); nothing otherwise.
-std::optional<std::vector<std::uint64_t>> parseReleaseVersion(std::string_view text);
-
 // Whether release version `candidate` is greater than `running`, comparing the numbers
 // from the left; missing or non-numeric fields of `running` count as 0.
 bool isNewerVersion(std::string_view candidate, std::string_view running);

@@ -9,10 +9,12 @@ want_tests=0
 
 packages=(build-essential cmake pkg-config libsqlite3-dev libboost-json1.81-dev libcpp-httplib-dev
   libbrotli-dev libssl-dev zlib1g-dev libcurl4-openssl-dev libgtk-3-dev libwebkit2gtk-4.1-dev
+  libpango1.0-dev libcairo2-dev libqrcodegencpp-dev
   libgtest-dev libgmock-dev libbenchmark-dev xdg-utils)
 if (( want_tests )); then
-  # Browser tests, and the desktop window under a virtual display with its own session bus.
-  packages+=(chromium sqlite3 xvfb xauth dbus-daemon xdotool scrot minisign)
+  # Browser tests, the desktop window under a virtual display with its own session bus,
+  # and reading back the PDFs the core writes.
+  packages+=(chromium sqlite3 xvfb xauth dbus-daemon xdotool scrot minisign poppler-utils)
 fi
 
 missing=()

@@ -4,10 +4,14 @@
 #include "core/i18n/lang_store.hpp"
 #include "core/i18n/messages.hpp"
 #include "core/i18n/numbers.hpp"
+#include "core/settings/data_health_api.hpp"
 #include "core/settings/settings_api.hpp"
+#include "core/shell/release_api.hpp"
 #include "core/shell/screens_api.hpp"
 #include "core/shell/shell_api.hpp"
 #include "core/store/store_api.hpp"
+#include "core/undo/undo_api.hpp"
+#include "sales/documents_api.hpp"
 
 namespace veldo::api {
 
@@ -32,6 +36,10 @@ void registerAllApis(Registry& registry) {
   shell::registerShellApi(registry);
   settings::registerSettingsApi(registry);
   shell::registerScreensApi(registry);
+  shell::registerReleaseApi(registry);
+  sales::registerDocumentsApi(registry);
+  settings::registerDataHealthApi(registry);
+  undo::registerUndoApi(registry);
 }
 
 }  // namespace veldo::api

@@ -13,6 +13,7 @@
 #include "core/api/app_api.hpp"
 #include "core/i18n/lang_store.hpp"
 #include "core/settings/settings_record.hpp"
+#include "core/shell/release_api.hpp"
 #include "core/store/workspaces.hpp"
 
 namespace veldo::api {
@@ -70,6 +71,7 @@ std::unique_ptr<Program> Program::start(const ProgramOptions& options, embed::Bu
   p->context_ = std::make_unique<Context>(Context{*p->store_, p->events_, &p->loop_});
   if (options.registerApis) options.registerApis(p->registry_, p->loop_);
   registerAllApis(p->registry_);
+  shell::startReleaseCheck(*p->context_);
   p->server_ = std::make_unique<Server>(p->loop_, p->registry_, *p->context_, assets);
   p->store_->onDataRevision([raw = p.get()](std::uint64_t) { raw->server_->publishStateIfChanged(); });
   if (!p->server_->bind(options.port, error)) return nullptr;

@@ -4,6 +4,7 @@
 // the current language). Each feature module registers its own operations.
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,12 @@
 namespace veldo::store {
 class Store;
 }
+
+namespace veldo::undo {
+class UndoStack;
+// A new, empty undo stack over the store (core/undo/undo_stack.hpp).
+std::shared_ptr<UndoStack> newUndoStack(store::Store& store);
+}  // namespace veldo::undo
 
 namespace veldo::api {
 
@@ -26,6 +33,9 @@ struct Context {
   // The core loop, for operations that hand slow work (network waits) to a worker
   // thread and post the result back; absent in unit tests that run operations directly.
   CoreLoop* loop = nullptr;
+  // The undo stack of the running program (core/undo/): changing operations push onto
+  // it through undo::pushUndo. Copies of a context share it.
+  std::shared_ptr<undo::UndoStack> undo = undo::newUndoStack(store);
 };
 
 using Handler = std::function<Json(Context& ctx, const JsonObject& body)>;

@@ -8,6 +8,7 @@
 
 #include "core/i18n/messages.hpp"
 #include "core/store/store.hpp"
+#include "core/undo/undo_stack.hpp"
 
 namespace veldo::api {
 
@@ -226,7 +227,12 @@ void Server::handleApi(const httplib::Request& req, httplib::Response& res) {
   try {
     reply = loop_.call([&]() -> Json {
       if (!body) return fail(i18n::t("errors.badRequest"));
+      std::uint64_t pushes = context_.undo->pushCount();
       Json r = registry_.call(context_, op, *body);
+      // A change that can be undone says so in its reply, so that the success toast the
+      // page raises for it offers the undo button (the event stream may come later).
+      if (context_.undo->pushCount() != pushes && r.is_object())
+        r.as_object()["undoAt"] = context_.undo->lastPushAt();
       publishStateIfChanged();
       return r;
     });

@@ -2,13 +2,24 @@
 
 #include "core/api/registry.hpp"
 #include "core/i18n/messages.hpp"
+#include "core/i18n/numbers.hpp"
 #include "core/shell/clock.hpp"
 #include "core/shell/menu_badges.hpp"
 #include "core/store/error_log.hpp"
 
 namespace veldo::shell {
 
-bool isPageErrorSource(std::string_view source) { return source == "render"; }
+namespace {
+
+constexpr std::size_t kRecentErrors = 5;
+
+}  // namespace
+
+bool isPageErrorSource(std::string_view source) {
+  for (std::string_view page : {"render", "window.onerror", "unhandledrejection", "console.error", "console.warn"})
+    if (source == page) return true;
+  return false;
+}
 
 void registerShellApi(api::Registry& registry) {
   registry.add("shell.clock", [](api::Context&, const JsonObject&) -> Json {
@@ -35,6 +46,32 @@ void registerShellApi(api::Registry& registry) {
     if (stack && stack->is_string() && !stack->get_string().empty()) stackText = stack->get_string();
     store::logError(ctx.store, source->get_string(), message->get_string(), stackText);
     return api::ok();
+  });
+
+  // The error log card: the entries, their number and the newest as single lines.
+  registry.add("errors.read", [](api::Context& ctx, const JsonObject&) -> Json {
+    JsonArray log = store::readErrorLog(ctx.store);
+    JsonArray recent;
+    for (const auto& e : log) {
+      if (recent.size() == kRecentErrors) break;
+      if (e.is_object()) recent.push_back(Json(store::errorLogLine(e.get_object())));
+    }
+    std::size_t count = log.size();
+    return api::ok(JsonObject{{"entries", std::move(log)},
+                              {"count", count},
+                              {"countText", i18n::formatNumber(static_cast<double>(count))},
+                              {"recent", std::move(recent)}});
+  });
+
+  registry.add("errors.clear", [](api::Context& ctx, const JsonObject&) -> Json {
+    store::clearErrorLog(ctx.store);
+    if (!store::readErrorLog(ctx.store).empty()) return api::fail(i18n::t("common.error"));
+    return api::ok();
+  });
+
+  // The text of the file the page saves as veldo-errors.log.
+  registry.add("errors.download", [](api::Context& ctx, const JsonObject&) -> Json {
+    return api::ok(JsonObject{{"text", store::errorLogText(store::readErrorLog(ctx.store))}});
   });
 }
 

@@ -40,6 +40,36 @@ TEST_F(ShellApiTest, PageRenderFailuresAreLogged) {
   EXPECT_EQ(logged("render").size(), 2u);
 }
 
+TEST_F(ShellApiTest, PageCaptureSourcesAreLoggedAndSecretsRedacted) {
+  for (const char* source : {"window.onerror", "unhandledrejection", "console.error", "console.warn"}) {
+    JsonObject body{{"source", source}, {"message", std::string(source) + " token=abc"}};
+    EXPECT_TRUE(call("errors.log", toJsonText(body)).at("ok").as_bool()) << source;
+    EXPECT_EQ(logged(source), std::vector<std::string>{std::string(source) + " token=[redacted]"});
+  }
+}
+
+TEST_F(ShellApiTest, TheCardReadsDownloadsAndClearsTheLog) {
+  i18n::setCurrentLang(i18n::Lang::fa);
+  EXPECT_EQ(toJsonText(call("errors.read", "{}")), R"({"ok":true,"entries":[],"count":0,"countText":"۰","recent":[]})");
+  EXPECT_EQ(toJsonText(call("errors.download", "{}")), R"j({"ok":true,"text":"(empty)"})j");
+
+  for (int i = 0; i < 7; ++i) store::logError(store(), "sync", "fail " + std::to_string(i), std::string_view("at s"));
+  auto read = call("errors.read", "{}");
+  EXPECT_EQ(read.at("count").to_number<std::int64_t>(), 7);
+  EXPECT_EQ(read.at("entries").as_array().size(), 7u);
+  // The five newest, each one line without its stack.
+  EXPECT_EQ(toJsonText(read.at("recent")),
+            R"(["[2024-03-01T08:15:30.123Z] sync: fail 6","[2024-03-01T08:15:30.123Z] sync: fail 5",)"
+            R"("[2024-03-01T08:15:30.123Z] sync: fail 4","[2024-03-01T08:15:30.123Z] sync: fail 3",)"
+            R"("[2024-03-01T08:15:30.123Z] sync: fail 2"])");
+  std::string text(jsonString(call("errors.download", "{}"), "text"));
+  EXPECT_TRUE(text.starts_with("[2024-03-01T08:15:30.123Z] sync: fail 6\n  stack: at s\n[")) << text;
+
+  EXPECT_TRUE(call("errors.clear", "{}").at("ok").as_bool());
+  EXPECT_EQ(call("errors.read", "{}").at("count").to_number<std::int64_t>(), 0);
+  i18n::setCurrentLang(i18n::Lang::en);
+}
+
 TEST_F(ShellApiTest, ErrorLogRefusesCoreSourcesAndBadEntries) {
   const std::string forbidden = i18n::t("errors.forbidden");
   const std::string bad = i18n::t("errors.badRequest");
@@ -49,6 +79,8 @@ TEST_F(ShellApiTest, ErrorLogRefusesCoreSourcesAndBadEntries) {
   } cases[] = {
       {R"({"source":"storage.corrupt","message":"fake"})", forbidden},
       {R"({"source":"Render","message":"fake"})", forbidden},
+      {R"({"source":"console.log","message":"fake"})", forbidden},
+      {R"({"source":"sync","message":"fake"})", forbidden},
       {R"({"source":1,"message":"fake"})", forbidden},
       {R"({"message":"fake"})", forbidden},
       {R"({"source":"render"})", bad},

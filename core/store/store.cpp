@@ -35,6 +35,17 @@ void Batch::putAsCame(std::string_view key, JsonObject record, Place place) {
   ops_.push_back(std::move(op));
 }
 
+void Batch::putAt(std::string_view key, JsonObject record, std::int64_t position) {
+  record["updatedAt"] = time_;
+  putAsCameAt(key, std::move(record), position);
+}
+
+void Batch::putAsCameAt(std::string_view key, JsonObject record, std::int64_t position) {
+  putAsCame(key, std::move(record));
+  ops_.back()->atPosition = true;
+  ops_.back()->position = position;
+}
+
 void Batch::remove(std::string_view key, std::string_view identity) {
   auto op = std::make_shared<Op>();
   op->kind = Op::Kind::Remove;
@@ -209,6 +220,8 @@ bool Store::importTexts(const std::vector<std::pair<std::string, std::string>>& 
 
 int Store::onWrite(WriteListener listener) { return impl_->onWrite(std::move(listener)); }
 void Store::offWrite(int id) { impl_->offWrite(id); }
+int Store::onReplace(ReplaceListener listener) { return impl_->onReplace(std::move(listener)); }
+void Store::offReplace(int id) { impl_->offReplace(id); }
 std::uint64_t Store::writeSequence() const { return impl_->writeSequence(); }
 std::uint64_t Store::dataRevision() const { return impl_->dataRevision(); }
 void Store::bumpDataRevision() { impl_->bumpDataRevision(); }
@@ -217,6 +230,7 @@ int Store::onDataRevision(std::function<void(std::uint64_t)> listener) {
 }
 void Store::offDataRevision(int id) { impl_->offDataRevision(id); }
 Store::Measure Store::measure() { return impl_->measure(); }
+Store::Measure Store::measure(const std::vector<std::string>& keys) { return impl_->measure(keys); }
 void Store::failWritesForTest(WriteFailure failure) { impl_->failWritesForTest(failure); }
 
 }  // namespace veldo::store

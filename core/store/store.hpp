@@ -31,6 +31,7 @@ namespace veldo::store {
 
 class StoreImpl;
 class Store;
+class RecordText;
 
 // Where a record put into an entity store goes.
 enum class Place {
@@ -41,6 +42,28 @@ enum class Place {
 
 // How a write failed; None when it did not.
 enum class WriteFailure { None, Quota, Error };
+
+// One thing a committed batch changed, as it was just before the change (see
+// Store::onReplace). A record change says whether the record was in its list and, when it
+// was, where it stood and its text. A change of a key's whole value says what the key
+// held; when that was a list kept as rows, each of its records follows as a record change.
+struct Replaced {
+  enum class What {
+    Record,  // a record of an entity store kept a row per record
+    Absent,  // the whole key: it was absent
+    Text,    // the whole key: it held `text`
+    Rows,    // the whole key: a list kept as rows, whose records follow
+  };
+  What what = What::Record;
+  std::string_view key;
+  // Record: its identity; whether it was there; its position and record when it was.
+  std::string_view identity;
+  bool existed = false;
+  std::int64_t position = 0;
+  const RecordText* record = nullptr;
+  // Text: the text the key held.
+  std::string_view text;
+};
 
 // The writes of one operation. Nothing reaches the database or the loaded stores until
 // commit(), which puts them all in one SQLite transaction: they land whole or not at all.
@@ -57,6 +80,11 @@ class Batch {
   // A record written as it came (pulled by sync, put back by a restore or an undo):
   // never re-stamped.
   void putAsCame(std::string_view key, JsonObject record, Place place = Place::Keep);
+  // A record put back at a position its list had (as a replace listener heard it), for
+  // the undo: put() and putAsCame() there. When another record holds that position, or
+  // the store is kept as text, the record goes where Place::Keep would put it.
+  void putAt(std::string_view key, JsonObject record, std::int64_t position);
+  void putAsCameAt(std::string_view key, JsonObject record, std::int64_t position);
   // Removes the record with this identity (see idOf); nothing when it is absent.
   // Tombstones are the caller's: see tombstones.hpp.
   void remove(std::string_view key, std::string_view identity);
@@ -157,6 +185,20 @@ class Store {
   int onWrite(WriteListener listener);
   void offWrite(int id);
 
+  // Hears, after each successful commit and before the write listeners, every record and
+  // value the batch changed, as it was before (see Replaced), in the order the changes
+  // were made; only for the keys `watches` accepts. A key the batch removes whole is
+  // loaded first when watched, so that what it held can be told. This is what lets the
+  // undo keep only what changed since a snapshot instead of a copy of the workspace.
+  // The views are valid during the call only; a listener must not write to the store,
+  // and its failure is ignored.
+  struct ReplaceListener {
+    std::function<bool(std::string_view key)> watches;
+    std::function<void(const Replaced& before)> heard;
+  };
+  int onReplace(ReplaceListener listener);
+  void offReplace(int id);
+
   // Counts committed batches; the API layer uses it to tell pages that data changed.
   std::uint64_t writeSequence() const;
 
@@ -174,6 +216,8 @@ class Store {
   };
   // Over every `veldo:` key, from running totals (no walk over the data).
   Measure measure();
+  // Over the given keys that are present, from the kept lengths (no walk over the data).
+  Measure measure(const std::vector<std::string>& keys);
 
   // Fault injection for tests: the next commits fail as the disk would.
   void failWritesForTest(WriteFailure failure);

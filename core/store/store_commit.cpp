@@ -45,9 +45,10 @@ bool StoreImpl::commit(Batch& batch) {
   WriteFailure failure = WriteFailure::None;
   std::string failedKey = ops.front()->key;
   // Load what the batch edits before the transaction, so no load reads half-written rows.
-  // A key that is only removed need not be loaded.
+  // A key that is only removed need not be loaded, unless a replace listener is to hear
+  // what it held.
   for (const auto& op : ops) {
-    if (op->kind == Batch::Op::Kind::RemoveKey) continue;
+    if (op->kind == Batch::Op::Kind::RemoveKey && !watched(op->key)) continue;
     Entry* entry = find(op->key);
     if (entry && !ensureLoaded(*entry, op->key)) {
       failure = WriteFailure::Error;
@@ -97,11 +98,107 @@ bool StoreImpl::commit(Batch& batch) {
     notifyWrite(heard, false);
     return false;
   }
+  notifyReplaced();
   clearUndo();
   touchedLists_.clear();
   ++writeSequence_;
   notifyWrite(heard, true);
   return true;
+}
+
+bool StoreImpl::watched(std::string_view key) const {
+  for (const auto& [id, listener] : replaceListeners_) {
+    try {
+      if (listener.watches && listener.watches(key)) return true;
+    } catch (...) {  // a listener's failure is its own
+    }
+  }
+  return false;
+}
+
+int StoreImpl::onReplace(Store::ReplaceListener listener) {
+  int id = nextListenerId_++;
+  replaceListeners_[id] = std::move(listener);
+  return id;
+}
+
+// Tells the replace listeners what the commit changed, from its undo steps in the order
+// they were made.
+void StoreImpl::notifyReplaced() {
+  if (replaceListeners_.empty() || undo_.empty()) return;
+  std::vector<Store::ReplaceListener> listeners;
+  for (const auto& [id, listener] : replaceListeners_) listeners.push_back(listener);
+  std::vector<const Store::ReplaceListener*> hearing;
+  std::uint32_t hearingKey = UINT32_MAX;
+  auto tell = [&](const Replaced& before) {
+    for (const auto* listener : hearing) {
+      try {
+        listener->heard(before);
+      } catch (...) {  // a listener's failure is its own
+      }
+    }
+  };
+  for (const UndoStep& step : undo_) {
+    const std::string& key = undoKeys_[step.key];
+    if (step.key != hearingKey) {
+      hearingKey = step.key;
+      hearing.clear();
+      for (const auto& listener : listeners) {
+        bool wants = false;
+        try {
+          wants = listener.watches && listener.heard && listener.watches(key);
+        } catch (...) {
+        }
+        if (wants) hearing.push_back(&listener);
+      }
+    }
+    if (hearing.empty()) continue;
+    Replaced before;
+    before.key = key;
+    if (step.entry < 0) {
+      const RecordText& record = step.record ? step.record : step.inserted;
+      if (!record) continue;
+      before.identity = record.identity();
+      before.existed = static_cast<bool>(step.record);
+      before.position = step.position;
+      before.record = step.record ? &step.record : nullptr;
+      tell(before);
+      continue;
+    }
+    const auto& entry = undoEntries_[static_cast<std::size_t>(step.entry)];
+    if (!entry) {
+      before.what = Replaced::What::Absent;
+      tell(before);
+    } else if (!entry->rows) {
+      before.what = Replaced::What::Text;
+      before.text = entry->text;
+      tell(before);
+    } else {
+      before.what = Replaced::What::Rows;
+      tell(before);
+      if (!entry->list) continue;
+      for (const auto& [position, record] : entry->list->order()) {
+        Replaced row;
+        row.key = key;
+        row.identity = record.identity();
+        row.existed = true;
+        row.position = position;
+        row.record = &record;
+        tell(row);
+      }
+    }
+  }
+}
+
+Store::Measure StoreImpl::measure(const std::vector<std::string>& keys) const {
+  Store::Measure m;
+  for (const auto& key : keys) {
+    auto it = entries_.find(key);
+    if (it == entries_.end()) continue;
+    m.bytes += 2 * (utf16Length(key) + it->second.units());
+    ++m.keys;
+  }
+  return m;
 }
 
 void StoreImpl::undoAll() {
@@ -135,13 +232,14 @@ std::uint32_t StoreImpl::undoKey(const std::string& key) {
   return static_cast<std::uint32_t>(undoKeys_.size() - 1);
 }
 
-void StoreImpl::undoRow(const std::string& key, std::int64_t position, RecordText record) {
-  undo_.push_back(UndoStep{undoKey(key), -1, position, std::move(record)});
+void StoreImpl::undoRow(const std::string& key, std::int64_t position, RecordText record, RecordText inserted) {
+  undo_.push_back(UndoStep{undoKey(key), -1, position, std::move(record), std::move(inserted)});
 }
 
 void StoreImpl::undoEntry(const std::string& key, std::optional<Entry> entry) {
   undoEntries_.push_back(std::move(entry));
-  undo_.push_back(UndoStep{undoKey(key), static_cast<std::int32_t>(undoEntries_.size() - 1), 0, RecordText{}});
+  undo_.push_back(
+      UndoStep{undoKey(key), static_cast<std::int32_t>(undoEntries_.size() - 1), 0, RecordText{}, RecordText{}});
 }
 
 void StoreImpl::reportFailure(const std::string& key, WriteFailure failure) {
@@ -186,7 +284,8 @@ void StoreImpl::writeDirect(std::string_view key, std::string text) {
 
 bool StoreImpl::apply(Batch::Op& op) {
   switch (op.kind) {
-    case Batch::Op::Kind::Put: return applyPut(op.key, op.identity, op.value.get_object(), op.place);
+    case Batch::Op::Kind::Put:
+      return applyPut(op.key, op.identity, op.value.get_object(), op.place, op.atPosition ? &op.position : nullptr);
     case Batch::Op::Kind::Remove: return applyRemove(op.key, op.identity);
     case Batch::Op::Kind::WriteJson:
       return op.asRows ? applyRows(op.key, std::move(op.rows)) : setTextEntry(op.key, std::move(op.text));
@@ -196,7 +295,8 @@ bool StoreImpl::apply(Batch::Op& op) {
   return true;
 }
 
-bool StoreImpl::applyPut(const std::string& key, const std::string& identity, const JsonObject& record, Place place) {
+bool StoreImpl::applyPut(const std::string& key, const std::string& identity, const JsonObject& record, Place place,
+                         const std::int64_t* position) {
   auto parts = parseStoreKey(key);
   // Records go only into entity stores, and only with an identity.
   if (!parts || !isEntityStore(parts->store) || identity.empty()) {
@@ -208,20 +308,28 @@ bool StoreImpl::applyPut(const std::string& key, const std::string& identity, co
     if (!createList(key)) return false;
     entry = find(key);
   }
-  if (entry->rows) return putRow(key, *entry, RecordText::make(identity, toJsonText(record)), place);
+  if (entry->rows) return putRow(key, *entry, RecordText::make(identity, toJsonText(record)), place, position);
   // Kept as text: edit the list it holds (none when damaged) and write it whole.
   JsonArray list = arrayOfText(entry->text).value_or(JsonArray{});
   putInArray(list, parts->store, identity, record, place);
   return applyList(key, list);
 }
 
-bool StoreImpl::putRow(const std::string& key, Entry& entry, RecordText record, Place place) {
+bool StoreImpl::putRow(const std::string& key, Entry& entry, RecordText record, Place place, const std::int64_t* at) {
   RecordList& list = *entry.list;
   auto current = list.positionOf(record.identity());
   auto replaceInPlace = [&](std::int64_t position) {
     if (list.order().find(position)->second.text() == record.text()) return true;
     return replaceRow(key, entry, position, std::move(record));
   };
+  if (at) {
+    if (current && *current == *at) return replaceInPlace(*at);
+    if (list.order().find(*at) == list.order().end()) {
+      if (current && !eraseRow(key, entry, *current)) return false;
+      return insertRow(key, entry, *at, std::move(record));
+    }
+    place = Place::Keep;  // held by another record
+  }
   if (place == Place::Keep) {
     if (current) return replaceInPlace(*current);
     return insertRow(key, entry, list.empty() ? 0 : list.backPosition() + kPositionGap, std::move(record));
@@ -364,9 +472,10 @@ bool StoreImpl::insertRow(const std::string& key, Entry& entry, std::int64_t pos
   st.bind(1, entry.listId).bind(2, position).bind(3, record.identity()).bind(4, record.text());
   if (!check(st.run())) return false;
   addTotals(key, &entry, -1);
+  RecordText inserted = record;
   entry.list->set(position, std::move(record));
   addTotals(key, &entry, +1);
-  undoRow(key, position, RecordText{});
+  undoRow(key, position, RecordText{}, std::move(inserted));
   touchedLists_.insert(key);
   return true;
 }

@@ -39,6 +39,8 @@ struct Batch::Op {
   std::string key;
   std::string identity;  // Put, Remove
   Place place = Place::Keep;
+  bool atPosition = false;  // Put: at `position` (Batch::putAt)
+  std::int64_t position = 0;
   Json value;            // Put: the record
   // WriteJson and WriteText: the text; WriteJson of a list of records: its rows instead.
   std::string text;
@@ -65,6 +67,7 @@ class StoreImpl {
   void forEachRecordText(std::string_view key,
                          const std::function<bool(std::string_view, std::string_view)>& fn);
   Store::Measure measure() const { return {2 * totalUnits_, totalKeys_}; }
+  Store::Measure measure(const std::vector<std::string>& keys) const;
 
   // Writing.
   bool commit(Batch& batch);
@@ -77,6 +80,8 @@ class StoreImpl {
   // Listeners and counters.
   int onWrite(Store::WriteListener listener);
   void offWrite(int id) { writeListeners_.erase(id); }
+  int onReplace(Store::ReplaceListener listener);
+  void offReplace(int id) { replaceListeners_.erase(id); }
   std::uint64_t writeSequence() const { return writeSequence_; }
   std::uint64_t dataRevision() const { return dataRevision_; }
   void bumpDataRevision();
@@ -104,11 +109,13 @@ class StoreImpl {
 
   // How to put the loaded stores back when a commit fails: a row change gives the record
   // that was at the position, a whole-entry change the entry as it was (none: absent).
+  // After a commit that succeeded the same steps tell the replace listeners what changed.
   struct UndoStep {
     std::uint32_t key = 0;     // index into undoKeys_
     std::int32_t entry = -1;   // index into undoEntries_ for a whole-entry change
     std::int64_t position = 0;
     RecordText record;
+    RecordText inserted;       // a row put into a free position: the record put there
   };
 
   bool prepareStatements();
@@ -119,12 +126,13 @@ class StoreImpl {
   // Applying staged writes inside the open transaction; false with lastCode_ set when
   // the database refuses one.
   bool apply(Batch::Op& op);
-  bool applyPut(const std::string& key, const std::string& identity, const JsonObject& record, Place place);
+  bool applyPut(const std::string& key, const std::string& identity, const JsonObject& record, Place place,
+                const std::int64_t* position);
   bool applyRemove(const std::string& key, const std::string& identity);
   bool applyList(const std::string& key, const JsonArray& list);
   bool applyText(const std::string& key, const std::string& text);
   bool applyRows(const std::string& key, std::vector<RowItem> items);
-  bool putRow(const std::string& key, Entry& entry, RecordText record, Place place);
+  bool putRow(const std::string& key, Entry& entry, RecordText record, Place place, const std::int64_t* at);
 
   // The primitive changes: each writes the database, changes memory, keeps the running
   // totals and leaves an undo step.
@@ -137,7 +145,7 @@ class StoreImpl {
   bool dropEntry(const std::string& key);
   bool deleteStoredForm(const Entry& entry, std::string_view key);
   std::optional<Entry> takeEntry(const std::string& key);
-  void undoRow(const std::string& key, std::int64_t position, RecordText record);
+  void undoRow(const std::string& key, std::int64_t position, RecordText record, RecordText inserted = {});
   void undoEntry(const std::string& key, std::optional<Entry> entry);
   std::uint32_t undoKey(const std::string& key);
   bool check(int code);
@@ -147,6 +155,8 @@ class StoreImpl {
   void clearUndo();
   void reportFailure(const std::string& key, WriteFailure failure);
   void notifyWrite(const std::vector<std::string>& keys, bool ok);
+  bool watched(std::string_view key) const;
+  void notifyReplaced();
 
   Store& owner_;
   SqliteDb db_;
@@ -168,6 +178,7 @@ class StoreImpl {
   WriteFailure injectedFailure_ = WriteFailure::None;
 
   std::map<int, Store::WriteListener> writeListeners_;
+  std::map<int, Store::ReplaceListener> replaceListeners_;
   std::map<int, std::function<void(std::uint64_t)>> revisionListeners_;
   int nextListenerId_ = 1;
   std::uint64_t writeSequence_ = 0;

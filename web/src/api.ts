@@ -3,6 +3,13 @@
 
 export type Reply<T extends object = Record<string, unknown>> = ({ ok: true } & T) | { ok: false; error: string };
 
+// Hears every reply before its caller does (the undo module uses it to learn of pushes).
+type ReplyObserver = (reply: Record<string, unknown>) => void;
+let observer: ReplyObserver | null = null;
+export function observeReplies(fn: ReplyObserver | null) {
+  observer = fn;
+}
+
 export async function call<T extends object = Record<string, unknown>>(
   operation: string,
   body: Record<string, unknown> = {},
@@ -18,6 +25,7 @@ export async function call<T extends object = Record<string, unknown>>(
     if (typeof reply !== 'object' || reply === null || !('ok' in reply)) {
       return { ok: false, error: `HTTP ${res.status}` };
     }
+    observer?.(reply as Record<string, unknown>);
     return reply;
   } catch (e) {
     return { ok: false, error: e instanceof Error ? e.message : String(e) };

@@ -7,6 +7,8 @@ import { setDesktop } from './host';
 import { AppProvider, type Boot, type SettingsView } from './app/context';
 import { setCatalog, type Catalog } from './app/i18n';
 import { Shell } from '../../core/shell/web/Shell';
+import { installErrorCapture } from '../../core/shell/web/errorCapture';
+import '../../core/undo/web/undo';
 import './styles.css';
 
 async function loadBoot(): Promise<Boot | string> {
@@ -24,6 +26,7 @@ async function loadBoot(): Promise<Boot | string> {
 }
 
 async function start() {
+  installErrorCapture();
   const root = document.getElementById('app')!;
   const boot = await loadBoot();
   if (typeof boot === 'string') {

@@ -1,4 +1,4 @@
-// The Settings page: a hint and three tabs. It opens on the tab another page asked for
+// The Settings page: a hint and four tabs. It opens on the tab another page asked for
 // (goSettings) or on "general".
 import { useState } from 'preact/hooks';
 import { useApp } from '../../../web/src/app/context';
@@ -9,11 +9,13 @@ import { LanguageCard } from './LanguageCard';
 import { ModulesCard } from './ModulesCard';
 import { RemindersCard } from './RemindersCard';
 import { WarehousesCard } from './WarehousesCard';
+import { DataHealthCard } from './DataHealthCard';
+import { ErrorLogCard } from './ErrorLogCard';
 import { HelpCard } from './HelpCard';
 import { AboutCard } from './AboutCard';
 import './settings.css';
 
-const TABS = ['general', 'backup', 'help'] as const;
+const TABS = ['general', 'backup', 'security', 'help'] as const;
 type Tab = (typeof TABS)[number];
 
 function isTab(v: string | null): v is Tab {
@@ -57,7 +59,17 @@ export function SettingsPage() {
             <ModulesCard />
           </div>
         )}
-        {tab === 'backup' && <WarehousesCard />}
+        {tab === 'backup' && (
+          <div class="settings-column">
+            <DataHealthCard />
+            <WarehousesCard />
+          </div>
+        )}
+        {tab === 'security' && (
+          <div class="settings-grid">
+            <ErrorLogCard />
+          </div>
+        )}
         {tab === 'help' && (
           <div class="settings-grid">
             <HelpCard />

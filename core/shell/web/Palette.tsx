@@ -8,6 +8,7 @@ import { useApp, type AppContextValue } from '../../../web/src/app/context';
 import { PAGES, type PageKey } from '../../../web/src/app/pages';
 import { isBuilt } from '../../../web/src/app/screens';
 import { Icon } from '../../../web/src/ui/icons';
+import { moduleAction } from './shortcuts';
 import './palette.css';
 
 interface Entry {
@@ -41,6 +42,7 @@ const SECTIONS_MAX = 8;
 const SECTION_TABS: { page: PageKey; tab: string; labelKey: string }[] = [
   { page: 'settings', tab: 'general', labelKey: 'settings.tabs.general' },
   { page: 'settings', tab: 'backup', labelKey: 'settings.tabs.backup' },
+  { page: 'settings', tab: 'security', labelKey: 'settings.tabs.security' },
   { page: 'settings', tab: 'help', labelKey: 'settings.tabs.help' },
 ];
 
@@ -91,6 +93,20 @@ function candidates(app: AppContextValue, withSections: boolean) {
       },
     },
   ];
+  // Undo, once the undo module has set its action.
+  const undo = moduleAction('undo');
+  if (undo)
+    actions.push({
+      id: 'action:undo',
+      text: app.msg('undo.undoBtn'),
+      entry: {
+        group: app.msg('palette.actions'),
+        label: app.msg('undo.undoBtn'),
+        hint: '',
+        icon: 'history',
+        run: undo,
+      },
+    });
   return { pages, sections, actions };
 }
 

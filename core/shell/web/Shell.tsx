@@ -21,6 +21,8 @@ import { Drawer } from './Drawer';
 import { Fab } from './Fab';
 import { KeysHelp } from './KeysHelp';
 import { ErrorBoundary } from './ErrorBoundary';
+import { UpdateBanner } from './UpdateBanner';
+import { CriticalUpdate } from './CriticalUpdate';
 import { pageZoom, useAppearance } from './appearance';
 import { useNarrow } from '../../../web/src/ui/useNarrow';
 import { isTypingTarget, moduleAction, shortcutFor, type ShortcutAction } from './shortcuts';
@@ -177,6 +179,7 @@ export function Shell() {
       <ToastHost />
       <ConfirmHost />
       <SuccessHost />
+      <CriticalUpdate />
     </>
   );
 }
@@ -204,6 +207,7 @@ function Frame({ narrow, pages, badges, drawerOpen, setDrawerOpen }: FrameProps)
       )}
       <div class="shell-main">
         <Header narrow={narrow} onMenu={() => setDrawerOpen(true)} />
+        <UpdateBanner />
         <main class="shell-page" style={{ zoom: String(zoom) }}>
           <div class="shell-page-inner">
             <ErrorBoundary key={`${app.page}:${app.lang}`}>

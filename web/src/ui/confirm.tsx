@@ -23,6 +23,21 @@ export function confirmDialog(message: string, onYes: () => void, confirmLabel?:
   publish({ message, onYes, confirmLabel });
 }
 
+// Whether a confirmation is open now, kept up to date (buttons that ask are disabled
+// while their question is open).
+export function useConfirmOpen(): boolean {
+  const [open, setOpen] = useState(current !== null);
+  useEffect(() => {
+    const fn = (q: Question | null) => setOpen(q !== null);
+    listeners.add(fn);
+    setOpen(current !== null);
+    return () => {
+      listeners.delete(fn);
+    };
+  }, []);
+  return open;
+}
+
 export function ConfirmHost() {
   const [question, setQuestion] = useState<Question | null>(current);
   useEffect(() => {

@@ -1,0 +1,36 @@
+#include "core/undo/undo_api.hpp"
+
+#include "core/api/events.hpp"
+#include "core/api/registry.hpp"
+#include "core/i18n/messages.hpp"
+#include "core/store/store.hpp"
+#include "core/undo/undo_stack.hpp"
+
+namespace veldo::undo {
+
+void pushUndo(api::Context& ctx, std::string_view label) {
+  if (!ctx.undo) return;
+  ctx.undo->push(label);
+  ctx.events.publish("undoPushed", JsonObject{{"at", ctx.undo->lastPushAt()}});
+}
+
+void registerUndoApi(api::Registry& registry) {
+  registry.add("undo.run", [](api::Context& ctx, const JsonObject&) -> Json {
+    if (!ctx.undo) return api::fail(i18n::t("undo.nothing"));
+    UndoResult result = ctx.undo->undo();
+    if (!result.ok) return api::fail(result.message);
+    // Open pages re-read what they show.
+    ctx.store.bumpDataRevision();
+    ctx.events.publish("undo", JsonObject{{"counter", ctx.undo->counter()}});
+    return api::ok(JsonObject{{"message", result.message}});
+  });
+
+  registry.add("undo.state", [](api::Context& ctx, const JsonObject&) -> Json {
+    if (!ctx.undo) return api::ok(JsonObject{{"count", 0}, {"counter", 0}, {"lastPushAt", 0}});
+    return api::ok(JsonObject{{"count", ctx.undo->size()},
+                              {"counter", ctx.undo->counter()},
+                              {"lastPushAt", ctx.undo->lastPushAt()}});
+  });
+}
+
+}  // namespace veldo::undo
