@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/generated_databases.hpp"
+#include "bench/open_workspace.hpp"
 #include "bench/measure.hpp"
 #include "core/store/clock.hpp"
 #include "core/store/keys.hpp"
@@ -26,49 +27,6 @@ using namespace veldo::bench;
 namespace store = veldo::store;
 
 const std::string kTransactions = store::workspaceKey(kGeneratedWorkspace, "transactions");
-constexpr std::size_t kSampleRecords = 16;
-
-// An open store on one size's database, with a few of its records spread over the list
-// (front, middle, back) to write back changed.
-struct OpenWorkspace {
-  std::unique_ptr<store::Store> store;
-  std::vector<JsonObject> samples;
-};
-
-std::map<std::size_t, OpenWorkspace>& openWorkspaces() {
-  static std::map<std::size_t, OpenWorkspace> open;
-  return open;
-}
-
-OpenWorkspace* openWorkspace(std::size_t transactions, benchmark::State& state) {
-  auto& open = openWorkspaces();
-  if (auto found = open.find(transactions); found != open.end()) return &found->second;
-  const std::string& path = generatedDatabase(sizeForTransactions(transactions));
-  std::string why;
-  auto opened = path.empty() ? nullptr : store::Store::open(path, &why);
-  if (!opened) {
-    state.SkipWithError(("cannot open the generated workspace: " + why).c_str());
-    return nullptr;
-  }
-  OpenWorkspace w;
-  std::size_t count = opened->recordCount(kTransactions), index = 0;
-  std::size_t step = std::max<std::size_t>(1, count / kSampleRecords);
-  opened->forEachRecordText(kTransactions, [&](std::string_view, std::string_view text) {
-    if (index++ % step == 0)
-      if (auto parsed = veldo::parseJsonText(text); parsed && parsed->is_object()) w.samples.push_back(parsed->as_object());
-    return true;
-  });
-  if (w.samples.empty()) {
-    state.SkipWithError("the generated workspace has no transactions");
-    return nullptr;
-  }
-  w.store = std::move(opened);
-  return &(open[transactions] = std::move(w));
-}
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // Puts one record in its own batch and times the commit; false (and the benchmark marked
 // as failed) when the commit fails.
@@ -196,7 +154,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  openWorkspaces().clear();  // close the stores before their files go
+  closeOpenWorkspaces();  // close the stores before their files go
   removeGeneratedDatabases();
   return 0;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/generated_databases.hpp"
+#include "bench/open_workspace.hpp"
 #include "bench/measure.hpp"
 #include "core/store/clock.hpp"
 #include "core/store/keys.hpp"
@@ -29,52 +30,8 @@ namespace store = veldo::store;
 namespace undo = veldo::undo;
 
 const std::string kTransactions = store::workspaceKey(kGeneratedWorkspace, "transactions");
-constexpr std::size_t kSampleRecords = 16;
 
 enum Write : long { kEdit = 0, kPrepend = 1, kDelete = 2 };
-
-struct OpenWorkspace {
-  std::unique_ptr<store::Store> store;
-  std::vector<JsonObject> samples;  // spread over the list, front to back
-};
-
-std::map<std::size_t, OpenWorkspace>& openWorkspaces() {
-  static std::map<std::size_t, OpenWorkspace> open;
-  return open;
-}
-
-// The store on one size's database, its transactions loaded (as a running program has
-// them after the first page showed them).
-OpenWorkspace* openWorkspace(std::size_t transactions, benchmark::State& state) {
-  auto& open = openWorkspaces();
-  if (auto found = open.find(transactions); found != open.end()) return &found->second;
-  const std::string& path = generatedDatabase(sizeForTransactions(transactions));
-  std::string why;
-  auto opened = path.empty() ? nullptr : store::Store::open(path, &why);
-  if (!opened) {
-    state.SkipWithError(("cannot open the generated workspace: " + why).c_str());
-    return nullptr;
-  }
-  OpenWorkspace w;
-  std::size_t count = opened->recordCount(kTransactions), index = 0;
-  std::size_t step = std::max<std::size_t>(1, count / kSampleRecords);
-  opened->forEachRecordText(kTransactions, [&](std::string_view, std::string_view text) {
-    if (index++ % step == 0)
-      if (auto parsed = veldo::parseJsonText(text); parsed && parsed->is_object())
-        w.samples.push_back(parsed->as_object());
-    return true;
-  });
-  if (w.samples.empty()) {
-    state.SkipWithError("the generated workspace has no transactions");
-    return nullptr;
-  }
-  w.store = std::move(opened);
-  return &(open[transactions] = std::move(w));
-}
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 void BM_PushWriteUndo(benchmark::State& state) {
   OpenWorkspace* w = openWorkspace(static_cast<std::size_t>(state.range(0)), state);
@@ -155,7 +112,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  openWorkspaces().clear();  // close the stores before their files go
+  closeOpenWorkspaces();  // close the stores before their files go
   removeGeneratedDatabases();
   return 0;
 }
