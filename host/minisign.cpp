@@ -1,5 +1,7 @@
 #include "host/minisign.hpp"
 
+#include "core/store/base64.hpp"
+
 #include <openssl/err.h>
 #include <openssl/evp.h>
 
@@ -17,15 +19,6 @@ constexpr size_t kSignatureBytes = 2 + 8 + 64;
 
 void fail(std::string* error, std::string reason) {
   if (error) *error = std::move(reason);
-}
-
-int base64Value(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
 }
 
 // The lines of a text file; a "\r" before each "\n" is dropped, and so are empty lines
@@ -57,7 +50,7 @@ void copyBytes(std::array<std::uint8_t, N>& to, std::string_view from) {
 }
 
 std::optional<PublicKey> parseKeyLine(std::string_view line, std::string* error) {
-  auto bytes = decodeBase64(line);
+  auto bytes = store::decodeBase64(line);
   if (!bytes) {
     fail(error, "public key line is not valid base64");
     return std::nullopt;
@@ -119,30 +112,6 @@ std::optional<std::string> blake2b512(std::string_view data) {
 
 }  // namespace
 
-std::optional<std::string> decodeBase64(std::string_view text) {
-  if (text.size() % 4 != 0) return std::nullopt;
-  size_t padding = 0;
-  if (!text.empty() && text.back() == '=') padding = text[text.size() - 2] == '=' ? 2 : 1;
-  std::string out;
-  out.reserve(text.size() / 4 * 3);
-  for (size_t i = 0; i < text.size(); i += 4) {
-    bool last = i + 4 == text.size();
-    int v[4];
-    for (size_t j = 0; j < 4; ++j) {
-      bool pad = last && j >= 4 - padding;
-      v[j] = pad ? 0 : base64Value(text[i + j]);
-      if (v[j] < 0) return std::nullopt;
-    }
-    std::uint32_t triple = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
-    out.push_back(static_cast<char>(triple >> 16));
-    if (!last || padding < 2) out.push_back(static_cast<char>((triple >> 8) & 0xff));
-    if (!last || padding < 1) out.push_back(static_cast<char>(triple & 0xff));
-    // A canonical encoding leaves the bits after the last byte zero.
-    if (last && ((padding == 1 && (v[2] & 0x3)) || (padding == 2 && (v[1] & 0xf)))) return std::nullopt;
-  }
-  return out;
-}
-
 std::string keyIdText(const KeyId& id) {
   static constexpr char digits[] = "0123456789ABCDEF";
   std::string text;
@@ -160,7 +129,7 @@ std::optional<PublicKey> parsePublicKey(std::string_view text, std::string* erro
     return std::nullopt;
   }
   if (text.starts_with(kUntrustedPrefix)) return parseKeyFile(text, error);
-  auto decoded = decodeBase64(text);
+  auto decoded = store::decodeBase64(text);
   if (!decoded) {
     fail(error, "public key is not valid base64");
     return std::nullopt;
@@ -181,7 +150,7 @@ std::optional<Signature> parseSignature(std::string_view text, std::string* erro
     fail(error, "signature file does not start with an untrusted comment");
     return std::nullopt;
   }
-  auto bytes = decodeBase64(lines[1]);
+  auto bytes = store::decodeBase64(lines[1]);
   if (!bytes || bytes->size() != kSignatureBytes) {
     fail(error, "signature line is not base64 of 74 bytes");
     return std::nullopt;
@@ -202,7 +171,7 @@ std::optional<Signature> parseSignature(std::string_view text, std::string* erro
     return std::nullopt;
   }
   sig.trustedComment = lines[2].substr(kTrustedPrefix.size());
-  auto global = decodeBase64(lines[3]);
+  auto global = store::decodeBase64(lines[3]);
   if (!global || global->size() != 64) {
     fail(error, "global signature is not base64 of 64 bytes");
     return std::nullopt;

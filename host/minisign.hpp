@@ -54,8 +54,4 @@ std::string verify(std::string_view publicKeyText, std::string_view signatureTex
 // The key id as minisign prints it (16 upper-case hex digits, the bytes in reverse order).
 std::string keyIdText(const KeyId& id);
 
-// Strict standard base64 (with '=' padding to a multiple of four, no blanks, unused bits
-// zero); nothing for anything malformed.
-std::optional<std::string> decodeBase64(std::string_view text);
-
 }  // namespace veldo::host::minisign

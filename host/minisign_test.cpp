@@ -19,6 +19,8 @@ extern char** environ;
 namespace veldo::host::minisign {
 namespace {
 
+using store::decodeBase64;
+
 using host::testing::encodeBase64;
 using host::testing::TestSigner;
 
@@ -44,31 +46,6 @@ std::string editDecodedLine(const std::string& sigText, size_t n, const std::fun
   edit(bytes);
   ls[n] = encodeBase64(bytes);
   return joinLines(ls);
-}
-
-TEST(Base64, DecodesOnlyCanonicalStandardBase64) {
-  struct Case {
-    std::string text;
-    std::optional<std::string> bytes;
-  };
-  const Case cases[] = {
-      {"", ""},
-      {"Zg==", "f"},
-      {"Zm8=", "fo"},
-      {"Zm9v", "foo"},
-      {"Zm9vYmE=", "fooba"},
-      {"+/+/", "\xfb\xff\xbf"},
-      {"Zg=", std::nullopt},        // not a multiple of four
-      {"Zh==", std::nullopt},       // unused bits set
-      {"Zm9=", std::nullopt},       // unused bits set
-      {"Z===", std::nullopt},       // three padding characters
-      {"Zg==Zm9v", std::nullopt},   // padding in the middle
-      {"Zm=v", std::nullopt},       // padding before a digit
-      {"Zm9v\n", std::nullopt},     // blanks are not skipped
-      {"Zm 9", std::nullopt},
-      {"-_-_", std::nullopt},       // the URL alphabet
-  };
-  for (const auto& c : cases) EXPECT_EQ(decodeBase64(c.text), c.bytes) << c.text;
 }
 
 TEST(Minisign, AcceptsGoodSignaturesWithTheKeyInEveryForm) {

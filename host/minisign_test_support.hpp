@@ -9,15 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/store/base64.hpp"
+
 namespace veldo::host::testing {
 
-inline std::string encodeBase64(std::string_view bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                          reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-  out.resize(static_cast<size_t>(n));
-  return out;
-}
+using store::encodeBase64;
 
 inline std::string blake2b512(std::string_view data) {
   std::string digest(64, '\0');

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "core/api/build_settings.hpp"
+#include "core/store/base64.hpp"
 #include "core/shell/release_check.hpp"
 #include "core/net/http_client.hpp"
 #include "core/store/json_text.hpp"
@@ -163,7 +164,7 @@ UpdateCheck readFeed(const UpdateConfig& config, std::string_view feedText) {
     result.reason = "package has no signature";
     return result;
   }
-  auto signature = minisign::decodeBase64(encoded);
+  auto signature = store::decodeBase64(encoded);
   if (!signature || signature->empty()) {
     result.reason = "package signature is not base64";
     return result;

@@ -1,11 +1,10 @@
 #include "sales/documents_api.hpp"
 
-#include <openssl/evp.h>
-
 #include <optional>
 #include <string>
 
 #include "core/i18n/messages.hpp"
+#include "core/store/base64.hpp"
 #include "core/store/error_log.hpp"
 #include "sales/csv.hpp"
 #include "sales/file_name.hpp"
@@ -15,32 +14,10 @@ namespace veldo::sales {
 
 namespace {
 
-std::string encodeBase64(std::string_view bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                          reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-  out.resize(static_cast<std::size_t>(n));
-  return out;
-}
-
-// Standard base64 with '=' padding, as the page's btoa writes it.
-std::optional<std::string> decodeBase64(std::string_view text) {
-  if (text.size() % 4 != 0) return std::nullopt;
-  if (text.empty()) return std::string();
-  std::string out(text.size() / 4 * 3, '\0');
-  int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                          reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-  if (n < 0) return std::nullopt;
-  // EVP_DecodeBlock counts the padding as zero bytes.
-  std::size_t padding = text.ends_with("==") ? 2 : text.ends_with('=') ? 1 : 0;
-  out.resize(static_cast<std::size_t>(n) - padding);
-  return out;
-}
-
 Json csvParse(api::Context&, const JsonObject& body) {
   auto it = body.find("data");
   if (it == body.end() || !it->value().is_string()) return api::fail(i18n::t("docs.csvUnreadable"));
-  auto bytes = decodeBase64(it->value().get_string());
+  auto bytes = store::decodeBase64(it->value().get_string());
   if (!bytes) return api::fail(i18n::t("docs.csvUnreadable"));
   JsonArray rows;
   for (const auto& row : parseCsv(decodeCsvBytes(*bytes))) {
@@ -61,7 +38,7 @@ Json pdfReply(api::Context& ctx, const Document& doc, std::string_view fileName)
     store::logError(ctx.store, "pdf", pdf.error);
     return api::fail(i18n::t("docs.pdfFailed"));
   }
-  return api::ok(JsonObject{{"fileName", safeFileName(fileName, ".pdf")}, {"pdfBase64", encodeBase64(pdf.bytes)}});
+  return api::ok(JsonObject{{"fileName", safeFileName(fileName, ".pdf")}, {"pdfBase64", store::encodeBase64(pdf.bytes)}});
 }
 
 }  // namespace veldo::sales
