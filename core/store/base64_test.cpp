@@ -29,7 +29,9 @@ TEST(Base64, DecodesOnlyCanonicalStandardBase64AndRoundTrips) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(decodeBase64(c.text), c.bytes) << c.text;
-    if (c.bytes) EXPECT_EQ(encodeBase64(*c.bytes), c.text);
+    if (c.bytes) {
+      EXPECT_EQ(encodeBase64(*c.bytes), c.text);
+    }
   }
   EXPECT_EQ(decodeBase64("Zm9v", 3), "foo");
   EXPECT_EQ(decodeBase64("Zm9vYg==", 3), std::nullopt);  // more than allowed

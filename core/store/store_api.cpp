@@ -44,9 +44,15 @@ Json prefsGet(api::Context& ctx, const JsonObject& body) {
   return api::ok(JsonObject{{"value", value}});
 }
 
+// Preferences that guard access change only through their own checked operations (the
+// idle lock: locks.setAutoLock, behind the security tab's PIN).
+constexpr std::string_view kGuardedPrefs[] = {"veldo:ui:autoLockMin"};
+
 Json prefsSet(api::Context& ctx, const JsonObject& body) {
   auto key = prefKey(body);
   if (!key) return api::fail(i18n::t("errors.forbidden"));
+  for (auto guarded : kGuardedPrefs)
+    if (*key == guarded) return api::fail(i18n::t("errors.forbidden"));
   auto it = body.find("value");
   if (it == body.end()) return api::fail(i18n::t("errors.badRequest"));
   if (!writePref(ctx, *key, it->value())) return api::fail(i18n::t("errors.generic"));

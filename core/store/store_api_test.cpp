@@ -53,6 +53,9 @@ TEST_F(StoreApiTest, PreferencesAreOnlyInterfaceKeys) {
   }
   EXPECT_FALSE(store().has("veldo:pin"));
   EXPECT_FALSE(store().has("veldo:ui:lang"));
+  // The idle lock is read like any preference but set only through its own check.
+  EXPECT_EQ(error(call("prefs.set", R"({"key":"veldo:ui:autoLockMin","value":0})")), i18n::t("errors.forbidden"));
+  EXPECT_FALSE(store().has("veldo:ui:autoLockMin"));
   EXPECT_EQ(error(call("prefs.set", R"({"key":"veldo:ui:accent"})")), i18n::t("errors.badRequest"));
 
   store().failWritesForTest(WriteFailure::Error);
