@@ -92,9 +92,11 @@ test('navigation by menu and by Alt+digit follows the visible pages', async () =
     await page.locator('.header-subtitle', { hasText: t('subtitles.home') }).waitFor();
     // With the service profile the hidden modules drop out of the count.
     await context.request.post(`${veldo.origin}/api/modules.applyProfile`, { data: { profile: 'service' } });
+    await menu.getByRole('button', { name: t('menu.products') }).waitFor({ state: 'detached' });
     await page.keyboard.press('Alt+2');
+    await page.locator('.header-subtitle', { hasText: t('subtitles.accounting') }).waitFor();
+    await page.keyboard.press('Alt+3');
     await page.locator('.header-subtitle', { hasText: t('subtitles.settings') }).waitFor();
-    assert.equal(await menu.getByRole('button', { name: t('menu.products') }).count(), 0);
     await context.close();
   } finally {
     await veldo.stop();

@@ -1,9 +1,12 @@
 #include "core/api/app_api.hpp"
 
+#include "accounting/accounting_api.hpp"
 #include "core/i18n/i18n_api.hpp"
 #include "core/i18n/lang_store.hpp"
 #include "core/i18n/messages.hpp"
 #include "core/i18n/numbers.hpp"
+#include "core/locks/locks_api.hpp"
+#include "core/locks/session.hpp"
 #include "core/settings/data_health_api.hpp"
 #include "core/settings/settings_api.hpp"
 #include "core/shell/release_api.hpp"
@@ -12,11 +15,13 @@
 #include "core/store/store_api.hpp"
 #include "core/undo/undo_api.hpp"
 #include "sales/documents_api.hpp"
+#include "stock/products_api.hpp"
 
 namespace veldo::api {
 
 void registerAppApi(Registry& registry) {
   registry.add("app.boot", [](Context& ctx, const JsonObject&) -> Json {
+    locks::onInterfaceStart(ctx);  // a new or reloaded page starts locked when a PIN exists
     auto lang = i18n::currentLang();
     return ok(JsonObject{
         {"name", i18n::t("app.title")},
@@ -40,6 +45,9 @@ void registerAllApis(Registry& registry) {
   sales::registerDocumentsApi(registry);
   settings::registerDataHealthApi(registry);
   undo::registerUndoApi(registry);
+  locks::registerLocksApi(registry);
+  stock::registerProductsApi(registry);
+  accounting::registerAccountingApi(registry);
 }
 
 }  // namespace veldo::api

@@ -20,6 +20,8 @@ Json fail(std::string_view message) { return JsonObject{{"ok", false}, {"error",
 
 void Registry::add(std::string name, Handler handler) { handlers_[std::move(name)] = std::move(handler); }
 
+void Registry::setGate(Gate gate) { gate_ = std::move(gate); }
+
 bool Registry::has(std::string_view name) const { return handlers_.find(name) != handlers_.end(); }
 
 std::vector<std::string> Registry::names() const {
@@ -33,6 +35,8 @@ Json Registry::call(Context& ctx, std::string_view name, const Json& body) const
   if (it == handlers_.end()) return fail(i18n::t("errors.unknownOperation"));
   if (!body.is_object()) return fail(i18n::t("errors.badRequest"));
   try {
+    if (gate_)
+      if (auto refused = gate_(ctx, name)) return std::move(*refused);
     Json reply = it->second(ctx, body.get_object());
     if (!reply.is_object() || !reply.get_object().contains("ok")) return ok(JsonObject{{"value", reply}});
     return reply;

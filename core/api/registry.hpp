@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,13 @@ class UndoStack;
 std::shared_ptr<UndoStack> newUndoStack(store::Store& store);
 }  // namespace veldo::undo
 
+namespace veldo::locks {
+class LockSession;
+// The interface's lock state for a new context: locked or not, the opened security tab
+// and sections (core/locks/session.hpp).
+std::shared_ptr<LockSession> newLockSession();
+}  // namespace veldo::locks
+
 namespace veldo::api {
 
 class EventHub;
@@ -36,6 +44,9 @@ struct Context {
   // The undo stack of the running program (core/undo/): changing operations push onto
   // it through undo::pushUndo. Copies of a context share it.
   std::shared_ptr<undo::UndoStack> undo = undo::newUndoStack(store);
+  // The lock state of the running interface (core/locks/): kept in memory, shared by
+  // copies of the context.
+  std::shared_ptr<locks::LockSession> locks = locks::newLockSession();
 };
 
 using Handler = std::function<Json(Context& ctx, const JsonObject& body)>;
@@ -44,6 +55,11 @@ using Handler = std::function<Json(Context& ctx, const JsonObject& body)>;
 Json ok();
 Json ok(JsonObject fields);  // `ok: true` plus the fields
 Json fail(std::string_view message);
+
+// Asked before every operation runs: a reply refuses the call with it, nothing lets it
+// run. The access locks use it to keep everything but the lock screen closed while the
+// program is locked.
+using Gate = std::function<std::optional<Json>(Context& ctx, std::string_view name)>;
 
 class Registry {
  public:
@@ -55,9 +71,12 @@ class Registry {
   // an object or an operation that throws gives ok:false with an error text; the failure
   // of a throwing operation is logged.
   Json call(Context& ctx, std::string_view name, const Json& body) const;
+  // One gate per registry; a second call replaces the first, an empty one removes it.
+  void setGate(Gate gate);
 
  private:
   std::map<std::string, Handler, std::less<>> handlers_;
+  Gate gate_;
 };
 
 }  // namespace veldo::api

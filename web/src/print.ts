@@ -3,7 +3,9 @@
 // the body is marked so that the print style shows only that root (styles/print.css).
 // Jobs are numbered: the clean-up of an older job never clears a newer one, and when
 // several prints are asked for in quick succession only the last opens the dialog.
+// Nothing prints while the program is locked.
 import './styles/print.css';
+import { isLocked } from '../../core/locks/web/lockState';
 
 export const PRINT_ONLY = 'print-only';
 export const NO_PRINT = 'no-print';
@@ -48,7 +50,7 @@ export function createPrinter(host: PrintHost): (el: Element | null | undefined)
   }
 
   return (el) => {
-    if (!el) return;
+    if (!el || isLocked()) return;
     host.fill(el);
     job += 1;
     const current = job;

@@ -1,5 +1,5 @@
 // The Settings page: a hint and four tabs. It opens on the tab another page asked for
-// (goSettings) or on "general".
+// (goSettings) or on "general". In seller mode it shows only the seller lock view.
 import { useState } from 'preact/hooks';
 import { useApp } from '../../../web/src/app/context';
 import { HintBanner } from '../../../web/src/ui/HintBanner';
@@ -13,6 +13,9 @@ import { DataHealthCard } from './DataHealthCard';
 import { ErrorLogCard } from './ErrorLogCard';
 import { HelpCard } from './HelpCard';
 import { AboutCard } from './AboutCard';
+import { SecurityTab } from '../../locks/web/SecurityTab';
+import { SellerLockView } from '../../locks/web/SellerLock';
+import { isSeller } from '../../locks/web/roles';
 import './settings.css';
 
 const TABS = ['general', 'backup', 'security', 'help'] as const;
@@ -23,6 +26,11 @@ function isTab(v: string | null): v is Tab {
 }
 
 export function SettingsPage() {
+  if (isSeller()) return <SellerLockView />;
+  return <SettingsTabs />;
+}
+
+function SettingsTabs() {
   const { msg, settingsTab, clearSettingsTab } = useApp();
   // The requested tab is read once, when the page opens, and the request is cleared.
   const [tab, setTab] = useState<Tab>(() => {
@@ -66,9 +74,9 @@ export function SettingsPage() {
           </div>
         )}
         {tab === 'security' && (
-          <div class="settings-grid">
+          <SecurityTab>
             <ErrorLogCard />
-          </div>
+          </SecurityTab>
         )}
         {tab === 'help' && (
           <div class="settings-grid">

@@ -9,6 +9,7 @@ import { PAGES, type PageKey } from '../../../web/src/app/pages';
 import { isBuilt } from '../../../web/src/app/screens';
 import { Icon } from '../../../web/src/ui/icons';
 import { moduleAction } from './shortcuts';
+import { isLocked } from '../../locks/web/lockState';
 import './palette.css';
 
 interface Entry {
@@ -123,8 +124,10 @@ function recordEntry(app: AppContextValue, r: FoundRecord): Entry | null {
   };
 }
 
-export function Palette({ open, onClose }: { open: boolean; onClose: () => void }) {
+export function Palette({ open: wanted, onClose }: { open: boolean; onClose: () => void }) {
   const app = useApp();
+  // Never over a locked program.
+  const open = wanted && !isLocked();
   const [input, setInput] = useState('');
   const [selected, setSelected] = useState(0);
   const [recent, setRecent] = useState<string[]>([]);

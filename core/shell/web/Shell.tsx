@@ -1,6 +1,8 @@
 // The frame around every page: first-run flow and guided tour over the home page, side
 // menu (a drawer on narrow screens), header, bottom bar, floating button, keyboard
 // shortcuts and the one-instance hosts (toasts, confirmations, palette, keys help).
+// While the program is locked only the lock screen is drawn: nothing of the pages is in
+// the document, and their keys and timers are gone with them.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { call } from '../../../web/src/api';
 import { useApp } from '../../../web/src/app/context';
@@ -26,6 +28,9 @@ import { CriticalUpdate } from './CriticalUpdate';
 import { pageZoom, useAppearance } from './appearance';
 import { useNarrow } from '../../../web/src/ui/useNarrow';
 import { isTypingTarget, moduleAction, shortcutFor, type ShortcutAction } from './shortcuts';
+import { LockScreen } from '../../locks/web/LockScreen';
+import { followLockEvents, loadLocksState, useLockInfo } from '../../locks/web/lockState';
+import { useIdleLock } from '../../locks/web/idleLock';
 import './shell.css';
 
 type Overlay = 'loading' | 'firstRun' | 'tour' | 'none';
@@ -41,6 +46,10 @@ interface ShortcutDeps {
 // hidden) does nothing, so it starts working when that module lands.
 function useShortcuts({ pages, toggleKeysHelp, escape, active }: ShortcutDeps) {
   const app = useApp();
+  // Read through a ref: a key pressed right after the menu changed (a module hidden) must
+  // count the pages now shown, before the listener is renewed.
+  const pagesRef = useRef(pages);
+  pagesRef.current = pages;
   useEffect(() => {
     if (!active) return;
     const reachable = (key: PageInfo['key']) => isBuilt(key) && !app.isHidden(key);
@@ -62,7 +71,7 @@ function useShortcuts({ pages, toggleKeysHelp, escape, active }: ShortcutDeps) {
           escape();
           return false; // Escape also belongs to whatever window has the focus
         case 'menuPage': {
-          const page = pages[action.index];
+          const page = pagesRef.current[action.index];
           if (!page) return false;
           app.setPage(page.key);
           return true;
@@ -90,7 +99,7 @@ function useShortcuts({ pages, toggleKeysHelp, escape, active }: ShortcutDeps) {
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
-  }, [active, pages, toggleKeysHelp, escape, app]);
+  }, [active, toggleKeysHelp, escape, app]);
 }
 
 function overlayFor(state: FirstRunState): Overlay {
@@ -100,13 +109,8 @@ function overlayFor(state: FirstRunState): Overlay {
 
 export function Shell() {
   const app = useApp();
-  const narrow = useNarrow();
-  const [start, setStart] = useState<FirstRunState | null>(null);
-  const [overlay, setOverlay] = useState<Overlay>('loading');
-  const [paletteOpen, setPaletteOpen] = useState(false);
-  const [keysHelpOpen, setKeysHelpOpen] = useState(false);
-  const [drawerOpen, setDrawerOpen] = useState(false);
-  const badges = useBadges();
+  const [ready, setReady] = useState(false);
+  const { locked } = useLockInfo();
 
   useAppearance(app.view, app.msg('app.title'), app.refreshSettings);
 
@@ -116,6 +120,36 @@ export function Shell() {
   useEffect(() => {
     configureSound({ enabled: app.view.settings.soundEnabled, volume: app.view.settings.volume });
   }, [app.view.settings.soundEnabled, app.view.settings.volume]);
+
+  // Locked or not comes first: with an app PIN the program starts locked.
+  useEffect(() => {
+    const off = followLockEvents();
+    void loadLocksState().then(() => setReady(true));
+    return off;
+  }, []);
+  useIdleLock();
+
+  if (!ready) return null;
+  if (locked)
+    return (
+      <>
+        <LockScreen />
+        <ToastHost />
+      </>
+    );
+  return <Unlocked />;
+}
+
+// The shell of an unlocked program; built afresh after every unlock.
+function Unlocked() {
+  const app = useApp();
+  const narrow = useNarrow();
+  const [start, setStart] = useState<FirstRunState | null>(null);
+  const [overlay, setOverlay] = useState<Overlay>('loading');
+  const [paletteOpen, setPaletteOpen] = useState(false);
+  const [keysHelpOpen, setKeysHelpOpen] = useState(false);
+  const [drawerOpen, setDrawerOpen] = useState(false);
+  const badges = useBadges();
 
   // What to show over the home page at start comes from stored state in the core.
   useEffect(() => {

@@ -1,5 +1,7 @@
 // The side menu: the visible pages in menu order with their Alt shortcut and red count
-// badge, collapsible to icons; its footer shows the connection state and the version.
+// badge, collapsible to icons; its footer shows the connection state, the version and,
+// when an app PIN exists, the lock button. In seller mode the pages sellers may not see
+// carry the seller badge, and a button leads to Settings to leave seller mode.
 import { useEffect, useState } from 'preact/hooks';
 import { call } from '../../../web/src/api';
 import { onCoreEvent } from '../../../web/src/events';
@@ -8,6 +10,12 @@ import type { PageInfo, PageKey } from '../../../web/src/app/pages';
 import { usePref } from '../../../web/src/usePref';
 import { Icon } from '../../../web/src/ui/icons';
 import { menuHint } from './shortcuts';
+import { lockNow, useLockInfo } from '../../locks/web/lockState';
+import { isSeller } from '../../locks/web/roles';
+import '../../locks/web/locks.css';
+
+// The pages that show the seller lock view in seller mode.
+const SELLER_LOCKED: PageKey[] = ['accounting', 'settings'];
 
 // Count badges as the core computed them: the count and its text in local digits, in
 // full and cut at 99 for the bottom bar.
@@ -51,17 +59,6 @@ export function useOnline(): boolean {
   return online;
 }
 
-// The version in local digits, as the core writes it.
-function useVersionText(): string {
-  const [text, setText] = useState('');
-  useEffect(() => {
-    void call<{ versionText: string }>('app.boot').then((r) => {
-      if (r.ok) setText(r.versionText);
-    });
-  }, []);
-  return text;
-}
-
 export function CountBadge({ badge, short }: { badge?: Badge; short?: boolean }) {
   if (!badge || badge.count <= 0) return null;
   return <span class="shell-count">{short ? badge.short : badge.text}</span>;
@@ -78,7 +75,11 @@ export function SideMenu({ pages, badges, inDrawer }: Props) {
   const [collapsedPref, setCollapsed] = usePref('veldo:ui:menuCollapsed', false);
   const collapsed = !inDrawer && collapsedPref === true;
   const online = useOnline();
-  const version = useVersionText();
+  // The version in local digits, as the core writes it (settings.get; app.boot would lock
+  // the program again when an app PIN exists).
+  const version = app.view.versionText;
+  const { hasPin } = useLockInfo();
+  const seller = isSeller();
 
   return (
     <nav class={`side-menu${collapsed ? ' is-collapsed' : ''}${inDrawer ? ' in-drawer' : ''}`}>
@@ -117,6 +118,9 @@ export function SideMenu({ pages, badges, inDrawer }: Props) {
                   {collapsed && <CountBadge badge={badges[p.key]} short />}
                 </span>
                 {!collapsed && <span class="side-label">{label}</span>}
+                {!collapsed && seller && SELLER_LOCKED.includes(p.key) && (
+                  <span class="badge badge-warning side-seller">{app.msg('role.badge')}</span>
+                )}
                 {!collapsed && <CountBadge badge={badges[p.key]} />}
                 {!collapsed && !inDrawer && <kbd class="side-hint ltr">{menuHint(i)}</kbd>}
               </button>
@@ -130,6 +134,18 @@ export function SideMenu({ pages, badges, inDrawer }: Props) {
           {!collapsed && <span>{app.msg(online ? 'conn.online' : 'conn.offline')}</span>}
         </span>
         {!collapsed && version && <span class="side-version ltr">v{version}</span>}
+        {seller && (
+          <button type="button" class="side-lock" title={app.msg('role.exit')} onClick={() => app.goSettings('security')}>
+            <Icon name="user" size={15} />
+            {!collapsed && <span>{app.msg('role.exit')}</span>}
+          </button>
+        )}
+        {hasPin && (
+          <button type="button" class="side-lock" title={app.msg('pin.lockBtn')} aria-label={app.msg('pin.lockBtn')} onClick={() => void lockNow()}>
+            <Icon name="lock" size={15} />
+            {!collapsed && <span>{app.msg('pin.lockBtn')}</span>}
+          </button>
+        )}
       </div>
     </nav>
   );

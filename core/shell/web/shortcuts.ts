@@ -1,6 +1,7 @@
 // The window-wide keyboard shortcuts as a pure mapping from a key press to an action.
 // Single keys also answer to the character the Persian layout puts on the same key.
 // The shell runs the action; actions of modules that are not built are ignored there.
+import { isLocked } from '../../locks/web/lockState';
 
 export type ShortcutAction =
   | { kind: 'keysHelp' }
@@ -71,7 +72,9 @@ function digitIndex(e: KeyPress): number | null {
 }
 
 // `inField`: the focus is in an input, text area, list box or editable text.
+// While the program is locked no key does anything here.
 export function shortcutFor(e: KeyPress, inField: boolean): ShortcutAction | null {
+  if (isLocked()) return null;
   const command = e.ctrlKey || e.metaKey;
 
   if (e.key === 'Escape') return { kind: 'escape' };

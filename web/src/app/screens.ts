@@ -5,9 +5,13 @@ import type { PageKey } from './pages';
 import { PAGES } from './pages';
 import { HomePage } from '../../../core/shell/web/HomePage';
 import { SettingsPage } from '../../../core/settings/web/SettingsPage';
+import { AccountingPage } from '../../../accounting/web/AccountingPage';
+import { ProductsPage } from '../../../stock/web/ProductsPage';
 
 export const pageScreens: Partial<Record<PageKey, ComponentType>> = {
   home: HomePage,
+  accounting: AccountingPage,
+  products: ProductsPage,
   settings: SettingsPage,
 };
 

@@ -1,0 +1,587 @@
+#include "accounting/accounting_api.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "accounting/accounts.hpp"
+#include "accounting/customer_numbers.hpp"
+#include "accounting/money.hpp"
+#include "accounting/persons.hpp"
+#include "accounting/reports.hpp"
+#include "accounting/saved_views.hpp"
+#include "accounting/settlements.hpp"
+#include "core/api/registry.hpp"
+#include "core/i18n/dates.hpp"
+#include "core/i18n/input_format.hpp"
+#include "core/i18n/messages.hpp"
+#include "core/i18n/money.hpp"
+#include "core/i18n/numbers.hpp"
+#include "core/i18n/text.hpp"
+#include "core/i18n/utf8.hpp"
+#include "core/locks/access.hpp"
+#include "core/shell/tour.hpp"
+#include "core/store/keys.hpp"
+#include "core/store/store.hpp"
+#include "core/store/store_api.hpp"
+#include "core/store/tombstones.hpp"
+#include "core/store/workspaces.hpp"
+#include "core/undo/undo_api.hpp"
+#include "sales/document.hpp"
+#include "sales/documents_api.hpp"
+
+namespace veldo::accounting {
+
+namespace {
+
+std::string key(api::Context& ctx, std::string_view name) { return store::storeKey(ctx.store, name); }
+
+std::optional<Json> refuseRead(api::Context& ctx, std::string_view section) {
+  if (auto r = locks::refuseSeller(ctx)) return r;
+  return locks::refuseSection(ctx, section);
+}
+
+std::optional<Json> refuseChange(api::Context& ctx, std::string_view section) {
+  if (auto r = locks::refuseViewer(ctx)) return r;
+  return refuseRead(ctx, section);
+}
+
+std::string str(const JsonObject& body, std::string_view field) {
+  if (const auto* v = body.if_contains(field)) {
+    if (v->is_string()) return std::string(v->get_string());
+    if (auto n = jsonNumber(*v)) return i18n::numberText(*n);
+  }
+  return {};
+}
+
+double num(const JsonObject& body, std::string_view field) {
+  if (const auto* v = body.if_contains(field)) {
+    if (v->is_string()) {
+      // Typed text as the number fields read it: local digits, "٫" and separators.
+      std::string_view typed = v->get_string();
+      bool negative = i18n::trimSpace(typed).starts_with('-');
+      double n = i18n::numberOfText(i18n::numberInputRead(typed, i18n::NumberMode::Decimal));
+      if (negative) n = -n;
+      return std::isfinite(n) ? n : 0;
+    }
+    if (auto n = jsonNumber(*v)) return *n;
+  }
+  return 0;
+}
+
+// The accounts as stored, with the default cashbox and the name repair written back at
+// once when they were needed.
+JsonArray readAccounts(api::Context& ctx) {
+  auto loaded = loadAccounts(ctx.store.readList(key(ctx, "accounts")));
+  if (loaded.changed) {
+    store::Batch batch(ctx.store);
+    JsonArray stamped;
+    for (auto& a : loaded.accounts) {
+      JsonObject o = a.as_object();
+      o["updatedAt"] = batch.time();
+      stamped.push_back(std::move(o));
+    }
+    batch.writeJson(key(ctx, "accounts"), stamped);
+    batch.commit();
+    return stamped;
+  }
+  return loaded.accounts;
+}
+
+// The books an operation changes, read and kept as they were.
+struct Books {
+  JsonArray accounts, persons, payments, debts;
+};
+
+Books readBooks(api::Context& ctx) {
+  return {readAccounts(ctx), loadPersons(ctx.store.readList(key(ctx, "persons"))),
+          ctx.store.readList(key(ctx, "payments")), ctx.store.readList(key(ctx, "debts"))};
+}
+
+std::string identity(std::string_view storeName, const Json& v) {
+  return v.is_object() ? store::idOf(storeName, v.get_object()) : std::string();
+}
+
+// Stamps the records that differ from the list as read and stages the list; tombstones
+// for the records that went. Nothing is staged when nothing changed.
+void stageList(store::Batch& batch, api::Context& ctx, std::string_view storeName, const JsonArray& before,
+               JsonArray after) {
+  std::map<std::string, const Json*> old;
+  for (const auto& v : before) old[identity(storeName, v)] = &v;
+  bool changed = before.size() != after.size();
+  std::set<std::string> present;
+  for (auto& v : after) {
+    std::string id = identity(storeName, v);
+    present.insert(id);
+    auto it = old.find(id);
+    if (it != old.end() && *it->second == v) continue;
+    changed = true;
+    if (v.is_object()) v.as_object()["updatedAt"] = batch.time();
+  }
+  std::vector<std::string> gone;
+  for (const auto& [id, v] : old)
+    if (!present.contains(id)) gone.push_back(id);
+  if (!changed && gone.empty()) return;
+  if (!gone.empty()) {
+    changed = true;
+    store::addTombstones(batch, store::currentWorkspace(ctx.store), storeName, gone, batch.time());
+  }
+  batch.writeJson(key(ctx, storeName), after);
+}
+
+// Writes the changed books under the undo label: persons are renumbered first (every save
+// of the persons does it).
+Json writeBooks(api::Context& ctx, std::string_view labelKey, const Books& before, Books after, JsonObject reply) {
+  after.persons = renumberCustomers(std::move(after.persons));
+  undo::pushUndo(ctx, i18n::t(labelKey));
+  store::Batch batch(ctx.store);
+  stageList(batch, ctx, "accounts", before.accounts, std::move(after.accounts));
+  stageList(batch, ctx, "persons", before.persons, std::move(after.persons));
+  stageList(batch, ctx, "payments", before.payments, std::move(after.payments));
+  stageList(batch, ctx, "debts", before.debts, std::move(after.debts));
+  if (!batch.commit()) return api::fail(i18n::t("common.error"));
+  return api::ok(std::move(reply));
+}
+
+JsonObject message(std::string text) { return JsonObject{{"message", std::move(text)}}; }
+
+// --- Views ---------------------------------------------------------------------------
+
+Movements readMovements(api::Context& ctx, const Books& books) {
+  return {ctx.store.readList(key(ctx, "transactions")), ctx.store.readList(key(ctx, "service_sales")),
+          books.payments, books.debts, ctx.store.readList(key(ctx, "cheques")),
+          ctx.store.readList(key(ctx, "installments"))};
+}
+
+JsonArray accountsView(const JsonArray& accounts) {
+  JsonArray out;
+  for (const auto& v : accounts) {
+    const auto& a = v.as_object();
+    double b = moneyOf(a, "balance");
+    out.push_back(JsonObject{{"id", jsonString(a, "id")},
+                             {"name", jsonString(a, "name")},
+                             {"actor", jsonString(a, "actor")},
+                             {"balance", moneyJson(b)},
+                             {"balanceText", i18n::formatMoney(b)}});
+  }
+  return out;
+}
+
+std::string accountName(const JsonArray& accounts, std::string_view id) {
+  const auto* a = accountById(accounts, id);
+  return a ? std::string(jsonString(*a, "name")) : std::string();
+}
+
+JsonObject agingJson(const Aging& a) {
+  return {{"b0", moneyJson(a.b0)}, {"b1", moneyJson(a.b1)}, {"b2", moneyJson(a.b2)}, {"b3", moneyJson(a.b3)},
+          {"b0Text", i18n::formatMoney(a.b0)}, {"b1Text", i18n::formatMoney(a.b1)},
+          {"b2Text", i18n::formatMoney(a.b2)}, {"b3Text", i18n::formatMoney(a.b3)}};
+}
+
+JsonObject debtorsJson(const DebtorsReport& r) {
+  JsonArray rows;
+  for (const auto& d : r.rows) {
+    rows.push_back(JsonObject{{"name", d.name},
+                              {"customerNo", static_cast<std::int64_t>(d.customerNo)},
+                              {"customerNoText", i18n::localDigits(d.customerNo)},
+                              {"balance", moneyJson(d.balance)},
+                              {"amountText", i18n::formatMoney(std::fabs(d.balance))},
+                              {"receivable", d.receivable},
+                              {"phone", d.phone},
+                              {"settleDue", d.settleDue.empty() ? "" : i18n::showDate(d.settleDue)},
+                              {"settleRemind", d.settleRemind},
+                              {"settleRemindText", d.settleRemind < 0 ? "" : i18n::localDigits(d.settleRemind)},
+                              {"lastActivity", d.lastActivity.empty() ? "" : i18n::showDate(d.lastActivity)},
+                              {"aging", agingJson(d.aging)}});
+  }
+  Aging totals;
+  totals.b0 = r.b0, totals.b1 = r.b1, totals.b2 = r.b2, totals.b3 = r.b3;
+  return {{"rows", std::move(rows)},
+          {"count", r.rows.size()},
+          {"countText", i18n::localDigits(static_cast<double>(r.rows.size()))},
+          {"anyOwes", r.anyOwes},
+          {"totals", agingJson(totals)},
+          {"totalReceivable", moneyJson(r.totalReceivable)},
+          {"totalReceivableText", i18n::formatMoney(r.totalReceivable)}};
+}
+
+JsonObject partiesView(api::Context& ctx) {
+  Books books = readBooks(ctx);
+  // The list view renumbers the customers on every load and saves them when any changed.
+  JsonArray renumbered = renumberCustomers(books.persons);
+  if (renumbered != books.persons) {
+    store::Batch batch(ctx.store);
+    stageList(batch, ctx, "persons", books.persons, renumbered);
+    if (batch.commit()) books.persons = loadPersons(ctx.store.readList(key(ctx, "persons")));
+  }
+  Movements moves = readMovements(ctx, books);
+  std::string today = i18n::todayJalali();
+  auto report = debtorsReport(books.persons, moves, today);
+  auto last = lastActivities(moves);
+
+  std::vector<const JsonObject*> sorted;
+  for (const auto& v : books.persons) sorted.push_back(&v.as_object());
+  std::stable_sort(sorted.begin(), sorted.end(), [](const JsonObject* a, const JsonObject* b) {
+    return std::fabs(moneyOf(*a, "balance")) > std::fabs(moneyOf(*b, "balance"));
+  });
+  JsonArray persons;
+  std::set<std::string> tags;
+  for (const auto* p : sorted) {
+    double b = moneyOf(*p, "balance");
+    std::string search = std::string(jsonString(*p, "name")) + " " + std::string(jsonString(*p, "phone")) + " " +
+                         std::string(jsonString(*p, "note")) + " " +
+                         i18n::numberText(customerNoOf(*p).value_or(0)) + " " +
+                         std::string(jsonString(*p, "region"));
+    JsonArray ptags;
+    if (const auto* t = p->if_contains("tags"); t && t->is_array())
+      for (const auto& tag : t->get_array())
+        if (tag.is_string()) {
+          ptags.push_back(tag);
+          tags.insert(std::string(tag.get_string()));
+          search += " " + std::string(tag.get_string());
+        }
+    persons.push_back(JsonObject{{"name", jsonString(*p, "name")},
+                                 {"customerNoText", i18n::localDigits(customerNoOf(*p).value_or(0))},
+                                 {"balance", moneyJson(b)},
+                                 {"amountText", i18n::formatMoney(std::fabs(b))},
+                                 {"phone", jsonString(*p, "phone")},
+                                 {"note", jsonString(*p, "note")},
+                                 {"region", jsonString(*p, "region")},
+                                 {"birthDate", jsonString(*p, "birthDate").empty() ? "" : i18n::showDate(jsonString(*p, "birthDate"))},
+                                 {"settleDue", jsonString(*p, "settleDue").empty() ? "" : i18n::showDate(jsonString(*p, "settleDue"))},
+                                 {"settleRemind", jsonNumberOr(*p, "settleRemind", 0)},
+                                 {"noMsg", p->if_contains("noMsg") != nullptr},
+                                 {"tags", std::move(ptags)},
+                                 {"search", i18n::normalizeText(search)}});
+  }
+  JsonArray settled;
+  for (const auto& [name, act] : settledParties(books.persons, last))
+    settled.push_back(JsonObject{{"name", name}, {"lastActivity", act.empty() ? "" : i18n::showDate(act)}});
+  JsonArray payments;
+  for (const auto& v : books.payments) {
+    if (payments.size() >= 10) break;
+    if (!v.is_object()) continue;
+    const auto& p = v.get_object();
+    payments.push_back(JsonObject{{"id", jsonString(p, "id")},
+                                  {"person", jsonString(p, "person")},
+                                  {"receive", jsonString(p, "direction") != "pay"},
+                                  {"amountText", i18n::formatMoney(moneyOf(p, "amount"))},
+                                  {"account", accountName(books.accounts, jsonString(p, "accountId"))},
+                                  {"date", i18n::showDate(jsonString(p, "jalaliDate"))},
+                                  {"description", jsonString(p, "description")}});
+  }
+  JsonArray debts;
+  for (const auto& v : books.debts) {
+    if (debts.size() >= 10) break;
+    if (!v.is_object()) continue;
+    const auto& d = v.get_object();
+    debts.push_back(JsonObject{{"id", jsonString(d, "id")},
+                               {"person", jsonString(d, "person")},
+                               {"receivable", jsonString(d, "kind") != "payable"},
+                               {"amountText", i18n::formatMoney(moneyOf(d, "amount"))},
+                               {"date", i18n::showDate(jsonString(d, "jalaliDate"))},
+                               {"description", jsonString(d, "description")}});
+  }
+  JsonArray tagList;
+  for (const auto& t : tags) tagList.push_back(Json(t));
+  return {{"persons", std::move(persons)},
+          {"count", books.persons.size()},
+          {"countText", i18n::localDigits(static_cast<double>(books.persons.size()))},
+          {"tags", std::move(tagList)},
+          {"debtors", debtorsJson(report)},
+          {"settled", std::move(settled)},
+          {"payments", std::move(payments)},
+          {"paymentsCount", books.payments.size()},
+          {"debts", std::move(debts)},
+          {"accounts", accountsView(books.accounts)},
+          {"today", i18n::showDate(today)}};
+}
+
+Json parties(api::Context& ctx, const JsonObject&) {
+  if (auto r = refuseRead(ctx, "persons")) return *r;
+  return api::ok(partiesView(ctx));
+}
+
+Json accountsRead(api::Context& ctx, const JsonObject&) {
+  if (auto r = refuseRead(ctx, "accounts")) return *r;
+  return api::ok(JsonObject{{"accounts", accountsView(readAccounts(ctx))}});
+}
+
+sales::Document debtorsDocument(api::Context& ctx) {
+  Books books = readBooks(ctx);
+  auto report = debtorsReport(books.persons, readMovements(ctx, books), i18n::todayJalali());
+  std::string shop = shell::shopName(ctx.store);
+  auto doc = sales::makeDocument(shop.empty() ? "Veldo" : shop, i18n::t("accounting.debtorsTitle"));
+  sales::TableBlock table;
+  table.head = {i18n::t("accounting.party"),   i18n::t("accounting.balance"), i18n::t("accounting.direction"),
+                i18n::t("accounting.ageB0"),   i18n::t("accounting.ageB1"),   i18n::t("accounting.ageB2"),
+                i18n::t("accounting.ageB3"),   i18n::t("accounting.dueDate"), i18n::t("accounting.lastAct")};
+  for (const auto& r : report.rows)
+    table.rows.push_back({r.name, i18n::formatMoney(std::fabs(r.balance)),
+                          i18n::t(r.receivable ? "accounting.theyOwe" : "accounting.weOwe"),
+                          i18n::formatMoney(r.aging.b0), i18n::formatMoney(r.aging.b1), i18n::formatMoney(r.aging.b2),
+                          i18n::formatMoney(r.aging.b3), r.settleDue.empty() ? "" : i18n::showDate(r.settleDue),
+                          r.lastActivity.empty() ? "" : i18n::showDate(r.lastActivity)});
+  table.footer.push_back({i18n::t("accounting.debtorsTotal"), i18n::formatMoney(report.totalReceivable), "",
+                          i18n::formatMoney(report.b0), i18n::formatMoney(report.b1), i18n::formatMoney(report.b2),
+                          i18n::formatMoney(report.b3), "", ""});
+  doc.blocks.emplace_back(std::move(table));
+  return doc;
+}
+
+Json debtorsCsvOp(api::Context& ctx, const JsonObject&) {
+  if (auto r = refuseRead(ctx, "persons")) return *r;
+  Books books = readBooks(ctx);
+  auto report = debtorsReport(books.persons, readMovements(ctx, books), i18n::todayJalali());
+  return api::ok(JsonObject{{"fileName", "veldo-debtors.csv"},
+                            {"text", debtorsCsv(report)},
+                            {"message", i18n::t("accounting.debtorsTitle")}});
+}
+
+Json debtorsDoc(api::Context& ctx, const JsonObject&) {
+  if (auto r = refuseRead(ctx, "persons")) return *r;
+  return api::ok(JsonObject{{"doc", sales::toJson(debtorsDocument(ctx))}});
+}
+
+Json debtorsPdf(api::Context& ctx, const JsonObject&) {
+  if (auto r = refuseRead(ctx, "persons")) return *r;
+  return sales::pdfReply(ctx, debtorsDocument(ctx), "veldo-debtors");
+}
+
+// The reminder text of a debtor and the message link to its phone.
+Json reminder(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseRead(ctx, "persons")) return *r;
+  auto persons = loadPersons(ctx.store.readList(key(ctx, "persons")));
+  const auto* p = personNamed(persons, str(body, "name"));
+  if (!p) return api::fail(i18n::t("errors.needPerson"));
+  std::string shop = shell::shopName(ctx.store);
+  std::string text = (shop.empty() ? std::string("Veldo") : shop) + "\n" + i18n::t("accounting.debtorsTitle") +
+                     ": " + std::string(jsonString(*p, "name")) + "\n" + i18n::t("statement.balance") + ": " +
+                     i18n::formatMoney(moneyOf(*p, "balance"));
+  if (!jsonString(*p, "settleDue").empty())
+    text += "\n" + i18n::t("accounting.settleTitle") + ": " + i18n::showDate(jsonString(*p, "settleDue"));
+  bool apple = body.if_contains("appleTouch") && body.at("appleTouch").is_bool() && body.at("appleTouch").get_bool();
+  return api::ok(JsonObject{{"text", text},
+                            {"phone", jsonString(*p, "phone")},
+                            {"link", smsLink(jsonString(*p, "phone"), text, apple)}});
+}
+
+// --- Persons -------------------------------------------------------------------------
+
+Json addPersonOp(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseChange(ctx, "persons")) return *r;
+  Books before = readBooks(ctx), after = before;
+  double no = 0;
+  if (auto e = addPerson(after.persons, str(body, "name"), str(body, "phone"), str(body, "note"), &no); !e.empty())
+    return api::fail(e);
+  std::string noText = i18n::localDigits(no);
+  JsonObject reply = message(i18n::t("accounting.addPersonOk") + " " + noText);
+  reply["customerNo"] = static_cast<std::int64_t>(no);
+  reply["customerNoText"] = noText;
+  return writeBooks(ctx, "undoOps.personAdd", before, std::move(after), std::move(reply));
+}
+
+template <typename Fn>
+Json personEdit(api::Context& ctx, std::string_view labelKey, std::string_view okKey, Fn&& fn) {
+  if (auto r = refuseChange(ctx, "persons")) return *r;
+  Books before = readBooks(ctx), after = before;
+  if (auto e = fn(after.persons); !e.empty()) return api::fail(e);
+  return writeBooks(ctx, labelKey, before, std::move(after), message(i18n::t(okKey)));
+}
+
+Json setContactOp(api::Context& ctx, const JsonObject& body) {
+  return personEdit(ctx, "undoOps.personEdit", "club.saved", [&](JsonArray& persons) {
+    return setPersonContact(persons, str(body, "name"), str(body, "phone"), str(body, "note"));
+  });
+}
+
+Json setPhoneOp(api::Context& ctx, const JsonObject& body) {
+  return personEdit(ctx, "undoOps.personEdit", "accounting.phoneSaved", [&](JsonArray& persons) {
+    return setPersonPhone(persons, str(body, "name"), str(body, "phone"));
+  });
+}
+
+Json setBirthOp(api::Context& ctx, const JsonObject& body) {
+  return personEdit(ctx, "undoOps.personEdit", "accounting.birthSaved", [&](JsonArray& persons) {
+    return setPersonBirthDate(persons, str(body, "name"), str(body, "date"));
+  });
+}
+
+Json setReminderOp(api::Context& ctx, const JsonObject& body) {
+  return personEdit(ctx, "undoOps.personEdit", "accounting.remSaved", [&](JsonArray& persons) {
+    return setSettleReminder(persons, str(body, "name"), str(body, "due"), num(body, "days"));
+  });
+}
+
+// --- Money ---------------------------------------------------------------------------
+
+Json settleOp(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseChange(ctx, "persons")) return *r;
+  Books before = readBooks(ctx), after = before;
+  SettlementInput in{str(body, "person"), str(body, "direction"), num(body, "amount"),
+                     str(body, "accountId"), str(body, "date"), str(body, "description")};
+  if (in.accountId.empty() && !after.accounts.empty())
+    in.accountId = std::string(jsonString(after.accounts.front().as_object(), "id"));
+  std::string now = i18n::nowIso();
+  std::string e;
+  const auto* split = body.if_contains("split");
+  if (split && split->is_object())
+    e = recordSplitSettlement(after.accounts, after.persons, after.payments, in, str(split->get_object(), "accountId"),
+                              num(split->get_object(), "amount"), now);
+  else
+    e = recordSettlement(after.accounts, after.persons, after.payments, in, now);
+  if (!e.empty()) return api::fail(e);
+  bool pay = in.direction == "pay";
+  return writeBooks(ctx, "undoOps.settle", before, std::move(after),
+                    message(i18n::t(pay ? "accounting.paidOk" : "accounting.receivedOk")));
+}
+
+Json debtOp(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseChange(ctx, "persons")) return *r;
+  Books before = readBooks(ctx), after = before;
+  ManualDebtInput in{str(body, "person"), str(body, "kind"), num(body, "amount"), str(body, "date"),
+                     str(body, "description")};
+  if (auto e = recordManualDebt(after.persons, after.debts, in, i18n::nowIso()); !e.empty()) return api::fail(e);
+  return writeBooks(ctx, "undoOps.debtManual", before, std::move(after), message(i18n::t("accounting.debtOk")));
+}
+
+Json createAccountOp(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseChange(ctx, "accounts")) return *r;
+  Books before = readBooks(ctx), after = before;
+  std::string name(i18n::trimSpace(str(body, "name")));
+  if (auto e = createAccount(after.accounts, name, num(body, "opening")); !e.empty()) return api::fail(e);
+  return writeBooks(ctx, "undoOps.accountAdd", before, std::move(after),
+                    message("«" + name + "» " + i18n::t("accounting.acctCreated")));
+}
+
+Json deleteAccountOp(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseChange(ctx, "accounts")) return *r;
+  Books before = readBooks(ctx), after = before;
+  JsonObject removed;
+  std::string id = str(body, "id");
+  if (auto e = deleteAccount(after.accounts, id, &removed); !e.empty()) return api::fail(e);
+  after.persons = renumberCustomers(std::move(after.persons));
+  undo::pushUndo(ctx, i18n::t("undoOps.accountDelete"));
+  store::Batch batch(ctx.store);
+  stageList(batch, ctx, "accounts", before.accounts, std::move(after.accounts));
+  store::queueDeletion(batch, store::currentWorkspace(ctx.store), "accounts", id, removed);
+  if (!batch.commit()) return api::fail(i18n::t("common.error"));
+  return api::ok(message(i18n::t("accounting.acctDeleted")));
+}
+
+Json adjustAccountOp(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseChange(ctx, "accounts")) return *r;
+  Books before = readBooks(ctx), after = before;
+  if (auto e = depositOrWithdraw(after.accounts, str(body, "id"), num(body, "amount"), str(body, "mode") == "withdraw");
+      !e.empty())
+    return api::fail(e);
+  return writeBooks(ctx, "undoOps.accAdjust", before, std::move(after), message(i18n::t("accounting.accAdjustOk")));
+}
+
+Json transferOp(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseChange(ctx, "accounts")) return *r;
+  Books before = readBooks(ctx), after = before;
+  if (auto e = transferBetweenAccounts(after.accounts, str(body, "from"), str(body, "to"), num(body, "amount"));
+      !e.empty())
+    return api::fail(e);
+  return writeBooks(ctx, "undoOps.accMove", before, std::move(after), message(i18n::t("accounting.accMoveOk")));
+}
+
+// The question asked before a transfer: the formatted amount and the two names.
+Json transferQuestion(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseRead(ctx, "accounts")) return *r;
+  JsonArray accounts = readAccounts(ctx);
+  return api::ok(JsonObject{{"text", i18n::fill(i18n::t("accounting.accMoveConfirm"),
+                                                 {{"a", i18n::formatMoney(money(num(body, "amount")))},
+                                                  {"f", accountName(accounts, str(body, "from"))},
+                                                  {"t", accountName(accounts, str(body, "to"))}})}});
+}
+
+// --- Cash counts -----------------------------------------------------------------------
+// The cash counted in the drawer each day. Daily closing reads and writes them, so they
+// sit behind the page's own lock rather than one tab's.
+
+Json cashCounts(api::Context& ctx, const JsonObject&) {
+  if (auto r = refuseRead(ctx, "accounting")) return *r;
+  JsonObject counts = readCashCounts(ctx.store.readJson(key(ctx, "cashcounts")));
+  JsonArray list;
+  for (const auto& [date, value] : counts) {
+    double amount = jsonNumber(value).value_or(0);
+    list.push_back(JsonObject{{"date", std::string(date)},
+                              {"dateText", i18n::showDate(date)},
+                              {"amount", moneyJson(amount)},
+                              {"amountText", i18n::formatMoney(amount)}});
+  }
+  // Stored dates are yyyy/mm/dd with ASCII digits: text order is date order.
+  std::sort(list.begin(), list.end(), [](const Json& a, const Json& b) {
+    return jsonString(a.as_object(), "date") > jsonString(b.as_object(), "date");
+  });
+  return api::ok(JsonObject{{"counts", std::move(list)}});
+}
+
+Json setCashCountOp(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseChange(ctx, "accounting")) return *r;
+  std::string k = key(ctx, "cashcounts");
+  JsonObject counts = readCashCounts(ctx.store.readJson(k));
+  if (auto e = countCash(counts, str(body, "date"), num(body, "amount")); !e.empty()) return api::fail(e);
+  undo::pushUndo(ctx, i18n::t("undoOps.cashCount"));
+  store::Batch batch(ctx.store);
+  batch.writeJson(k, Json(std::move(counts)));
+  if (!batch.commit()) return api::fail(i18n::t("common.error"));
+  return api::ok(message(i18n::t("accounting.cashCountSaved")));
+}
+
+// --- Saved views ---------------------------------------------------------------------
+// Named filters of the parties list. They are an interface preference of this device,
+// not business data: viewers may keep them too, and an undo leaves them alone.
+
+Json viewsReply(JsonObject views, std::string text) {
+  JsonObject reply = message(std::move(text));
+  reply["views"] = std::move(views);
+  return api::ok(std::move(reply));
+}
+
+Json saveViewOp(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseRead(ctx, "persons")) return *r;
+  JsonObject views = readSavedViews(ctx.store.readJson(kSavedViewsKey));
+  if (auto e = saveView(views, str(body, "name"), str(body, "q"), str(body, "tag")); !e.empty()) return api::fail(e);
+  if (!store::writePref(ctx, kSavedViewsKey, views)) return api::fail(i18n::t("common.error"));
+  return viewsReply(std::move(views), i18n::t("common.svSaved"));
+}
+
+Json deleteViewOp(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseRead(ctx, "persons")) return *r;
+  JsonObject views = readSavedViews(ctx.store.readJson(kSavedViewsKey));
+  if (deleteView(views, str(body, "name")) && !store::writePref(ctx, kSavedViewsKey, views))
+    return api::fail(i18n::t("common.error"));
+  return viewsReply(std::move(views), i18n::t("common.svDeleted"));
+}
+
+}  // namespace
+
+void registerAccountingApi(api::Registry& registry) {
+  registry.add("accounting.parties", parties);
+  registry.add("accounting.accounts", accountsRead);
+  registry.add("accounting.debtorsCsv", debtorsCsvOp);
+  registry.add("accounting.debtorsDoc", debtorsDoc);
+  registry.add("accounting.debtorsPdf", debtorsPdf);
+  registry.add("accounting.reminder", reminder);
+  registry.add("accounting.addPerson", addPersonOp);
+  registry.add("accounting.setContact", setContactOp);
+  registry.add("accounting.setPhone", setPhoneOp);
+  registry.add("accounting.setBirthDate", setBirthOp);
+  registry.add("accounting.setReminder", setReminderOp);
+  registry.add("accounting.settle", settleOp);
+  registry.add("accounting.debt", debtOp);
+  registry.add("accounting.createAccount", createAccountOp);
+  registry.add("accounting.deleteAccount", deleteAccountOp);
+  registry.add("accounting.adjustAccount", adjustAccountOp);
+  registry.add("accounting.transfer", transferOp);
+  registry.add("accounting.transferQuestion", transferQuestion);
+  registry.add("accounting.cashCounts", cashCounts);
+  registry.add("accounting.setCashCount", setCashCountOp);
+  registry.add("accounting.saveView", saveViewOp);
+  registry.add("accounting.deleteView", deleteViewOp);
+}
+
+}  // namespace veldo::accounting

@@ -1,0 +1,281 @@
+#include "accounting/reports.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cctype>
+#include <cstdio>
+#include <deque>
+
+#include "accounting/customer_numbers.hpp"
+#include "accounting/money.hpp"
+#include "core/i18n/dates.hpp"
+#include "core/i18n/jalali.hpp"
+#include "core/i18n/utf8.hpp"
+#include "sales/csv.hpp"
+
+namespace veldo::accounting {
+
+namespace {
+
+std::string personOf(const JsonObject& r) { return std::string(i18n::trimSpace(jsonString(r, "person"))); }
+
+struct Move {
+  std::string date;
+  double delta;
+};
+
+// Every movement of every person, in receivable terms (+ the party owes more).
+std::map<std::string, std::vector<Move>> movesByPerson(const Movements& s, std::string_view today) {
+  std::map<std::string, std::vector<Move>> out;
+  auto add = [&](const JsonObject& r, std::string_view dateField, double delta) {
+    double amount = std::fabs(delta);
+    if (!(money(amount) > 0)) return;
+    std::string date(jsonString(r, dateField));
+    if (!i18n::readJalali(date)) date = std::string(today);
+    out[personOf(r)].push_back({i18n::normalizeDate(date), money(delta)});
+  };
+  auto credit = [](const JsonObject& r) {
+    double amount = moneyOf(r, "amount");
+    double cash = std::clamp(moneyOf(r, "cash"), 0.0, std::max(amount, 0.0));
+    return subMoney(amount, cash);
+  };
+  for (const auto& v : s.transactions) {
+    if (!v.is_object()) continue;
+    const auto& r = v.get_object();
+    if (auto* f = r.if_contains("refunded"); f && f->is_bool() && f->get_bool()) continue;
+    double c = credit(r);
+    if (c > 0) add(r, "jalaliDate", jsonString(r, "kind") == "in" ? -c : c);
+  }
+  for (const auto& v : s.serviceSales)
+    if (v.is_object() && credit(v.get_object()) > 0) add(v.get_object(), "jalaliDate", credit(v.get_object()));
+  for (const auto& v : s.payments) {
+    if (!v.is_object()) continue;
+    const auto& r = v.get_object();
+    double a = moneyOf(r, "amount");
+    if (a > 0) add(r, "jalaliDate", jsonString(r, "direction") == "pay" ? a : -a);
+  }
+  for (const auto& v : s.debts) {
+    if (!v.is_object()) continue;
+    const auto& r = v.get_object();
+    double a = moneyOf(r, "amount");
+    if (a > 0) add(r, "jalaliDate", jsonString(r, "kind") == "payable" ? -a : a);
+  }
+  for (const auto& v : s.cheques) {
+    if (!v.is_object()) continue;
+    const auto& r = v.get_object();
+    double a = moneyOf(r, "amount");
+    if (!(a > 0)) continue;
+    double sign = jsonString(r, "kind") == "issued" ? 1 : -1;
+    add(r, "jalaliDate", sign * a);
+    std::string_view status = jsonString(r, "status");
+    if (status == "bounced") add(r, "dueDate", -sign * a);
+    if (status == "recovered" && !jsonString(r, "recoveredAt").empty()) {
+      add(r, "dueDate", -sign * a);
+      add(r, "recoveredAt", sign * a);
+    }
+  }
+  for (const auto& v : s.installments) {
+    if (!v.is_object()) continue;
+    const auto& r = v.get_object();
+    double g = moneyOf(r, "grand");
+    if (g > 0) add(r, "jalaliDate", jsonString(r, "kind") == "payable" ? -g : g);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::map<std::string, Aging> debtAging(const std::vector<std::pair<std::string, double>>& people,
+                                       const Movements& sources, std::string_view today) {
+  auto moves = movesByPerson(sources, today);
+  std::map<std::string, Aging> out;
+  for (const auto& [name, balance] : people) {
+    Aging aging;
+    aging.balance = money(balance);
+    double sign = balance < 0 ? -1 : 1;
+    std::vector<Move> list = moves[name];
+    // Oldest first; on one day what adds to the debt comes before what pays it, so that a
+    // payment made the same day as the sale settles it instead of finding nothing to use.
+    auto adds = [sign](const Move& m) { return m.delta * sign > 0; };
+    std::stable_sort(list.begin(), list.end(), [&](const Move& a, const Move& b) {
+      if (a.date != b.date) return a.date < b.date;
+      return adds(a) && !adds(b);
+    });
+    std::deque<Move> lots;
+    for (const auto& m : list) {
+      double d = money(m.delta * sign);
+      if (d > 0) {
+        lots.push_back({m.date, d});
+        continue;
+      }
+      double left = -d;
+      while (left > 0 && !lots.empty()) {
+        double take = std::min(left, lots.front().delta);
+        lots.front().delta = subMoney(lots.front().delta, take);
+        left = subMoney(left, take);
+        if (lots.front().delta <= 0) lots.pop_front();
+      }
+    }
+    for (const auto& lot : lots) {
+      int days = std::max(0, i18n::daysBetween(lot.date, today).value_or(0));
+      double& bucket = days <= 30 ? aging.b0 : days <= 60 ? aging.b1 : days <= 90 ? aging.b2 : aging.b3;
+      bucket = addMoney(bucket, lot.delta);
+      aging.lots = addMoney(aging.lots, lot.delta);
+    }
+    out[name] = aging;
+  }
+  return out;
+}
+
+std::map<std::string, std::string> lastActivities(const Movements& s) {
+  std::map<std::string, std::string> out;
+  for (const JsonArray* list : {&s.transactions, &s.payments, &s.debts})
+    for (const auto& v : *list) {
+      if (!v.is_object()) continue;
+      std::string date(jsonString(v.get_object(), "jalaliDate"));
+      if (date.empty()) continue;
+      auto& last = out[personOf(v.get_object())];
+      if (date > last) last = date;
+    }
+  return out;
+}
+
+std::vector<Birthday> birthdaysAhead(const JsonArray& persons, std::string_view today) {
+  // The month-and-day texts of the next eight days in both calendars.
+  std::vector<std::pair<std::string, std::string>> days;
+  for (int d = 0; d <= 7; ++d) {
+    auto stored = i18n::addDays(today, d);
+    if (!stored) return {};
+    std::string greg;
+    if (auto j = i18n::readJalali(*stored))
+      if (auto g = i18n::toGregorian(*j)) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "%02d/%02d", g->month, g->day);
+        greg = buf;
+      }
+    days.emplace_back(stored->substr(5), greg);
+  }
+  std::vector<Birthday> out;
+  for (const auto& v : persons) {
+    if (!v.is_object()) continue;
+    std::string birth(jsonString(v.get_object(), "birthDate"));
+    if (birth.size() < 10) continue;
+    std::string md = birth.substr(5);
+    for (int d = 0; d <= 7; ++d) {
+      if (md == days[d].first || md == days[d].second) {
+        out.push_back({std::string(jsonString(v.get_object(), "name")), birth, d});
+        break;
+      }
+    }
+  }
+  std::stable_sort(out.begin(), out.end(), [](const Birthday& a, const Birthday& b) { return a.inDays < b.inDays; });
+  return out;
+}
+
+std::vector<DueReminder> dueSettlements(const JsonArray& persons, std::string_view today) {
+  std::vector<DueReminder> out;
+  for (const auto& v : persons) {
+    if (!v.is_object()) continue;
+    const auto& p = v.get_object();
+    std::string due(jsonString(p, "settleDue"));
+    if (due.empty()) continue;
+    auto left = i18n::daysBetween(today, due);
+    if (!left) continue;
+    double remind = std::max(0.0, jsonNumberOr(p, "settleRemind", 0));
+    if (*left > remind) continue;
+    out.push_back({std::string(jsonString(p, "name")), due, *left, moneyOf(p, "balance")});
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const DueReminder& a, const DueReminder& b) { return a.settleDue < b.settleDue; });
+  return out;
+}
+
+DebtorsReport debtorsReport(const JsonArray& persons, const Movements& sources, std::string_view today) {
+  DebtorsReport report;
+  std::vector<std::pair<std::string, double>> people;
+  for (const auto& v : persons) {
+    if (!v.is_object()) continue;
+    double b = moneyOf(v.get_object(), "balance");
+    if (b != 0) people.emplace_back(std::string(jsonString(v.get_object(), "name")), b);
+  }
+  auto aging = debtAging(people, sources, today);
+  auto last = lastActivities(sources);
+  for (const auto& v : persons) {
+    if (!v.is_object()) continue;
+    const auto& p = v.get_object();
+    double b = moneyOf(p, "balance");
+    if (b == 0) continue;
+    DebtorRow row;
+    row.name = std::string(jsonString(p, "name"));
+    row.customerNo = customerNoOf(p).value_or(0);
+    row.balance = b;
+    row.receivable = b > 0;
+    row.phone = std::string(jsonString(p, "phone"));
+    row.settleDue = std::string(jsonString(p, "settleDue"));
+    if (p.if_contains("settleRemind")) row.settleRemind = static_cast<int>(jsonNumberOr(p, "settleRemind", 0));
+    row.lastActivity = last[row.name];
+    row.aging = aging[row.name];
+    if (b > 0) {
+      report.anyOwes = true;
+      report.totalReceivable = addMoney(report.totalReceivable, b);
+      report.b0 = addMoney(report.b0, row.aging.b0);
+      report.b1 = addMoney(report.b1, row.aging.b1);
+      report.b2 = addMoney(report.b2, row.aging.b2);
+      report.b3 = addMoney(report.b3, row.aging.b3);
+    }
+    report.rows.push_back(std::move(row));
+  }
+  std::stable_sort(report.rows.begin(), report.rows.end(), [](const DebtorRow& a, const DebtorRow& b) {
+    if (a.receivable != b.receivable) return a.receivable;
+    return a.receivable ? a.balance > b.balance : a.balance < b.balance;
+  });
+  return report;
+}
+
+std::vector<std::pair<std::string, std::string>> settledParties(const JsonArray& persons,
+                                                                const std::map<std::string, std::string>& last) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const auto& v : persons) {
+    if (!v.is_object()) continue;
+    const auto& p = v.get_object();
+    if (moneyOf(p, "balance") != 0) continue;
+    std::string name(jsonString(p, "name"));
+    auto it = last.find(name);
+    std::string act = it == last.end() ? "" : it->second;
+    if (act.empty() && jsonString(p, "settleDue").empty()) continue;
+    out.emplace_back(name, act);
+  }
+  return out;
+}
+
+std::string debtorsCsv(const DebtorsReport& report) {
+  std::vector<std::vector<sales::CsvCell>> rows;
+  for (const auto& r : report.rows)
+    rows.push_back({r.name, r.receivable ? "receivable" : "payable", r.balance, r.aging.b0, r.aging.b1, r.aging.b2,
+                    r.aging.b3, r.lastActivity, r.settleDue});
+  return sales::writeCsv({"name", "direction", "balance", "age_0_30", "age_31_60", "age_61_90", "age_90_plus",
+                          "last_activity", "due_date"},
+                         rows);
+}
+
+std::string smsLink(std::string_view phone, std::string_view text, bool appleTouch) {
+  std::string digits;
+  for (char c : phone)
+    if ((c >= '0' && c <= '9') || c == '+') digits += c;
+  if (digits.empty()) return {};
+  std::string encoded;
+  static const char* hex = "0123456789ABCDEF";
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '!' || c == '~' || c == '*' || c == '\'' ||
+        c == '(' || c == ')')
+      encoded += static_cast<char>(c);
+    else {
+      encoded += '%';
+      encoded += hex[c >> 4];
+      encoded += hex[c & 15];
+    }
+  }
+  return "sms:" + digits + (appleTouch ? "&" : "?") + "body=" + encoded;
+}
+
+}  // namespace veldo::accounting

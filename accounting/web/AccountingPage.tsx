@@ -1,0 +1,82 @@
+// The Accounting page: the seller block in seller mode, otherwise the `accounting`
+// section lock around the hint and the tabs. Each tab sits behind its own section lock;
+// later tabs join by adding an entry to ACCOUNTING_TABS.
+import type { ComponentType } from 'preact';
+import { useEffect, useState } from 'preact/hooks';
+import { useApp } from '../../web/src/app/context';
+import { onCoreEvent } from '../../web/src/events';
+import { HintBanner } from '../../web/src/ui/HintBanner';
+import { SectionGate } from '../../core/locks/web/SectionGate';
+import { SellerLockView } from '../../core/locks/web/SellerLock';
+import { isSeller } from '../../core/locks/web/roles';
+import { PartiesTab } from './PartiesTab';
+import { AccountsTab } from './AccountsTab';
+import './accounting.css';
+
+export interface TabProps {
+  revision: number;
+}
+
+export interface AccountingTab {
+  key: string;
+  labelKey: string;
+  section: string;
+  screen: ComponentType<TabProps>;
+}
+
+export const ACCOUNTING_TABS: AccountingTab[] = [
+  { key: 'persons', labelKey: 'accounting.tabsPersons', section: 'persons', screen: PartiesTab },
+  { key: 'accounts', labelKey: 'accounting.tabsAccounts', section: 'accounts', screen: AccountsTab },
+];
+
+function AccountingScreen() {
+  const { msg, accountingTab, clearAccountingTab } = useApp();
+  const asked = ACCOUNTING_TABS.find((t) => t.key === (accountingTab === 'staff' ? 'persons' : accountingTab));
+  const [tab, setTab] = useState(asked?.key ?? ACCOUNTING_TABS[0].key);
+  const [revision, setRevision] = useState(0);
+
+  useEffect(() => {
+    if (accountingTab) clearAccountingTab();
+    const bump = () => setRevision((n) => n + 1);
+    const offState = onCoreEvent('state', bump);
+    const offUndo = onCoreEvent('undo', bump);
+    return () => {
+      offState();
+      offUndo();
+    };
+  }, []);
+
+  const current = ACCOUNTING_TABS.find((t) => t.key === tab) ?? ACCOUNTING_TABS[0];
+  const Screen = current.screen;
+  return (
+    <div class="acc-page">
+      <HintBanner id="accounting" text={msg('hints.accounting')} />
+      <div class="acc-tabs no-print" role="tablist">
+        {ACCOUNTING_TABS.map((t) => (
+          <button
+            type="button"
+            role="tab"
+            key={t.key}
+            aria-selected={t.key === current.key}
+            class={`btn${t.key === current.key ? ' btn-primary' : ''}`}
+            onClick={() => setTab(t.key)}
+          >
+            {msg(t.labelKey)}
+          </button>
+        ))}
+      </div>
+      <SectionGate key={current.key} section={current.section}>
+        <Screen revision={revision} />
+      </SectionGate>
+    </div>
+  );
+}
+
+export function AccountingPage() {
+  if (isSeller()) return <SellerLockView />;
+  return (
+    <SectionGate section="accounting">
+      <AccountingScreen />
+    </SectionGate>
+  );
+}

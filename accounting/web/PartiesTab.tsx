@@ -1,0 +1,455 @@
+// The Parties tab (list view): the debtors report with its CSV, print and PDF, the
+// settled parties, the settlement, manual debt and add-party forms (not for viewers),
+// the searchable list with its row forms, and the newest settlements and manual records.
+// Everything shown comes computed from accounting.parties; the saved views are the
+// interface preference veldo:ui:clubviews, changed through accounting.saveView/deleteView.
+import { useEffect, useRef, useState } from 'preact/hooks';
+import { call } from '../../web/src/api';
+import { useApp } from '../../web/src/app/context';
+import { downloadText } from '../../web/src/csv';
+import { downloadPdf } from '../../web/src/documents';
+import { printElement } from '../../web/src/print';
+import { confirmDialog } from '../../web/src/ui/confirm';
+import { DatePicker } from '../../web/src/ui/DatePicker';
+import { NumberInput } from '../../web/src/ui/NumberInput';
+import { debounceGuard } from '../../web/src/ui/debounce';
+import { toast } from '../../web/src/ui/toast';
+import { usePref } from '../../web/src/usePref';
+import { useReadOnly } from '../../core/locks/web/roles';
+import { DocumentView, type DocumentModel } from '../../sales/web/DocumentView';
+import type { TabProps } from './AccountingPage';
+import type { AccountView } from './AccountsTab';
+import { appleTouch, sendMessage, sendResultKey } from './sendMessage';
+import { submit } from './useAccCall';
+
+interface Buckets { b0Text: string; b1Text: string; b2Text: string; b3Text: string; b0: number; b1: number; b2: number; b3: number }
+interface Debtor {
+  name: string; customerNoText: string; receivable: boolean; amountText: string; phone: string;
+  settleDue: string; settleRemindText: string; lastActivity: string; aging: Buckets;
+}
+interface Person {
+  name: string; customerNoText: string; balance: number; amountText: string; phone: string; note: string;
+  region: string; settleDue: string; noMsg: boolean; tags: string[]; search: string;
+}
+interface PartiesView {
+  persons: Person[]; countText: string; tags: string[];
+  debtors: { rows: Debtor[]; countText: string; anyOwes: boolean; totals: Buckets; totalReceivableText: string };
+  settled: { name: string; lastActivity: string }[];
+  payments: { id: string; person: string; receive: boolean; amountText: string; account: string; date: string; description: string }[];
+  paymentsCount: number;
+  debts: { id: string; person: string; receivable: boolean; amountText: string; date: string; description: string }[];
+  accounts: AccountView[];
+}
+
+const BUCKETS = ['b0', 'b1', 'b2', 'b3'] as const;
+
+function normalize(s: string) {
+  return s.replace(/ي/g, 'ی').replace(/ك/g, 'ک').replace(/[أإآٱ]/g, 'ا').replace(/ة/g, 'ه').replace(/\u200c/g, '').replace(/\s+/g, ' ').trim();
+}
+
+function ContactForm({ name, phone, note, done }: { name: string; phone: string; note: string; done: () => void }) {
+  const { msg } = useApp();
+  const [ph, setPh] = useState(phone);
+  const [nt, setNt] = useState(note);
+  const go = async (e: Event) => {
+    e.preventDefault();
+    if (await submit('accounting.setContact', { name, phone: ph, note: nt })) done();
+  };
+  return (
+    <form class="acc-form no-print" data-form="contact" onSubmit={go}>
+      <input value={ph} onInput={(e) => setPh(e.currentTarget.value)} placeholder={msg('accounting.phonePh')} />
+      <input value={nt} onInput={(e) => setNt(e.currentTarget.value)} placeholder={msg('club.notePh')} />
+      <button type="submit" class="btn btn-primary">{msg('accounting.save')}</button>
+    </form>
+  );
+}
+
+function DebtorsReport({ view, readonly, done }: { view: PartiesView; readonly: boolean; done: () => void }) {
+  const { msg } = useApp();
+  const printBox = useRef<HTMLDivElement>(null);
+  const [doc, setDoc] = useState<DocumentModel | null>(null);
+  const [editing, setEditing] = useState('');
+  const d = view.debtors;
+  const csv = async () => {
+    const r = await call<{ fileName: string; text: string; message: string }>('accounting.debtorsCsv');
+    if (!r.ok) return toast(r.error, 'error');
+    downloadText(r.fileName, r.text);
+    toast(r.message);
+  };
+  const print = async () => {
+    const r = await call<{ doc: DocumentModel }>('accounting.debtorsDoc');
+    if (!r.ok) return toast(r.error, 'error');
+    setDoc(r.doc);
+    setTimeout(() => printElement(printBox.current), 0);
+  };
+  const remind = async (name: string) => {
+    const r = await call<{ text: string; link: string }>('accounting.reminder', { name, appleTouch: appleTouch() });
+    if (!r.ok) return toast(r.error, 'error');
+    const sent = await sendMessage(r.text, r.link);
+    toast(msg(sendResultKey(sent, 'accounting.reminded')), sent === 'failed' ? 'error' : undefined);
+  };
+  const person = (name: string) => view.persons.find((p) => p.name === name);
+  return (
+    <section class="card" data-section="debtors">
+      <h3>
+        {msg('accounting.debtorsTitle')} <span class={`acc-badge${d.anyOwes ? ' acc-owes' : ''}`}>{d.countText}</span>
+      </h3>
+      <div class="acc-form no-print">
+        <button type="button" class="btn" onClick={() => void csv()}>{msg('common.excel')}</button>
+        <button type="button" class="btn" onClick={() => void print()}>{msg('accounting.print')}</button>
+        <button type="button" class="btn" onClick={() => void downloadPdf('accounting.debtorsPdf')}>{msg('accounting.pdf')}</button>
+      </div>
+      {d.rows.length === 0 && <p class="acc-muted">{msg('accounting.debtorsEmpty')}</p>}
+      {d.rows.map((r) => (
+        <div class="acc-row" key={r.name} data-debtor={r.name}>
+          <span>#{r.customerNoText}</span>
+          <strong>{r.name}</strong>
+          <span class={`acc-badge ${r.receivable ? 'acc-owes' : 'acc-weowe'}`}>
+            {msg(r.receivable ? 'accounting.theyOwe' : 'accounting.weOwe')} {r.amountText}
+          </span>
+          <span class="acc-muted">{r.phone || msg('club.noPhone')}</span>
+          <span class="acc-muted">{r.settleDue ? `${msg('accounting.settleTitle')}: ${r.settleDue}` : msg('accounting.noDue')}</span>
+          {r.settleRemindText && <span class="acc-muted">{msg('accounting.remTitle')}: {r.settleRemindText} {msg('accounting.days')}</span>}
+          {r.lastActivity && <span class="acc-muted">{msg('accounting.lastAct')}: {r.lastActivity}</span>}
+          <span class="acc-muted">
+            {msg('accounting.ageTitle')}:{' '}
+            {BUCKETS.filter((b) => r.aging[b] > 0).map((b) => `${msg(`accounting.age${b.toUpperCase()}`)}: ${r.aging[`${b}Text`]}`).join(' • ')}
+          </span>
+          {!readonly && (
+            <button type="button" class="btn no-print" onClick={() => setEditing(editing === r.name ? '' : r.name)}>
+              {msg('accounting.contactEdit')}
+            </button>
+          )}
+          <button type="button" class="btn no-print" onClick={() => void remind(r.name)}>{msg('accounting.remindCopy')}</button>
+          {editing === r.name && (
+            <ContactForm
+              name={r.name}
+              phone={r.phone}
+              note={person(r.name)?.note ?? ''}
+              done={() => { setEditing(''); done(); }}
+            />
+          )}
+        </div>
+      ))}
+      {d.rows.length > 0 && (
+        <div class="acc-row" data-total="debtors">
+          {BUCKETS.map((b) => (
+            <span key={b} class="acc-muted">{msg(`accounting.age${b.toUpperCase()}`)}: {d.totals[`${b}Text`]}</span>
+          ))}
+          <strong>{msg('accounting.debtorsTotal')}: {d.totalReceivableText}</strong>
+        </div>
+      )}
+      <div ref={printBox} class="print-only">{doc && <DocumentView doc={doc} />}</div>
+    </section>
+  );
+}
+
+function AccountSelect({ accounts, value, onChange, label }: { accounts: AccountView[]; value: string; onChange: (v: string) => void; label: string }) {
+  return (
+    <select value={value} onChange={(e) => onChange(e.currentTarget.value)} aria-label={label}>
+      <option value="">{label}</option>
+      {accounts.map((a) => (
+        <option key={a.id} value={a.id}>{a.name} ({a.balanceText})</option>
+      ))}
+    </select>
+  );
+}
+
+function SettleForm({ view, done }: { view: PartiesView; done: () => void }) {
+  const { msg } = useApp();
+  const [person, setPerson] = useState('');
+  const [direction, setDirection] = useState('receive');
+  const [amount, setAmount] = useState('');
+  const [accountId, setAccountId] = useState('');
+  const [date, setDate] = useState('');
+  const [description, setDescription] = useState('');
+  const [split, setSplit] = useState(false);
+  const [second, setSecond] = useState('');
+  const [share, setShare] = useState('');
+  const go = async (e: Event) => {
+    e.preventDefault();
+    const body: Record<string, unknown> = { person, direction, amount, accountId, date, description };
+    if (split) body.split = { accountId: second, amount: share };
+    if (await submit('accounting.settle', body)) {
+      setPerson(''); setAmount(''); setDescription(''); setShare(''); setSplit(false);
+      done();
+    }
+  };
+  return (
+    <form class="card acc-form" data-form="settle" onSubmit={go}>
+      <h3>{msg('accounting.settleTitle')}</h3>
+      <input list="acc-names" value={person} onInput={(e) => setPerson(e.currentTarget.value)} placeholder={msg('accounting.namePh')} />
+      <select value={direction} onChange={(e) => setDirection(e.currentTarget.value)}>
+        <option value="receive">{msg('accounting.dirReceive')}</option>
+        <option value="pay">{msg('accounting.dirPay')}</option>
+      </select>
+      <NumberInput decimal value={amount} onChange={setAmount} placeholder={msg('accounting.amountPh')} />
+      <AccountSelect accounts={view.accounts} value={accountId} onChange={setAccountId} label={msg('accounting.accountPh')} />
+      <DatePicker value={date} onChange={setDate} placeholder={msg('accounting.datePh')} />
+      <input value={description} onInput={(e) => setDescription(e.currentTarget.value)} placeholder={msg('accounting.descPh')} />
+      <label>
+        <input type="checkbox" checked={split} onChange={(e) => setSplit(e.currentTarget.checked)} /> {msg('accounting.settleSplit')}
+      </label>
+      {split && (
+        <>
+          <AccountSelect accounts={view.accounts} value={second} onChange={setSecond} label={msg('accounting.splitSecond')} />
+          <NumberInput decimal value={share} onChange={setShare} placeholder={msg('accounting.splitAmount')} />
+        </>
+      )}
+      <button type="submit" class="btn btn-primary">{msg('accounting.submitSettle')}</button>
+    </form>
+  );
+}
+
+function DebtForm({ done }: { done: () => void }) {
+  const { msg } = useApp();
+  const [person, setPerson] = useState('');
+  const [kind, setKind] = useState('receivable');
+  const [amount, setAmount] = useState('');
+  const [date, setDate] = useState('');
+  const [description, setDescription] = useState('');
+  const go = async (e: Event) => {
+    e.preventDefault();
+    if (await submit('accounting.debt', { person, kind, amount, date, description })) {
+      setPerson(''); setAmount(''); setDescription('');
+      done();
+    }
+  };
+  return (
+    <form class="card acc-form" data-form="debt" onSubmit={go}>
+      <h3>{msg('accounting.debtTitle')}</h3>
+      <p class="acc-muted">{msg('accounting.debtHint')}</p>
+      <input list="acc-names" value={person} onInput={(e) => setPerson(e.currentTarget.value)} placeholder={msg('accounting.namePh')} />
+      <select value={kind} onChange={(e) => setKind(e.currentTarget.value)}>
+        <option value="receivable">{msg('accounting.debtReceivable')}</option>
+        <option value="payable">{msg('accounting.debtPayable')}</option>
+      </select>
+      <NumberInput decimal value={amount} onChange={setAmount} placeholder={msg('accounting.amountPh')} />
+      <DatePicker value={date} onChange={setDate} placeholder={msg('accounting.datePh')} />
+      <input value={description} onInput={(e) => setDescription(e.currentTarget.value)} placeholder={msg('accounting.descPh')} />
+      <button type="submit" class="btn btn-primary">{msg('accounting.debtSubmit')}</button>
+    </form>
+  );
+}
+
+function AddPersonForm({ done }: { done: () => void }) {
+  const { msg } = useApp();
+  const [name, setName] = useState('');
+  const [phone, setPhone] = useState('');
+  const [note, setNote] = useState('');
+  const [badge, setBadge] = useState('');
+  const go = async (e: Event) => {
+    e.preventDefault();
+    const r = await submit<{ customerNoText: string }>('accounting.addPerson', { name, phone, note });
+    if (r) {
+      setBadge(r.customerNoText);
+      setPhone(''); setNote('');
+      done();
+    }
+  };
+  return (
+    <form class="card acc-form" data-form="add-person" onSubmit={go}>
+      <h3>{msg('accounting.addPersonT')}</h3>
+      <p class="acc-muted">{msg('accounting.addPersonH')}</p>
+      <input value={name} onInput={(e) => { setName(e.currentTarget.value); setBadge(''); }} placeholder={msg('accounting.namePh')} />
+      <input value={phone} onInput={(e) => setPhone(e.currentTarget.value)} placeholder={msg('accounting.phonePh')} />
+      <input value={note} onInput={(e) => setNote(e.currentTarget.value)} placeholder={msg('club.notePh')} />
+      <button type="submit" class="btn btn-primary">{msg('accounting.addPersonT')}</button>
+      {badge && <span class="acc-badge">{msg('accounting.addPersonOk')} {badge}</span>}
+    </form>
+  );
+}
+
+type SavedViewsPref = Record<string, { q: string; tag: string }>;
+// A repeated press of the same button within 1200 ms is ignored (each operation its own).
+const viewGuards: Record<string, () => boolean> = { 'accounting.saveView': debounceGuard(1200), 'accounting.deleteView': debounceGuard(1200) };
+
+// The saved filters of the list: choosing one applies its search and tag; the current
+// ones are saved under a name (an existing name is overwritten).
+function SavedViews({ q, tag, apply }: { q: string; tag: string; apply: (q: string, tag: string) => void }) {
+  const { msg } = useApp();
+  const [views] = usePref<SavedViewsPref>('veldo:ui:clubviews', {});
+  const [name, setName] = useState('');
+  const change = async (op: string, body: Record<string, unknown>) => {
+    if (!viewGuards[op]()) return false;
+    const r = await call<{ message: string }>(op, body);
+    if (!r.ok) return toast(r.error, 'error'), false;
+    toast(r.message);
+    return true;
+  };
+  const save = async (e: Event) => {
+    e.preventDefault();
+    if (await change('accounting.saveView', { name, q, tag })) setName('');
+  };
+  const remove = (n: string) =>
+    confirmDialog(msg('common.svDelConfirm', { n }), () => void change('accounting.deleteView', { name: n }));
+  const names = Object.keys(views ?? {}).sort();
+  return (
+    <form class="acc-form" data-form="saved-views" onSubmit={save}>
+      {names.map((n) => (
+        <span key={n} class="acc-badge" data-view={n}>
+          <button type="button" class="btn" onClick={() => apply(views[n].q, views[n].tag)}>{n}</button>
+          <button type="button" class="btn" aria-label={msg('common.svDelete')} title={msg('common.svDelete')} onClick={() => remove(n)}>×</button>
+        </span>
+      ))}
+      <input value={name} maxLength={24} onInput={(e) => setName(e.currentTarget.value)} placeholder={msg('common.svNamePh')} />
+      <button type="submit" class="btn">{msg('common.svSave')}</button>
+    </form>
+  );
+}
+
+type RowForm = 'reminder' | 'birth' | 'phone';
+
+function PersonRow({ p, readonly, open, setOpen, done }: { p: Person; readonly: boolean; open: RowForm | null; setOpen: (f: RowForm | null) => void; done: () => void }) {
+  const { msg } = useApp();
+  const [a, setA] = useState('');
+  const [b, setB] = useState('');
+  const save = async (e: Event) => {
+    e.preventDefault();
+    const r =
+      open === 'reminder' ? await submit('accounting.setReminder', { name: p.name, due: a, days: b })
+      : open === 'birth' ? await submit('accounting.setBirthDate', { name: p.name, date: a })
+      : await submit('accounting.setPhone', { name: p.name, phone: a });
+    if (r) { setOpen(null); done(); }
+  };
+  const badge = p.balance > 0 ? `${msg('accounting.theyOwe')} ${p.amountText}` : p.balance < 0 ? `${msg('accounting.weOwe')} ${p.amountText}` : msg('accounting.settled');
+  const toggle = (f: RowForm) => { setA(f === 'phone' ? p.phone : ''); setB(''); setOpen(open === f ? null : f); };
+  return (
+    <div class="acc-row" data-person={p.name}>
+      <span>#{p.customerNoText}</span>
+      <strong>{p.name}</strong>
+      {p.tags.map((t) => <span key={t} class="acc-badge">{t}</span>)}
+      {p.noMsg && <span class="acc-badge">{msg('club.noMsg')}</span>}
+      {p.phone && <span class="acc-muted">{p.phone}</span>}
+      {p.region && <span class="acc-muted">{p.region}</span>}
+      {p.settleDue && <span class="acc-muted">{p.settleDue}</span>}
+      <span class={`acc-badge ${p.balance > 0 ? 'acc-owes' : p.balance < 0 ? 'acc-weowe' : ''}`} data-balance>{badge}</span>
+      {!readonly && (
+        <span class="no-print">
+          <button type="button" class="btn" onClick={() => toggle('reminder')}>{msg('accounting.remTitle')}</button>
+          <button type="button" class="btn" onClick={() => toggle('birth')}>{msg('accounting.birthTitle')}</button>
+          <button type="button" class="btn" onClick={() => toggle('phone')}>{msg('accounting.phoneTitle')}</button>
+        </span>
+      )}
+      {open && (
+        <form class="acc-form" onSubmit={save}>
+          {open === 'phone' ? (
+            <input value={a} onInput={(e) => setA(e.currentTarget.value)} placeholder={msg('accounting.phonePh')} />
+          ) : (
+            <DatePicker value={a} onChange={setA} placeholder={msg(open === 'birth' ? 'accounting.birthPh' : 'accounting.remDuePh')} />
+          )}
+          {open === 'reminder' && <NumberInput value={b} onChange={setB} placeholder={msg('accounting.remDaysPh')} />}
+          <button type="submit" class="btn btn-primary">{msg('accounting.save')}</button>
+        </form>
+      )}
+    </div>
+  );
+}
+
+export function PartiesTab({ revision }: TabProps) {
+  const { msg } = useApp();
+  const { readonly } = useReadOnly();
+  const [view, setView] = useState<PartiesView | null>(null);
+  const [reload, setReload] = useState(0);
+  const [q, setQ] = useState('');
+  const [tag, setTag] = useState('');
+  const [openRow, setOpenRow] = useState<{ name: string; form: RowForm } | null>(null);
+
+  useEffect(() => {
+    void call<PartiesView>('accounting.parties').then((r) => {
+      if (r.ok) setView(r);
+      else toast(r.error, 'error');
+    });
+  }, [revision, reload]);
+  if (!view) return null;
+  const done = () => setReload((n) => n + 1);
+  // The search applies only while its box is shown (a saved view may carry one).
+  const needle = view.persons.length > 5 ? normalize(q) : '';
+  const shown = view.persons.filter((p) => (!needle || p.search.includes(needle)) && (!tag || p.tags.includes(tag)));
+
+  return (
+    <div class="acc-tab">
+      <datalist id="acc-names">
+        {view.persons.map((p) => <option key={p.name} value={p.name} />)}
+      </datalist>
+      <DebtorsReport view={view} readonly={readonly} done={done} />
+      {view.settled.length > 0 && (
+        <section class="card" data-section="settled">
+          <h3>{msg('accounting.settledTitle')}</h3>
+          {view.settled.map((s) => (
+            <div class="acc-row" key={s.name}>
+              <strong>{s.name}</strong>
+              <span class="acc-badge">{msg('accounting.settled')}</span>
+              {s.lastActivity && <span class="acc-muted">{msg('accounting.lastAct')}: {s.lastActivity}</span>}
+            </div>
+          ))}
+        </section>
+      )}
+      {!readonly && (
+        <>
+          <SettleForm view={view} done={done} />
+          <DebtForm done={done} />
+          <AddPersonForm done={done} />
+        </>
+      )}
+      <section class="card" data-section="persons">
+        <h3>{msg('accounting.personsTitle')} ({view.countText})</h3>
+        {view.persons.length > 5 && (
+          <input value={q} onInput={(e) => setQ(e.currentTarget.value)} placeholder={msg('accounting.search')} />
+        )}
+        {view.persons.length > 0 && (
+          <SavedViews q={q} tag={tag} apply={(vq, vt) => { setQ(vq); setTag(vt); }} />
+        )}
+        {view.tags.length > 0 && (
+          <div class="acc-form">
+            <button type="button" class={`btn${tag === '' ? ' btn-primary' : ''}`} onClick={() => setTag('')}>{msg('club.tagAll')}</button>
+            {view.tags.map((t) => (
+              <button type="button" key={t} class={`btn${tag === t ? ' btn-primary' : ''}`} onClick={() => setTag(t)}>{t}</button>
+            ))}
+          </div>
+        )}
+        {view.persons.length === 0 ? (
+          <p><strong>{msg('accounting.noPersonsTitle')}</strong> <span class="acc-muted">{msg('accounting.noPersonsHint')}</span></p>
+        ) : shown.length === 0 ? (
+          <p class="acc-muted">{msg('common.empty')}</p>
+        ) : (
+          shown.map((p) => (
+            <PersonRow
+              key={p.name}
+              p={p}
+              readonly={readonly}
+              open={openRow?.name === p.name ? openRow.form : null}
+              setOpen={(f) => setOpenRow(f ? { name: p.name, form: f } : null)}
+              done={done}
+            />
+          ))
+        )}
+      </section>
+      <section class="card" data-section="payments">
+        <h3>{msg('accounting.payHistory')} ({Math.min(view.paymentsCount, 10)})</h3>
+        {view.payments.map((p) => (
+          <div class="acc-row" key={p.id}>
+            <span>{msg(p.receive ? 'accounting.got' : 'accounting.paid')} {p.amountText}</span>
+            <span>{msg(p.receive ? 'accounting.from' : 'accounting.to')} {p.person}</span>
+            <span class="acc-muted">{p.account}</span>
+            <span class="acc-muted">{p.date}</span>
+            {p.description && <span class="acc-muted">{p.description}</span>}
+          </div>
+        ))}
+      </section>
+      {view.debts.length > 0 && (
+        <section class="card" data-section="debts">
+          <h3>{msg('accounting.debtsHistory')}</h3>
+          {view.debts.map((d) => (
+            <div class="acc-row" key={d.id}>
+              <span>{msg(d.receivable ? 'accounting.debtKindR' : 'accounting.debtKindP')} {d.amountText}</span>
+              <span>{d.person}</span>
+              <span class="acc-muted">{d.date}</span>
+              {d.description && <span class="acc-muted">{d.description}</span>}
+            </div>
+          ))}
+        </section>
+      )}
+    </div>
+  );
+}

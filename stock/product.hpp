@@ -1,0 +1,193 @@
+#pragma once
+// The product catalog's rules, as plain functions over records.
+//
+// A product record is a JSON object in the workspace's `products` store. The fields
+// this module uses are read into `Product`; every other field a record carries (from a
+// peer, a newer version or a backup) stays on the record as it came, because edits are
+// made on the record itself. Optional fields are absent, never null or empty, when they
+// do not apply: wsPrice, subUnit with subFactor, barcode, saleType (absent: direct),
+// inMenu, menuDesc, recipe (menu items only).
+//
+// Nothing here writes: the operations (products_api.cpp) put the records these
+// functions return into one Batch, which stamps `updatedAt`.
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/store/json_text.hpp"
+
+namespace veldo::stock {
+
+enum class SaleType { direct, recipe, raw };
+
+// "recipe" and "raw" name themselves; anything else is a direct item.
+SaleType saleTypeOf(std::string_view text);
+std::string_view saleTypeName(SaleType type);  // "direct", "recipe", "raw"
+
+// One ingredient of a menu item: quantity in the ingredient's main unit, or in its
+// sub-unit when `sub` is set.
+struct RecipeLine {
+  std::string productId;
+  double qty = 0;
+  bool sub = false;
+};
+
+// The fields of a record the catalog works with. Missing or mistyped fields read as
+// empty texts and zeros.
+struct Product {
+  std::string id, name, unit, seller, type;  // as stored (productKey trims them)
+  std::string barcode;                       // trimmed
+  double stock = 0, minStock = 0, buyPrice = 0, sellPrice = 0, wsPrice = 0;
+  std::string subUnit;
+  double subFactor = 0;
+  SaleType saleType = SaleType::direct;
+  bool inMenu = false;
+  std::vector<RecipeLine> recipe;
+};
+
+Product readProduct(const JsonObject& record);
+
+// The records of a products store with their typed reading and an index by id. Entries
+// that are not objects with a text id are left out (a damaged store still lists the
+// rest).
+class ProductTable {
+ public:
+  ProductTable() = default;
+  explicit ProductTable(JsonArray records);
+
+  std::size_t size() const { return products_.size(); }
+  const Product& product(std::size_t i) const { return products_[i]; }
+  const JsonObject& record(std::size_t i) const { return records_[i]; }
+  const std::vector<Product>& products() const { return products_; }
+
+  std::optional<std::size_t> indexOf(std::string_view id) const;
+  const Product* find(std::string_view id) const;
+  const JsonObject* findRecord(std::string_view id) const;
+
+  // Appends a record (an import adds each new product before checking the next row);
+  // a record with the id of one already held replaces it.
+  void put(JsonObject record);
+
+ private:
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::vector<JsonObject> records_;
+  std::vector<Product> products_;
+  std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> byId_;
+};
+
+// What the form (or an import row) gives for a product. Numbers may come as numbers or
+// as typed texts; they are cleaned by parseProductInput.
+struct ProductInput {
+  std::string name, unit, seller, type;
+  double minStock = 0;  // floored; negative or not a number gives 0
+  double buyPrice = 0, sellPrice = 0, wsPrice = 0;  // round2; negative gives 0
+  std::string subUnit;
+  double subFactor = 0;  // three decimals; 0 when not above 0
+  std::string barcode;
+  SaleType saleType = SaleType::direct;
+  bool inMenu = false;
+  std::string menuDesc;
+  Json recipe;  // the lines as given; validateRecipe cleans them
+};
+
+// Reads the input fields of a body (name, unit, seller, type, minStock, buyPrice,
+// sellPrice, wsPrice, subUnit, subFactor, barcode, saleType, inMenu, menuDesc, recipe).
+// Texts are trimmed; numeric texts may use Persian or Arabic digits.
+ProductInput parseProductInput(const JsonObject& body);
+
+// A number typed or imported: a number, or a text with ASCII, Persian or Arabic digits
+// and optional thousands marks; anything else is NaN.
+double numberOfInput(const Json* value);
+
+// --- Recipes ----------------------------------------------------------------------
+
+// A line in the ingredient's main unit: 0 without an ingredient or for a quantity not
+// above 0; a sub-unit line is quantity ÷ factor (three decimals), 0 when the ingredient
+// has no sub-unit with a factor above 0; otherwise the quantity to three decimals.
+double recipeLineQty(const RecipeLine& line, const Product* ingredient);
+
+struct RecipeCheck {
+  std::string error;  // a message key; empty when the recipe is acceptable
+  std::vector<RecipeLine> lines;  // the cleaned lines
+};
+
+// Checks the recipe of a product about to be saved. Only menu items are checked;
+// `ownId` is the product's id when it is being edited. In order:
+// - a product that another product's recipe already uses cannot become a menu item
+//   (errors.recipeUsedAsIngredient), so recipes keep one level;
+// - lines keep a product id and a quantity above 0, and `unit` only when it is "sub";
+//   none left: errors.recipeEmpty;
+// - each line: the ingredient exists (errors.notFoundProduct), is not the product itself
+//   (errors.recipeSelf) nor a menu item (errors.recipeNested), the quantity is above 0
+//   (errors.badQty), a sub-unit line needs an ingredient with a sub-unit
+//   (errors.recipeUnit), and the converted quantity is above 0 (errors.badQty).
+RecipeCheck validateRecipe(SaleType saleType, const Json& recipe, const ProductTable& products,
+                           std::optional<std::string_view> ownId);
+
+// The lines of a recipe as given by the form or stored on a record, cleaned as
+// validateRecipe's first step does (nothing else is checked).
+std::vector<RecipeLine> readRecipeLines(const Json& recipe);
+
+struct RecipeCost {
+  double cost = 0;  // round2 of buy price × converted quantity over the priced lines
+  int missing = 0;  // lines whose ingredient is missing or has no buy price above 0
+};
+RecipeCost recipeCost(const std::vector<RecipeLine>& lines, const ProductTable& products);
+RecipeCost recipeCost(const Product& product, const ProductTable& products);
+
+// How many units of a menu item the ingredients' stock allows: the smallest
+// floor(stock ÷ converted quantity) over the lines; 0 for any other product, for a
+// missing ingredient or a line that converts to 0; never negative.
+double producibleCount(const Product& product, const ProductTable& products);
+
+// --- Create, update, delete -------------------------------------------------------
+
+struct ProductChange {
+  bool ok = false;
+  std::string error;  // the message text of the current language on failure
+  JsonObject record;  // the new or edited record (the batch stamps updatedAt)
+};
+
+// A new product, checked in this order: name, unit and type required
+// (errors.requiredName / requiredUnit / requiredType); no other product with the same
+// productKey (errors.duplicate); no other product with the same non-empty trimmed barcode
+// (errors.duplicateBarcode); the recipe (validateRecipe). The record is built in field
+// order with stock 0, `createdAt` = now and a new id with the prefix "p".
+ProductChange createProduct(const ProductTable& products, const ProductInput& input, std::string_view now);
+
+// An edit of an existing product (errors.notFoundProduct), with the same checks (the
+// duplicate test ignores the product itself and answers errors.duplicateEdit). The record
+// keeps id, stock, createdAt and every field this module does not own, takes the new
+// values and loses each optional field that no longer applies. Stock never changes.
+ProductChange updateProduct(const ProductTable& products, std::string_view id, const ProductInput& input);
+
+// What deleting a product removes: its record and the ids of its transactions (those
+// whose productId is the product's id), with their records for the deletion archive.
+struct ProductDeletion {
+  bool ok = false;
+  JsonObject product;
+  std::vector<JsonObject> transactions;
+};
+ProductDeletion planProductDeletion(const ProductTable& products, const JsonArray& transactions,
+                                    std::string_view id);
+
+// --- Display ----------------------------------------------------------------------
+
+// The badge colours of a type: h = h × 31 + code point (unsigned 32-bit) over the
+// trimmed text, then entry h mod 8 of the palette. The same type always gets the same
+// pair on every screen.
+struct BadgeColor {
+  std::string_view background;
+  std::string_view foreground;
+};
+BadgeColor typeBadgeColor(std::string_view type);
+
+}  // namespace veldo::stock

@@ -1,0 +1,60 @@
+#include "stock/product_lists.hpp"
+
+#include <algorithm>
+
+#include "core/i18n/utf8.hpp"
+
+namespace veldo::stock {
+
+namespace {
+
+std::vector<std::string> textsOf(const JsonObject& o, std::string_view key) {
+  std::vector<std::string> out;
+  auto it = o.find(key);
+  if (it == o.end() || !it->value().is_array()) return out;
+  for (const auto& v : it->value().get_array())
+    if (v.is_string()) out.emplace_back(v.get_string());
+  return out;
+}
+
+JsonArray arrayOf(const std::vector<std::string>& texts) {
+  JsonArray out;
+  for (const auto& s : texts) out.emplace_back(s);
+  return out;
+}
+
+bool remember(std::vector<std::string>& list, std::string_view value) {
+  std::string_view v = i18n::trimSpace(value);
+  if (v.empty() || std::find(list.begin(), list.end(), v) != list.end()) return false;
+  list.emplace_back(v);
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> defaultUnits() { return {"کیلوگرم", "عدد", "بسته", "کارتن"}; }
+
+ProductLists readLists(const Json& stored) {
+  ProductLists lists;
+  if (stored.is_object()) {
+    const auto& o = stored.get_object();
+    lists.units = textsOf(o, "units");
+    lists.sellers = textsOf(o, "sellers");
+    lists.types = textsOf(o, "types");
+  }
+  if (lists.units.empty()) lists.units = defaultUnits();
+  return lists;
+}
+
+JsonObject toJson(const ProductLists& lists) {
+  return {{"units", arrayOf(lists.units)}, {"sellers", arrayOf(lists.sellers)}, {"types", arrayOf(lists.types)}};
+}
+
+bool rememberListValues(ProductLists& lists, std::string_view unit, std::string_view seller, std::string_view type) {
+  bool changed = remember(lists.units, unit);
+  changed = remember(lists.sellers, seller) || changed;
+  changed = remember(lists.types, type) || changed;
+  return changed;
+}
+
+}  // namespace veldo::stock

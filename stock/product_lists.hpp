@@ -1,0 +1,32 @@
+#pragma once
+// The `lists` document of a workspace: the units, suppliers and types the product form
+// offers as suggestions. Every product saved from the form (and every imported row)
+// adds its unit, supplier and type when they are new.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/store/json_text.hpp"
+
+namespace veldo::stock {
+
+struct ProductLists {
+  std::vector<std::string> units;
+  std::vector<std::string> sellers;
+  std::vector<std::string> types;
+};
+
+// The default units: kilogram, piece, pack, carton (in Persian, as the program ships).
+std::vector<std::string> defaultUnits();
+
+// The stored value read tolerantly: not an object gives the defaults; `units` missing
+// or empty gives the default units; entries that are not texts are dropped; `sellers`
+// and `types` fall back to empty lists.
+ProductLists readLists(const Json& stored);
+JsonObject toJson(const ProductLists& lists);
+
+// Appends each trimmed, non-empty value that its list does not hold yet. True when
+// something was added (only then is the document written).
+bool rememberListValues(ProductLists& lists, std::string_view unit, std::string_view seller, std::string_view type);
+
+}  // namespace veldo::stock

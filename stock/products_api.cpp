@@ -1,0 +1,371 @@
+#include "stock/products_api.hpp"
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include "core/api/registry.hpp"
+#include "core/i18n/messages.hpp"
+#include "core/i18n/money.hpp"
+#include "core/i18n/numbers.hpp"
+#include "core/locks/access.hpp"
+#include "core/store/keys.hpp"
+#include "core/store/store.hpp"
+#include "core/store/tombstones.hpp"
+#include "core/store/workspaces.hpp"
+#include "core/undo/undo_api.hpp"
+#include "sales/csv.hpp"
+#include "sales/file_name.hpp"
+#include "stock/base64.hpp"
+#include "stock/product.hpp"
+#include "stock/product_csv.hpp"
+#include "stock/product_lists.hpp"
+#include "stock/product_photos.hpp"
+#include "stock/product_search.hpp"
+#include "stock/product_view.hpp"
+
+namespace veldo::stock {
+
+namespace {
+
+constexpr std::string_view kSection = "products";
+constexpr std::size_t kMaxImportBytes = 32 * 1024 * 1024;
+constexpr std::size_t kMaxSlice = 500;
+constexpr std::size_t kIngredientChoices = 50;
+
+// --- The catalog as the page lists it ------------------------------------------------
+//
+// Building the index (parsing every record, typing it, normalising its search text) is
+// what a large catalog costs; queries on a built index are cheap. The index is kept for
+// the running program's context (so that another store never sees it) until the products
+// change: after any write, undo or sync pull the record texts are hashed (cheap next to
+// a rebuild) and the index is rebuilt only when they differ.
+struct CachedIndex {
+  std::weak_ptr<undo::UndoStack> owner;
+  const store::Store* store = nullptr;
+  std::uint64_t writes = 0;
+  std::uint64_t revision = 0;
+  std::string key;
+  std::uint64_t fingerprint = 0;
+  std::shared_ptr<const ProductIndex> index;
+};
+
+CachedIndex& cache() {
+  static CachedIndex c;
+  return c;
+}
+
+std::string productsKey(api::Context& ctx) { return store::storeKey(ctx.store, "products"); }
+
+std::uint64_t fingerprintOf(store::Store& st, std::string_view key) {
+  std::uint64_t h = 1469598103934665603ull;
+  st.forEachRecordText(key, [&h](std::string_view identity, std::string_view text) {
+    h = (h ^ std::hash<std::string_view>{}(identity)) * 1099511628211ull;
+    h = (h ^ std::hash<std::string_view>{}(text)) * 1099511628211ull;
+    return true;
+  });
+  return h;
+}
+
+std::shared_ptr<const ProductIndex> catalog(api::Context& ctx) {
+  std::string key = productsKey(ctx);
+  CachedIndex& c = cache();
+  bool ours = c.index && ctx.undo && c.owner.lock() == ctx.undo && c.store == &ctx.store && c.key == key;
+  if (ours && c.writes == ctx.store.writeSequence() && c.revision == ctx.store.dataRevision()) return c.index;
+  // Photos that older records kept on the product move to their own store first.
+  migratePhotos(ctx.store);
+  std::uint64_t fingerprint = fingerprintOf(ctx.store, key);
+  std::shared_ptr<const ProductIndex> index =
+      ours && c.fingerprint == fingerprint ? c.index : std::make_shared<const ProductIndex>(loadProductTable(ctx.store, key));
+  if (!ctx.undo) return index;
+  c = CachedIndex{ctx.undo, &ctx.store, ctx.store.writeSequence(), ctx.store.dataRevision(), key, fingerprint, index};
+  return index;
+}
+
+// --- Refusals --------------------------------------------------------------------------
+
+std::optional<Json> refuseRead(api::Context& ctx) { return locks::refuseSection(ctx, kSection); }
+
+std::optional<Json> refuseChange(api::Context& ctx) {
+  if (auto r = locks::refuseViewer(ctx)) return r;
+  if (auto r = locks::refuseSeller(ctx)) return r;
+  return locks::refuseSection(ctx, kSection);
+}
+
+std::optional<Json> refuseSellerRead(api::Context& ctx) {
+  if (auto r = locks::refuseSeller(ctx)) return r;
+  return refuseRead(ctx);
+}
+
+// --- Small readers ---------------------------------------------------------------------
+
+std::size_t sizeField(const JsonObject& body, std::string_view name, std::size_t fallback, std::size_t most) {
+  auto it = body.find(name);
+  if (it == body.end()) return fallback;
+  auto n = jsonNumber(it->value());
+  if (!n || !(*n >= 0)) return fallback;
+  return static_cast<std::size_t>(std::min(*n, static_cast<double>(most)));
+}
+
+std::vector<std::uint32_t> listed(const ProductIndex& index, const JsonObject& body) {
+  return index.list(jsonString(body, "q"), productSortOf(jsonString(body, "sort")), i18n::currentLang());
+}
+
+// The photo of a change: absent (keep), empty (remove) or a value that must be acceptable.
+struct PhotoField {
+  bool given = false;
+  std::string value;
+};
+
+std::optional<PhotoField> photoField(const JsonObject& body) {
+  PhotoField out;
+  auto it = body.find("photo");
+  if (it == body.end() || it->value().is_null()) return out;
+  if (!it->value().is_string()) return std::nullopt;
+  out.given = true;
+  out.value = std::string(it->value().get_string());
+  if (!out.value.empty() && !acceptablePhoto(out.value)) return std::nullopt;
+  return out;
+}
+
+Json written(store::Batch& batch, JsonObject reply) {
+  if (!batch.commit()) return api::fail(i18n::t("errors.generic"));
+  return api::ok(std::move(reply));
+}
+
+// --- Reads -----------------------------------------------------------------------------
+
+Json viewOp(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseRead(ctx)) return *r;
+  auto index = catalog(ctx);
+  auto positions = listed(*index, body);
+  std::size_t offset = std::min(sizeField(body, "offset", 0, positions.size()), positions.size());
+  std::size_t limit = sizeField(body, "limit", 100, kMaxSlice);
+  bool seller = locks::isSeller(ctx.store);
+  std::string wid = store::currentWorkspace(ctx.store);
+  JsonArray rows;
+  for (std::size_t i = offset; i < positions.size() && i < offset + limit; ++i) {
+    const Product& p = index->table().product(positions[i]);
+    rows.emplace_back(productRow(p, index->table(), seller, readPhoto(ctx.store, wid, p.id)));
+  }
+  return api::ok(JsonObject{
+      {"total", static_cast<std::int64_t>(index->size())},
+      {"count", static_cast<std::int64_t>(positions.size())},
+      {"countText", i18n::formatNumber(static_cast<double>(positions.size()))},
+      {"offset", static_cast<std::int64_t>(offset)},
+      {"rows", std::move(rows)},
+      {"seller", seller},
+      {"viewer", locks::isViewer(ctx.store)},
+  });
+}
+
+Json listsOp(api::Context& ctx, const JsonObject&) {
+  if (auto r = refuseRead(ctx)) return *r;
+  JsonObject reply = toJson(readLists(ctx.store.readJson(store::storeKey(ctx.store, "lists"))));
+  reply["currencySuffix"] = i18n::currencySuffix();
+  return api::ok(std::move(reply));
+}
+
+Json photoOp(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseRead(ctx)) return *r;
+  auto photo = readPhoto(ctx.store, store::currentWorkspace(ctx.store), jsonString(body, "id"));
+  return api::ok(JsonObject{{"photo", photo ? Json(*photo) : Json(nullptr)}});
+}
+
+Json labelOp(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseRead(ctx)) return *r;
+  auto index = catalog(ctx);
+  const Product* p = index->table().find(jsonString(body, "id"));
+  if (!p) return api::fail(i18n::t("errors.notFoundProduct"));
+  return api::ok(JsonObject{{"label", shelfLabel(*p)}});
+}
+
+Json labelsOp(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseRead(ctx)) return *r;
+  auto index = catalog(ctx);
+  JsonArray labels;
+  for (std::uint32_t i : listed(*index, body)) labels.emplace_back(shelfLabel(index->table().product(i)));
+  return api::ok(JsonObject{{"labels", std::move(labels)}});
+}
+
+Json exportOp(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseSellerRead(ctx)) return *r;
+  auto index = catalog(ctx);
+  std::vector<const Product*> products;
+  for (std::uint32_t i : listed(*index, body)) products.push_back(&index->table().product(i));
+  return api::ok(JsonObject{{"fileName", sales::safeFileName(kProductsCsvName, ".csv")},
+                            {"text", exportProductsCsv(products)},
+                            {"message", i18n::t("products.exportCsv")}});
+}
+
+Json getOp(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseChange(ctx)) return *r;
+  auto index = catalog(ctx);
+  std::string_view id = jsonString(body, "id");
+  const JsonObject* record = index->table().findRecord(id);
+  if (!record) return api::fail(i18n::t("errors.notFoundProduct"));
+  auto photo = readPhoto(ctx.store, store::currentWorkspace(ctx.store), id);
+  return api::ok(
+      JsonObject{{"product", formValues(*record, index->table())}, {"photo", photo ? Json(*photo) : Json(nullptr)}});
+}
+
+Json ingredientsOp(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseChange(ctx)) return *r;
+  auto index = catalog(ctx);
+  std::string_view exclude = jsonString(body, "exclude");
+  JsonArray items;
+  for (std::uint32_t i : index->list(jsonString(body, "q"), ProductSort::name, i18n::currentLang())) {
+    const Product& p = index->table().product(i);
+    if (p.saleType == SaleType::recipe || p.id == exclude) continue;
+    items.emplace_back(ingredientChoice(p));
+    if (items.size() == kIngredientChoices) break;
+  }
+  return api::ok(JsonObject{{"items", std::move(items)}});
+}
+
+// The unit cost of the recipe being typed (ingredients with a buy price only) and, when
+// a sale price is set, the margin. Costs are for the owner's eyes: sellers are refused.
+Json recipePreviewOp(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseChange(ctx)) return *r;
+  auto index = catalog(ctx);
+  auto it = body.find("recipe");
+  RecipeCost cost = recipeCost(readRecipeLines(it == body.end() ? Json() : it->value()), index->table());
+  auto sell = body.find("sellPrice");
+  double price = i18n::round2(numberOfInput(sell == body.end() ? nullptr : &sell->value()));
+  JsonObject reply{{"cost", cost.cost}, {"costText", cost.cost > 0 ? i18n::formatMoney(cost.cost) : ""}};
+  reply["marginText"] = cost.cost > 0 && price > 0 ? i18n::formatMoney(i18n::round2(price - cost.cost)) : "";
+  return api::ok(std::move(reply));
+}
+
+// --- Changes ---------------------------------------------------------------------------
+
+void rememberFromForm(api::Context& ctx, store::Batch& batch, const ProductInput& input) {
+  std::string key = store::storeKey(ctx.store, "lists");
+  ProductLists lists = readLists(ctx.store.readJson(key));
+  if (rememberListValues(lists, input.unit, input.seller, input.type)) batch.writeJson(key, toJson(lists));
+}
+
+Json createOp(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseChange(ctx)) return *r;
+  auto photo = photoField(body);
+  if (!photo) return api::fail(i18n::t("products.invalidPhoto"));
+  auto index = catalog(ctx);
+  ProductInput input = parseProductInput(body);
+  store::Batch batch(ctx.store);
+  ProductChange change = createProduct(index->table(), input, batch.time());
+  if (!change.ok) return api::fail(change.error);
+  std::string id(jsonString(change.record, "id"));
+  undo::pushUndo(ctx, i18n::t("undoOps.productAdd"));
+  batch.put(productsKey(ctx), std::move(change.record), store::Place::Back);
+  if (photo->given && !photo->value.empty())
+    writePhoto(batch, ctx.store, store::currentWorkspace(ctx.store), id, photo->value);
+  rememberFromForm(ctx, batch, input);
+  return written(batch, JsonObject{{"id", id}, {"message", i18n::t("products.created")}});
+}
+
+Json updateOp(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseChange(ctx)) return *r;
+  auto photo = photoField(body);
+  if (!photo) return api::fail(i18n::t("products.invalidPhoto"));
+  auto index = catalog(ctx);
+  std::string_view id = jsonString(body, "id");
+  ProductInput input = parseProductInput(body);
+  ProductChange change = updateProduct(index->table(), id, input);
+  if (!change.ok) return api::fail(change.error);
+  undo::pushUndo(ctx, i18n::t("undoOps.productEdit"));
+  store::Batch batch(ctx.store);
+  batch.put(productsKey(ctx), std::move(change.record));
+  if (photo->given) writePhoto(batch, ctx.store, store::currentWorkspace(ctx.store), id, photo->value);
+  rememberFromForm(ctx, batch, input);
+  return written(batch, JsonObject{{"message", i18n::t("products.updated")}});
+}
+
+Json setPhotoOp(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseChange(ctx)) return *r;
+  auto photo = photoField(body);
+  if (!photo || !photo->given) return api::fail(i18n::t("products.invalidPhoto"));
+  auto index = catalog(ctx);
+  std::string_view id = jsonString(body, "id");
+  if (!index->table().find(id)) return api::fail(i18n::t("errors.notFoundProduct"));
+  undo::pushUndo(ctx, i18n::t("undoOps.productEdit"));
+  store::Batch batch(ctx.store);
+  writePhoto(batch, ctx.store, store::currentWorkspace(ctx.store), id, photo->value);
+  return written(batch, JsonObject{{"message", i18n::t(photo->value.empty() ? "products.photoRemoved"
+                                                                           : "products.photoSet")}});
+}
+
+// The product and each of its transactions leave their stores with a tombstone, and a
+// copy of each goes to the team's deletion archive; the photo goes too.
+Json deleteOp(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseChange(ctx)) return *r;
+  auto index = catalog(ctx);
+  std::string transactionsKey = store::storeKey(ctx.store, "transactions");
+  ProductDeletion plan =
+      planProductDeletion(index->table(), ctx.store.readList(transactionsKey), jsonString(body, "id"));
+  if (!plan.ok) return api::fail(i18n::t("errors.notFoundProduct"));
+  std::string wid = store::currentWorkspace(ctx.store);
+  std::string id(jsonString(plan.product, "id"));
+  std::string message = "«" + std::string(jsonString(plan.product, "name")) + "» — " + i18n::t("products.deleted");
+  undo::pushUndo(ctx, i18n::t("undoOps.productDelete"));
+  store::Batch batch(ctx.store);
+  batch.remove(productsKey(ctx), id);
+  store::addTombstone(batch, wid, "products", id, batch.time());
+  store::queueDeletion(batch, wid, "products", id, plan.product);
+  std::vector<std::string> transactionIds;
+  for (const auto& t : plan.transactions) {
+    transactionIds.emplace_back(jsonString(t, "id"));
+    batch.remove(transactionsKey, transactionIds.back());
+    store::queueDeletion(batch, wid, "transactions", transactionIds.back(), t);
+  }
+  store::addTombstones(batch, wid, "transactions", transactionIds, batch.time());
+  deletePhoto(batch, ctx.store, wid, id);
+  return written(batch, JsonObject{{"message", message}});
+}
+
+Json importOp(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseChange(ctx)) return *r;
+  auto bytes = decodeBase64(jsonString(body, "data"), kMaxImportBytes);
+  if (!bytes) return api::fail(i18n::t("common.error"));
+  auto rows = sales::parseCsv(sales::decodeCsvBytes(*bytes));
+  auto index = catalog(ctx);
+  std::string listsKey = store::storeKey(ctx.store, "lists");
+  store::Batch batch(ctx.store);
+  ProductsImport result =
+      importProductsCsv(rows, index->table(), readLists(ctx.store.readJson(listsKey)), batch.time());
+  if (result.empty) {
+    Json reply = api::fail(i18n::t("common.empty"));
+    reply.as_object()["empty"] = true;
+    return reply;
+  }
+  std::string message = i18n::fill(i18n::t("products.importOk"),
+                                   {{"a", i18n::formatNumber(static_cast<double>(result.added))},
+                                    {"s", i18n::formatNumber(static_cast<double>(result.skipped))}});
+  JsonObject reply{{"added", result.added}, {"skipped", result.skipped}, {"message", message}};
+  if (result.added == 0) return api::ok(std::move(reply));
+  undo::pushUndo(ctx, i18n::t("undoOps.productAdd"));
+  std::string key = productsKey(ctx);
+  for (auto& record : result.records) batch.put(key, std::move(record), store::Place::Back);
+  if (result.listsChanged) batch.writeJson(listsKey, toJson(result.lists));
+  return written(batch, std::move(reply));
+}
+
+}  // namespace
+
+void registerProductsApi(api::Registry& registry) {
+  registry.add("products.view", viewOp);
+  registry.add("products.lists", listsOp);
+  registry.add("products.photo", photoOp);
+  registry.add("products.label", labelOp);
+  registry.add("products.labels", labelsOp);
+  registry.add("products.export", exportOp);
+  registry.add("products.get", getOp);
+  registry.add("products.ingredients", ingredientsOp);
+  registry.add("products.recipePreview", recipePreviewOp);
+  registry.add("products.create", createOp);
+  registry.add("products.update", updateOp);
+  registry.add("products.setPhoto", setPhotoOp);
+  registry.add("products.delete", deleteOp);
+  registry.add("products.import", importOp);
+}
+
+}  // namespace veldo::stock
