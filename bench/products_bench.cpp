@@ -11,6 +11,7 @@
 #include "core/store/keys.hpp"
 #include "core/store/store.hpp"
 #include "stock/product_search.hpp"
+#include "stock/product_store.hpp"
 
 namespace {
 

@@ -169,8 +169,9 @@ ProductChange createProduct(const ProductTable& products, const ProductInput& in
 // values and loses each optional field that no longer applies. Stock never changes.
 ProductChange updateProduct(const ProductTable& products, std::string_view id, const ProductInput& input);
 
-// What deleting a product removes: its record and the ids of its transactions (those
-// whose productId is the product's id), with their records for the deletion archive.
+// What deleting a product removes: its record and its transactions (those whose
+// productId is the product's id), kept whole for the deletion archive. deleteProduct
+// (product_store.hpp) stages the removal.
 struct ProductDeletion {
   bool ok = false;
   JsonObject product;

@@ -10,7 +10,7 @@
 #include "core/store/store.hpp"
 #include "core/store/tombstones.hpp"
 #include "core/store/workspaces.hpp"
-#include "stock/base64.hpp"
+#include "core/store/base64.hpp"
 
 namespace veldo::stock {
 
@@ -79,7 +79,7 @@ std::optional<std::string> photoOf(const JsonObject& record) {
 
 bool acceptablePhoto(std::string_view value, bool decode) {
   if (!value.starts_with(kPhotoPrefix)) return false;
-  auto bytes = decodeBase64(value.substr(kPhotoPrefix.size()), kPhotoMaxBytes);
+  auto bytes = store::decodeBase64(value.substr(kPhotoPrefix.size()), kPhotoMaxBytes);
   if (!bytes || bytes->empty()) return false;
   return acceptableJpeg(*bytes, decode);
 }

@@ -13,27 +13,11 @@
 #include "core/i18n/messages.hpp"
 #include "stock/product.hpp"
 
-namespace veldo::store {
-class Store;
-}
-
 namespace veldo::stock {
-
-// The records of a products store, parsed one by one into one shared arena (much faster
-// than a parse of the whole list): the table keeps them, and a copy of a record handed
-// out keeps the arena alive as long as the copy lives.
-ProductTable loadProductTable(store::Store& store, std::string_view key);
 
 enum class ProductSort { name, stockAsc, stockDesc };
 // "stockAsc", "stockDesc"; anything else sorts by name.
 ProductSort productSortOf(std::string_view text);
-
-// A key whose byte order is the language's alphabetical order of the text: Arabic letter
-// forms and blanks as normalizeText folds them, vowel marks and the tatweel ignored,
-// digits of every script alike, Latin letters without case, and the Persian (or Arabic)
-// alphabet in its own order rather than Unicode's (پ after ب, گ after ک). Persian and
-// Arabic put their own script before Latin, English the other way round.
-std::string collationKey(std::string_view text, i18n::Lang lang);
 
 class ProductIndex {
  public:

@@ -80,8 +80,8 @@ std::string code39Text(std::string_view barcode) {
 
 JsonObject shelfLabel(const Product& p) {
   std::string line;
-  for (const std::string* part : {&p.seller, &p.type, &p.unit}) {
-    std::string_view text = i18n::trimSpace(*part);
+  for (const std::string* field : {&p.seller, &p.type, &p.unit}) {
+    std::string_view text = i18n::trimSpace(*field);
     if (text.empty()) continue;
     if (!line.empty()) line += " • ";
     line += text;

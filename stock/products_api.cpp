@@ -11,17 +11,17 @@
 #include "core/locks/access.hpp"
 #include "core/store/keys.hpp"
 #include "core/store/store.hpp"
-#include "core/store/tombstones.hpp"
 #include "core/store/workspaces.hpp"
 #include "core/undo/undo_api.hpp"
 #include "sales/csv.hpp"
 #include "sales/file_name.hpp"
-#include "stock/base64.hpp"
+#include "core/store/base64.hpp"
 #include "stock/product.hpp"
 #include "stock/product_csv.hpp"
 #include "stock/product_lists.hpp"
 #include "stock/product_photos.hpp"
 #include "stock/product_search.hpp"
+#include "stock/product_store.hpp"
 #include "stock/product_view.hpp"
 
 namespace veldo::stock {
@@ -294,37 +294,23 @@ Json setPhotoOp(api::Context& ctx, const JsonObject& body) {
                                                                            : "products.photoSet")}});
 }
 
-// The product and each of its transactions leave their stores with a tombstone, and a
-// copy of each goes to the team's deletion archive; the photo goes too.
+// The product with its transactions, their tombstones, archive copies and the photo.
 Json deleteOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseChange(ctx)) return *r;
   auto index = catalog(ctx);
-  std::string transactionsKey = store::storeKey(ctx.store, "transactions");
-  ProductDeletion plan =
-      planProductDeletion(index->table(), ctx.store.readList(transactionsKey), jsonString(body, "id"));
+  ProductDeletion plan = planProductDeletion(
+      index->table(), ctx.store.readList(store::storeKey(ctx.store, "transactions")), jsonString(body, "id"));
   if (!plan.ok) return api::fail(i18n::t("errors.notFoundProduct"));
-  std::string wid = store::currentWorkspace(ctx.store);
-  std::string id(jsonString(plan.product, "id"));
   std::string message = "«" + std::string(jsonString(plan.product, "name")) + "» — " + i18n::t("products.deleted");
   undo::pushUndo(ctx, i18n::t("undoOps.productDelete"));
   store::Batch batch(ctx.store);
-  batch.remove(productsKey(ctx), id);
-  store::addTombstone(batch, wid, "products", id, batch.time());
-  store::queueDeletion(batch, wid, "products", id, plan.product);
-  std::vector<std::string> transactionIds;
-  for (const auto& t : plan.transactions) {
-    transactionIds.emplace_back(jsonString(t, "id"));
-    batch.remove(transactionsKey, transactionIds.back());
-    store::queueDeletion(batch, wid, "transactions", transactionIds.back(), t);
-  }
-  store::addTombstones(batch, wid, "transactions", transactionIds, batch.time());
-  deletePhoto(batch, ctx.store, wid, id);
+  deleteProduct(batch, ctx.store, store::currentWorkspace(ctx.store), plan);
   return written(batch, JsonObject{{"message", message}});
 }
 
 Json importOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseChange(ctx)) return *r;
-  auto bytes = decodeBase64(jsonString(body, "data"), kMaxImportBytes);
+  auto bytes = store::decodeBase64(jsonString(body, "data"), kMaxImportBytes);
   if (!bytes) return api::fail(i18n::t("common.error"));
   auto rows = sales::parseCsv(sales::decodeCsvBytes(*bytes));
   auto index = catalog(ctx);

@@ -131,6 +131,17 @@ export function ProductList({ revision, canEdit, onEdit, onLabel, onDeleted }: {
   const viewHeight = Math.min(VIEW_MAX_PX, count * rowHeight);
   const range = visibleRows(scrollTop, viewHeight, rowHeight, count, MARGIN_ROWS);
 
+  // Switching the compact view keeps the same first row in view.
+  const lastHeight = useRef(rowHeight);
+  useLayoutEffect(() => {
+    const before = lastHeight.current;
+    lastHeight.current = rowHeight;
+    if (before === rowHeight || !scroller.current) return;
+    const top = Math.round(scroller.current.scrollTop / before) * rowHeight;
+    scroller.current.scrollTop = top;
+    setScrollTop(top);
+  }, [rowHeight]);
+
   // A new query or sort: the list starts again from the top.
   useEffect(() => {
     if (scroller.current) scroller.current.scrollTop = 0;
