@@ -104,7 +104,8 @@ test('a PIN set in Settings locks the reloaded page; only the right PIN or the r
     await codeField.fill(shown.replaceAll(' ', '').toLowerCase());
     await codeField.press('Enter');
     await page.locator('.side-menu').waitFor();
-    assert.equal(await page.locator('.side-menu').getByRole('button', { name: t('pin.lockBtn') }).count(), 0);
+    // Without a PIN the menu offers no lock button (it goes once the new state arrives).
+    await page.locator('.side-menu').getByRole('button', { name: t('pin.lockBtn') }).waitFor({ state: 'detached' });
     const state = await callFromPage(page, 'locks.state');
     assert.equal(state.hasPin, false);
     await context.close();
