@@ -57,6 +57,23 @@ export function SecurityTab({ children }: { children?: ComponentChildren }) {
   );
 }
 
+// A new PIN and its repeat, four digits each (the app PIN and the sections PIN).
+function NewPinFields(props: { pin: string; setPin: (v: string) => void; confirm: string; setConfirm: (v: string) => void }) {
+  const { msg } = useApp();
+  return (
+    <>
+      <PinField value={props.pin} onValue={props.setPin} max={NEW_PIN_LENGTH} placeholder={msg('pin.newPh')} aria-label={msg('pin.newPh')} />
+      <PinField
+        value={props.confirm}
+        onValue={props.setConfirm}
+        max={NEW_PIN_LENGTH}
+        placeholder={msg('pin.confirmPh')}
+        aria-label={msg('pin.confirmPh')}
+      />
+    </>
+  );
+}
+
 function SecurityGate({ reload }: { reload: Reload }) {
   const { msg } = useApp();
   const [pin, setPin] = useState('');
@@ -210,14 +227,7 @@ function AppLockCard({ state, reload }: { state: LocksState; reload: Reload }) {
             void setNewPin();
           }}
         >
-          <PinField value={pin} onValue={setPin} max={NEW_PIN_LENGTH} placeholder={msg('pin.newPh')} aria-label={msg('pin.newPh')} />
-          <PinField
-            value={confirm}
-            onValue={setConfirm}
-            max={NEW_PIN_LENGTH}
-            placeholder={msg('pin.confirmPh')}
-            aria-label={msg('pin.confirmPh')}
-          />
+          <NewPinFields pin={pin} setPin={setPin} confirm={confirm} setConfirm={setConfirm} />
           <div class="settings-actions">
             <button type="submit" class="btn btn-primary" disabled={busy}>
               {msg('pin.set')}
@@ -460,14 +470,7 @@ function SectionPinBox({ state, reload }: { state: LocksState; reload: Reload })
               aria-label={msg('locks.secPinCurPh')}
             />
           )}
-          <PinField value={pin} onValue={setPin} max={NEW_PIN_LENGTH} placeholder={msg('pin.newPh')} aria-label={msg('pin.newPh')} />
-          <PinField
-            value={confirm}
-            onValue={setConfirm}
-            max={NEW_PIN_LENGTH}
-            placeholder={msg('pin.confirmPh')}
-            aria-label={msg('pin.confirmPh')}
-          />
+          <NewPinFields pin={pin} setPin={setPin} confirm={confirm} setConfirm={setConfirm} />
           <div class="settings-actions">
             <button type="submit" class="btn btn-primary" disabled={busy}>
               {msg('locks.secPinSet')}
