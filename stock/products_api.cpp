@@ -37,16 +37,13 @@ constexpr std::size_t kIngredientChoices = 50;
 //
 // Building the index (parsing every record, typing it, normalising its search text) is
 // what a large catalog costs; queries on a built index are cheap. The index is kept for
-// the running program's context (so that another store never sees it) until the products
-// change: after any write, undo or sync pull the record texts are hashed (cheap next to
-// a rebuild) and the index is rebuilt only when they differ.
+// the running program's context (so that another store never sees it) until a committed
+// batch changes the products key (Store::keyVersion: any write, undo or sync pull).
 struct CachedIndex {
   std::weak_ptr<undo::UndoStack> owner;
   const store::Store* store = nullptr;
-  std::uint64_t writes = 0;
-  std::uint64_t revision = 0;
   std::string key;
-  std::uint64_t fingerprint = 0;
+  std::uint64_t version = 0;
   std::shared_ptr<const ProductIndex> index;
 };
 
@@ -57,28 +54,16 @@ CachedIndex& cache() {
 
 std::string productsKey(api::Context& ctx) { return store::storeKey(ctx.store, "products"); }
 
-std::uint64_t fingerprintOf(store::Store& st, std::string_view key) {
-  std::uint64_t h = 1469598103934665603ull;
-  st.forEachRecordText(key, [&h](std::string_view identity, std::string_view text) {
-    h = (h ^ std::hash<std::string_view>{}(identity)) * 1099511628211ull;
-    h = (h ^ std::hash<std::string_view>{}(text)) * 1099511628211ull;
-    return true;
-  });
-  return h;
-}
-
 std::shared_ptr<const ProductIndex> catalog(api::Context& ctx) {
   std::string key = productsKey(ctx);
   CachedIndex& c = cache();
   bool ours = c.index && ctx.undo && c.owner.lock() == ctx.undo && c.store == &ctx.store && c.key == key;
-  if (ours && c.writes == ctx.store.writeSequence() && c.revision == ctx.store.dataRevision()) return c.index;
+  if (ours && c.version == ctx.store.keyVersion(key)) return c.index;
   // Photos that older records kept on the product move to their own store first.
   migratePhotos(ctx.store);
-  std::uint64_t fingerprint = fingerprintOf(ctx.store, key);
-  std::shared_ptr<const ProductIndex> index =
-      ours && c.fingerprint == fingerprint ? c.index : std::make_shared<const ProductIndex>(loadProductTable(ctx.store, key));
+  auto index = std::make_shared<const ProductIndex>(loadProductTable(ctx.store, key));
   if (!ctx.undo) return index;
-  c = CachedIndex{ctx.undo, &ctx.store, ctx.store.writeSequence(), ctx.store.dataRevision(), key, fingerprint, index};
+  c = CachedIndex{ctx.undo, &ctx.store, key, ctx.store.keyVersion(key), index};
   return index;
 }
 

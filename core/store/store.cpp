@@ -223,6 +223,7 @@ void Store::offWrite(int id) { impl_->offWrite(id); }
 int Store::onReplace(ReplaceListener listener) { return impl_->onReplace(std::move(listener)); }
 void Store::offReplace(int id) { impl_->offReplace(id); }
 std::uint64_t Store::writeSequence() const { return impl_->writeSequence(); }
+std::uint64_t Store::keyVersion(std::string_view key) const { return impl_->keyVersion(key); }
 std::uint64_t Store::dataRevision() const { return impl_->dataRevision(); }
 void Store::bumpDataRevision() { impl_->bumpDataRevision(); }
 int Store::onDataRevision(std::function<void(std::uint64_t)> listener) {

@@ -201,6 +201,9 @@ class Store {
 
   // Counts committed batches; the API layer uses it to tell pages that data changed.
   std::uint64_t writeSequence() const;
+  // The write sequence of the last committed batch that changed this key (0 when none
+  // did since the store was opened): a cache built from a key stays good while this holds.
+  std::uint64_t keyVersion(std::string_view key) const;
 
   // --- Data revision ------------------------------------------------------------------
   // A counter that tells screens to re-read after a bulk change. In memory only.

@@ -102,6 +102,7 @@ bool StoreImpl::commit(Batch& batch) {
   clearUndo();
   touchedLists_.clear();
   ++writeSequence_;
+  for (const auto& op : ops) keyVersions_[op->key] = writeSequence_;
   notifyWrite(heard, true);
   return true;
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -83,6 +84,10 @@ class StoreImpl {
   int onReplace(Store::ReplaceListener listener);
   void offReplace(int id) { replaceListeners_.erase(id); }
   std::uint64_t writeSequence() const { return writeSequence_; }
+  std::uint64_t keyVersion(std::string_view key) const {
+    auto it = keyVersions_.find(std::string(key));
+    return it == keyVersions_.end() ? 0 : it->second;
+  }
   std::uint64_t dataRevision() const { return dataRevision_; }
   void bumpDataRevision();
   int onDataRevision(std::function<void(std::uint64_t)> listener);
@@ -182,6 +187,8 @@ class StoreImpl {
   std::map<int, std::function<void(std::uint64_t)>> revisionListeners_;
   int nextListenerId_ = 1;
   std::uint64_t writeSequence_ = 0;
+  // The write sequence of each key's last committed change (0: not changed since open).
+  std::unordered_map<std::string, std::uint64_t> keyVersions_;
   std::uint64_t dataRevision_ = 0;
 };
 

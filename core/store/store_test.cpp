@@ -265,6 +265,20 @@ TEST_F(StoreTest, ExportThenImportReproducesEveryText) {
   EXPECT_EQ(first->exportTexts(), texts);
 }
 
+TEST_F(StoreTest, KeyVersionMovesOnlyWithCommittedChangesOfThatKey) {
+  const std::string a = "veldo:main:products", b = "veldo:main:persons";
+  EXPECT_EQ(store().keyVersion(a), 0u);
+  ASSERT_TRUE(store().writeList(a, *parseJsonText(R"([{"id":"p1"}])")->if_array()));
+  auto afterA = store().keyVersion(a);
+  EXPECT_GT(afterA, 0u);
+  ASSERT_TRUE(store().writeList(b, *parseJsonText(R"([{"name":"x"}])")->if_array()));
+  EXPECT_EQ(store().keyVersion(a), afterA);  // another key's write
+  store().failWritesForTest(WriteFailure::Error);
+  EXPECT_FALSE(store().writeList(a, JsonArray{}));
+  store().failWritesForTest(WriteFailure::None);
+  EXPECT_EQ(store().keyVersion(a), afterA);  // a failed commit changes nothing
+}
+
 TEST_F(StoreTest, FailedCommitLeavesEverythingAsItWas) {
   ASSERT_TRUE(store().writeJson(kProducts, recordsOf({"a", "b", "c"})));
   ASSERT_TRUE(store().writeText("veldo:main:transactions", "[{"));
