@@ -16,6 +16,7 @@
 #include "core/undo/undo_api.hpp"
 #include "sales/documents_api.hpp"
 #include "stock/products_api.hpp"
+#include "stock/transactions_api.hpp"
 
 namespace veldo::api {
 
@@ -47,6 +48,7 @@ void registerAllApis(Registry& registry) {
   undo::registerUndoApi(registry);
   locks::registerLocksApi(registry);
   stock::registerProductsApi(registry);
+  stock::registerTransactionsApi(registry);
   accounting::registerAccountingApi(registry);
 }
 

@@ -6,6 +6,7 @@ import { useApp } from '../../../web/src/app/context';
 import { confirmDialog } from '../../../web/src/ui/confirm';
 import { Icon } from '../../../web/src/ui/icons';
 import { toast } from '../../../web/src/ui/toast';
+import { MoveStockCard } from '../../../stock/web/MoveStockCard';
 
 interface Row {
   id: string;
@@ -126,6 +127,7 @@ export function WarehousesCard() {
           <b>{overview.totalText}</b>
         </div>
       )}
+      {overview && overview.rows.length > 1 && <MoveStockCard warehouses={overview.rows} />}
       <form class="wh-add" onSubmit={add}>
         <input
           class="field"

@@ -1,0 +1,177 @@
+// A priced stock-out (checks, money, invoice number, write) on the generated workspace of
+// 1,000,000 transactions and 20,000 products, two ways:
+// - BM_PricedStockOut: the `stock.out` operation as the page calls it, reading and writing
+//   only the records the sale touches (the product, the account, the person, the new
+//   transaction, the year's invoice counter), with its undo entry;
+// - BM_PricedStockOutWholeStore: the same sale done on whole lists: every store parsed,
+//   the new record put at the front of the transactions, every list written back whole.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+#include <unordered_set>
+
+#include "bench/generated_databases.hpp"
+#include "bench/measure.hpp"
+#include "bench/open_workspace.hpp"
+#include "core/api/events.hpp"
+#include "core/api/registry.hpp"
+#include "core/i18n/messages.hpp"
+#include "core/store/keys.hpp"
+#include "core/store/store.hpp"
+#include "stock/stock_rules.hpp"
+#include "stock/transactions_api.hpp"
+
+namespace {
+
+using namespace veldo;
+using namespace veldo::bench;
+
+constexpr std::size_t kTransactions = 1'000'000;
+constexpr const char* kWid = "main";
+constexpr const char* kProductId = "bench_stock_out";
+constexpr const char* kDate = "1404/09/26";
+
+std::string key(std::string_view name) { return store::workspaceKey(kWid, name); }
+
+std::string firstIdentity(store::Store& st, std::string_view name) {
+  std::string out;
+  st.forEachRecordText(key(name), [&out](std::string_view identity, std::string_view) {
+    out = std::string(identity);
+    return false;
+  });
+  return out;
+}
+
+// A direct product with stock enough for every run, written untimed.
+bool putBenchProduct(store::Store& st) {
+  store::Batch b(st);
+  b.put(key("products"), JsonObject{{"id", kProductId}, {"name", "bench"}, {"unit", "u"}, {"seller", "s"},
+                                    {"type", "t"}, {"stock", 1e9}, {"buyPrice", 10}, {"sellPrice", 12}});
+  return b.commit();
+}
+
+struct Sale {
+  std::string account, person;
+};
+
+Sale prepare(OpenWorkspace& w, benchmark::State& state) {
+  i18n::setCurrentLang(i18n::Lang::fa);
+  Sale s{firstIdentity(*w.store, "accounts"), firstIdentity(*w.store, "persons")};
+  if (s.account.empty() || s.person.empty() || !putBenchProduct(*w.store)) state.SkipWithError("no account or person");
+  return s;
+}
+
+void report(benchmark::State& state, const std::vector<double>& seconds) {
+  state.counters["median_ms"] = percentile(seconds, 0.5) * 1000;
+  state.counters["p99_ms"] = percentile(seconds, 0.99) * 1000;
+  state.counters["max_ms"] = percentile(seconds, 1.0) * 1000;
+}
+
+void BM_PricedStockOut(benchmark::State& state) {
+  OpenWorkspace* w = openWorkspace(kTransactions, state);
+  if (!w) return;
+  Sale sale = prepare(*w, state);
+  api::Registry registry;
+  stock::registerTransactionsApi(registry);
+  api::EventHub events;
+  api::Context ctx{*w->store, events};
+  JsonObject body{{"productId", kProductId},
+                  {"qty", 1},
+                  {"jalaliDate", kDate},
+                  {"money", JsonObject{{"amount", 12}, {"cash", 5}, {"accountId", sale.account}, {"person", sale.person}}}};
+  // The first sale builds the index of invoice numbers held; it is not what a sale costs.
+  registry.call(ctx, "stock.out", body);
+  std::vector<double> seconds;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    Json reply = registry.call(ctx, "stock.out", body);
+    double s = secondsSince(start);
+    state.SetIterationTime(s);
+    seconds.push_back(s);
+    if (!reply.as_object().at("ok").as_bool()) {
+      state.SkipWithError(std::string(jsonString(reply.as_object(), "error")).c_str());
+      break;
+    }
+  }
+  report(state, seconds);
+}
+
+// The numbering of the whole-store way: numbers and counts found by walking the list.
+struct ListBook : stock::InvoiceBook {
+  store::Store& st;
+  const JsonArray& transactions;
+  store::Batch& batch;
+  ListBook(store::Store& s, const JsonArray& t, store::Batch& b) : st(s), transactions(t), batch(b) {}
+  std::string counterKey(std::string_view y) { return "veldo:main:invoiceseq:" + std::string(y); }
+  Json counter(std::string_view y) override { return st.readJson(counterKey(y)); }
+  void setCounter(std::string_view y, std::int64_t v) override { batch.writeJson(counterKey(y), Json(v)); }
+  std::int64_t pricedSalesOfYear(std::string_view y) override {
+    std::int64_t n = 0;
+    for (const auto& t : transactions)
+      if (t.is_object() && jsonString(t.get_object(), "kind") == "out" && jsonNumberOr(t.get_object(), "amount", 0) > 0 &&
+          stock::invoiceYear(jsonString(t.get_object(), "jalaliDate")) == y)
+        ++n;
+    return n;
+  }
+  bool taken(std::string_view no) override {
+    for (const auto& t : transactions)
+      if (t.is_object() && jsonString(t.get_object(), "invoiceNo") == no) return true;
+    return false;
+  }
+};
+
+void BM_PricedStockOutWholeStore(benchmark::State& state) {
+  OpenWorkspace* w = openWorkspace(kTransactions, state);
+  if (!w) return;
+  Sale sale = prepare(*w, state);
+  store::Store& st = *w->store;
+  stock::MovementInput in{kProductId, 1, kDate, "", stock::MoneyInput{12, 5, sale.account, sale.person}};
+  std::vector<double> seconds;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    JsonArray transactions = st.readList(key("transactions"));
+    stock::ProductTable products(st.readList(key("products")));
+    JsonArray accounts = st.readList(key("accounts"));
+    JsonArray persons = st.readList(key("persons"));
+    store::Batch batch(st);
+    ListBook book(st, transactions, batch);
+    stock::StockResult r = stock::stockOut(products, accounts, persons, in, book, batch.time());
+    if (!r.ok) {
+      state.SkipWithError(r.error.c_str());
+      break;
+    }
+    transactions.insert(transactions.begin(), r.transaction);
+    JsonArray productList;
+    for (std::size_t i = 0; i < products.size(); ++i)
+      productList.emplace_back(jsonString(products.record(i), "id") == kProductId ? r.products[0] : products.record(i));
+    batch.writeJson(key("transactions"), transactions);
+    batch.writeJson(key("products"), productList);
+    batch.writeJson(key("accounts"), r.accounts);
+    batch.writeJson(key("persons"), r.persons);
+    bool ok = batch.commit();
+    double s = secondsSince(start);
+    state.SetIterationTime(s);
+    seconds.push_back(s);
+    if (!ok) {
+      state.SkipWithError("the whole-store write failed");
+      break;
+    }
+  }
+  report(state, seconds);
+}
+
+BENCHMARK(BM_PricedStockOut)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_PricedStockOutWholeStore)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  closeOpenWorkspaces();
+  removeGeneratedDatabases();
+  return 0;
+}

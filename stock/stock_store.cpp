@@ -1,0 +1,285 @@
+#include "stock/stock_store.hpp"
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/i18n/dates.hpp"
+#include "core/store/clock.hpp"
+#include "core/i18n/messages.hpp"
+#include "core/i18n/numbers.hpp"
+#include "core/i18n/utf8.hpp"
+#include "core/store/keys.hpp"
+#include "core/store/store.hpp"
+#include "core/store/tombstones.hpp"
+#include "stock/product_key.hpp"
+#include "stock/product_photos.hpp"
+#include "stock/product_store.hpp"
+
+namespace veldo::stock {
+
+namespace {
+
+thread_local int ownWrites = 0;
+
+// Every invoice number held per workspace of one store. A workspace's set is dropped
+// when its transactions or service sales are written by anything but a stock operation
+// (a sync pull, an undo, a restore), and rebuilt on the next sale.
+struct InvoiceIndex {
+  std::uint64_t revision = 0;
+  std::unordered_map<std::string, std::unordered_set<std::string>> byWorkspace;
+};
+
+std::unordered_map<const store::Store*, std::weak_ptr<InvoiceIndex>>& indexes() {
+  static std::unordered_map<const store::Store*, std::weak_ptr<InvoiceIndex>> m;
+  return m;
+}
+
+std::shared_ptr<InvoiceIndex> indexOf(store::Store& st) {
+  auto& m = indexes();
+  if (auto held = m[&st].lock()) {
+    if (held->revision != st.dataRevision()) {
+      held->byWorkspace.clear();
+      held->revision = st.dataRevision();
+    }
+    return held;
+  }
+  auto index = std::make_shared<InvoiceIndex>();
+  index->revision = st.dataRevision();
+  // The listener owns the index, so it lives exactly as long as the store does.
+  st.onWrite([index](std::string_view key, bool) {
+    if (ownWrites > 0) return;
+    auto parts = store::parseStoreKey(key);
+    if (parts && (parts->store == "transactions" || parts->store == "service_sales"))
+      index->byWorkspace.erase(std::string(parts->workspaceId));
+  });
+  m[&st] = index;
+  return index;
+}
+
+void collectNumbers(store::Store& st, const std::string& key, std::unordered_set<std::string>& out) {
+  static constexpr std::string_view kField = "\"invoiceNo\":\"";
+  st.forEachRecordText(key, [&out](std::string_view, std::string_view text) {
+    auto at = text.find(kField);
+    if (at == std::string_view::npos) return true;
+    auto start = at + kField.size();
+    auto end = text.find('"', start);
+    if (end != std::string_view::npos) out.emplace(text.substr(start, end - start));
+    return true;
+  });
+}
+
+std::unordered_set<std::string>& numbersOf(store::Store& st, const std::string& workspaceId) {
+  auto index = indexOf(st);
+  auto it = index->byWorkspace.find(workspaceId);
+  if (it != index->byWorkspace.end()) return it->second;
+  auto& set = index->byWorkspace[workspaceId];
+  collectNumbers(st, store::workspaceKey(workspaceId, "transactions"), set);
+  collectNumbers(st, store::workspaceKey(workspaceId, "service_sales"), set);
+  return set;
+}
+
+std::string counterKey(std::string_view workspaceId, std::string_view year) {
+  return "veldo:" + std::string(workspaceId) + ":invoiceseq:" + std::string(year);
+}
+
+std::int64_t countPriced(store::Store& st, const std::string& key, std::string_view year, bool serviceSales) {
+  std::int64_t n = 0;
+  st.forEachRecordText(key, [&](std::string_view, std::string_view text) {
+    if (text.find("\"amount\"") == std::string_view::npos) return true;
+    auto parsed = parseJsonText(text);
+    if (!parsed || !parsed->is_object()) return true;
+    const JsonObject& r = parsed->get_object();
+    if (!serviceSales && jsonString(r, "kind") != "out") return true;
+    if (!(i18n::round2(jsonNumberOr(r, "amount", 0)) > 0)) return true;
+    if (invoiceYear(jsonString(r, "jalaliDate")) == year) ++n;
+    return true;
+  });
+  return n;
+}
+
+}  // namespace
+
+OwnStockWrite::OwnStockWrite() { ++ownWrites; }
+OwnStockWrite::~OwnStockWrite() { --ownWrites; }
+
+StoreInvoiceBook::StoreInvoiceBook(store::Store& store, store::Batch& batch, std::string workspaceId)
+    : store_(store), batch_(batch), workspace_(std::move(workspaceId)) {}
+
+Json StoreInvoiceBook::counter(std::string_view year) { return batch_.readJson(counterKey(workspace_, year)); }
+
+void StoreInvoiceBook::setCounter(std::string_view year, std::int64_t value) {
+  batch_.writeJson(counterKey(workspace_, year), Json(value));
+}
+
+std::int64_t StoreInvoiceBook::pricedSalesOfYear(std::string_view year) {
+  return countPriced(store_, store::workspaceKey(workspace_, "transactions"), year, false) +
+         countPriced(store_, store::workspaceKey(workspace_, "service_sales"), year, true);
+}
+
+bool StoreInvoiceBook::taken(std::string_view invoiceNo) {
+  return numbersOf(store_, workspace_).count(std::string(invoiceNo)) > 0;
+}
+
+void StoreInvoiceBook::committed(std::string_view invoiceNo) {
+  if (!invoiceNo.empty()) numbersOf(store_, workspace_).emplace(invoiceNo);
+}
+
+// --- Reading what a movement needs --------------------------------------------------
+
+ProductTable loadProducts(store::Store& store, std::string_view workspaceId, const std::vector<std::string>& ids) {
+  std::string key = store::workspaceKey(workspaceId, "products");
+  JsonArray records;
+  for (const auto& id : ids)
+    if (auto r = store.getRecord(key, id)) records.emplace_back(std::move(*r));
+  return ProductTable(std::move(records));
+}
+
+ProductTable loadMovementProducts(store::Store& store, std::string_view workspaceId, std::string_view productId,
+                                  const JsonObject* record) {
+  ProductTable first = loadProducts(store, workspaceId, {std::string(productId)});
+  std::vector<std::string> ids = productsTouched(first.find(productId), record);
+  if (ids.size() <= 1) return first;
+  return loadProducts(store, workspaceId, ids);
+}
+
+JsonArray loadAccount(store::Store& store, std::string_view workspaceId, std::string_view accountId) {
+  JsonArray out;
+  if (accountId.empty()) return out;
+  if (auto r = store.getRecord(store::workspaceKey(workspaceId, "accounts"), accountId)) out.emplace_back(std::move(*r));
+  return out;
+}
+
+JsonArray loadPersonFor(store::Store& store, std::string_view workspaceId, std::string_view name) {
+  std::string key = store::workspaceKey(workspaceId, "persons");
+  std::string_view trimmed = i18n::trimSpace(name);
+  JsonArray out;
+  if (trimmed.empty()) return out;
+  if (auto r = store.getRecord(key, trimmed)) {
+    out.emplace_back(std::move(*r));
+    return out;
+  }
+  return store.readList(key);
+}
+
+void stageMovement(store::Batch& batch, std::string_view workspaceId, const StockResult& result, bool isNew,
+                   std::string_view accountId, std::string_view person) {
+  std::string productsKey = store::workspaceKey(workspaceId, "products");
+  for (const auto& p : result.products) batch.put(productsKey, p);
+  batch.put(store::workspaceKey(workspaceId, "transactions"), result.transaction,
+            isNew ? store::Place::Front : store::Place::Keep);
+  std::string accountsKey = store::workspaceKey(workspaceId, "accounts");
+  for (const auto& a : result.accounts)
+    if (a.is_object() && jsonString(a.get_object(), "id") == accountId) batch.put(accountsKey, a.get_object());
+  std::string_view name = i18n::trimSpace(person);
+  std::string personsKey = store::workspaceKey(workspaceId, "persons");
+  if (!name.empty())
+    for (const auto& p : result.persons)
+      if (p.is_object() && jsonString(p.get_object(), "name") == name) batch.put(personsKey, p.get_object());
+}
+
+bool deleteTransaction(store::Batch& batch, store::Store& store, std::string_view workspaceId, std::string_view id) {
+  std::string key = store::workspaceKey(workspaceId, "transactions");
+  auto record = store.getRecord(key, id);
+  if (!record) return false;
+  batch.remove(key, id);
+  store::addTombstone(batch, workspaceId, "transactions", id, batch.time());
+  store::queueDeletion(batch, workspaceId, "transactions", id, *record);
+  return true;
+}
+
+// --- Moves between workspaces -------------------------------------------------------
+
+namespace {
+
+Json qtyValue(double v) {
+  double r = roundQty(v);
+  if (r == 0) return std::int64_t{0};
+  if (std::trunc(r) == r && std::fabs(r) < 9007199254740992.0) return static_cast<std::int64_t>(r);
+  return r;
+}
+
+JsonObject moveRecord(std::string_view productId, std::string_view kind, double qty, const std::string& date,
+                      const std::string& note, std::string_view now) {
+  return JsonObject{{"id", store::newId("t")}, {"productId", productId}, {"kind", kind},     {"qty", qtyValue(qty)},
+                    {"jalaliDate", date},      {"description", note},    {"createdAt", now}};
+}
+
+}  // namespace
+
+std::string moveStock(store::Store& store, std::string_view sourceId, std::string_view sourceName,
+                      std::string_view targetId, std::string_view targetName, const std::vector<MoveLine>& lines,
+                      std::string_view jalaliDate) {
+  if (sourceId.empty() || targetId.empty() || sourceId == targetId) return i18n::t("errors.duplicate");
+  if (lines.empty()) return i18n::t("errors.badQty");
+  if (i18n::trimSpace(jalaliDate).empty()) return i18n::t("errors.dateRequired");
+  if (!i18n::isValidInputDate(jalaliDate)) return i18n::t("errors.badDate");
+  std::string date = i18n::toStoredDate(jalaliDate);
+
+  std::string srcProducts = store::workspaceKey(sourceId, "products");
+  std::string dstProducts = store::workspaceKey(targetId, "products");
+  ProductTable source = loadProductTable(store, srcProducts);
+  ProductTable target = loadProductTable(store, dstProducts);
+  std::unordered_map<std::string, std::size_t> targetByKey;
+  for (std::size_t i = 0; i < target.size(); ++i) targetByKey.emplace(productKey(target.record(i)), i);
+
+  // Checked in full before anything is staged; a product on two lines moves its sum.
+  std::map<std::string, JsonObject> sourceOut, targetOut;  // changed records by id
+  std::map<std::string, double> sourceStock, targetStock;
+  std::vector<std::pair<std::string, std::string>> created;  // source id → new target id
+  std::string now = clock::nowIso();
+  JsonArray outRecords, inRecords;
+  std::string outNote = i18n::fill(i18n::t("settings.whMoveOutTo"), {{"n", std::string(targetName)}});
+  std::string inNote = i18n::fill(i18n::t("settings.whMoveInFrom"), {{"n", std::string(sourceName)}});
+  for (const auto& line : lines) {
+    if (!std::isfinite(line.qty) || !(roundQty(line.qty) > 0)) return i18n::t("errors.badQty");
+    double qty = roundQty(line.qty);
+    const Product* p = source.find(line.productId);
+    if (!p) return i18n::t("errors.notFoundProduct");
+    double& stock = sourceStock.try_emplace(p->id, p->stock).first->second;
+    if (qty > stock + kStockTolerance)
+      return i18n::t("errors.noStock") + " (" + i18n::t("common.stock") + ": " + i18n::formatNumber(stock) + ").";
+    stock = roundQty(stock - qty);
+    JsonObject& src = sourceOut.try_emplace(p->id, *source.findRecord(p->id)).first->second;
+    src["stock"] = qtyValue(stock);
+    outRecords.emplace_back(moveRecord(p->id, "out", qty, date, outNote, now));
+
+    std::string key = productKey(*source.findRecord(p->id));
+    std::string targetProductId;
+    if (auto it = targetByKey.find(key); it != targetByKey.end()) {
+      targetProductId = target.product(it->second).id;
+      double& t = targetStock.try_emplace(targetProductId, target.product(it->second).stock).first->second;
+      t = roundQty(t + qty);
+      JsonObject& dst = targetOut.try_emplace(targetProductId, target.record(it->second)).first->second;
+      dst["stock"] = qtyValue(t);
+    } else {
+      const JsonObject& from = *source.findRecord(p->id);
+      JsonObject made{{"id", store::newId("p")}};
+      for (std::string_view field : {"name", "unit", "seller", "type", "minStock", "buyPrice", "sellPrice"})
+        if (const Json* v = from.if_contains(field)) made[field] = *v;
+      made["stock"] = qtyValue(qty);
+      made["createdAt"] = now;
+      targetProductId = std::string(jsonString(made, "id"));
+      targetStock[targetProductId] = roundQty(qty);
+      created.emplace_back(p->id, targetProductId);
+      target.put(made);
+      targetByKey.emplace(key, target.size() - 1);
+      targetOut.emplace(targetProductId, std::move(made));
+    }
+    inRecords.emplace_back(moveRecord(targetProductId, "in", qty, date, inNote, now));
+  }
+
+  store::Batch batch(store);
+  for (auto& [id, record] : sourceOut) batch.put(srcProducts, std::move(record));
+  for (auto& [id, record] : targetOut) batch.put(dstProducts, std::move(record));
+  for (auto& r : outRecords) batch.put(store::workspaceKey(sourceId, "transactions"), r.get_object(), store::Place::Front);
+  for (auto& r : inRecords) batch.put(store::workspaceKey(targetId, "transactions"), r.get_object(), store::Place::Front);
+  for (const auto& [from, to] : created) copyPhoto(batch, store, sourceId, from, targetId, to);
+  OwnStockWrite own;
+  if (!batch.commit()) return i18n::t("errors.generic");
+  return {};
+}
+
+}  // namespace veldo::stock

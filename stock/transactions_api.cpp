@@ -1,0 +1,201 @@
+#include "stock/transactions_api.hpp"
+
+#include <cmath>
+
+#include "core/api/registry.hpp"
+#include "core/i18n/dates.hpp"
+#include "core/i18n/messages.hpp"
+#include "core/i18n/money.hpp"
+#include "core/i18n/numbers.hpp"
+#include "core/i18n/utf8.hpp"
+#include "core/locks/access.hpp"
+#include "core/store/keys.hpp"
+#include "core/store/store.hpp"
+#include "core/store/workspaces.hpp"
+#include "core/undo/undo_api.hpp"
+#include "stock/product_store.hpp"
+#include "stock/stock_rules.hpp"
+#include "stock/stock_store.hpp"
+
+namespace veldo::stock {
+
+namespace {
+
+constexpr std::string_view kSection = "inventory";
+
+std::optional<Json> refuseChange(api::Context& ctx) {
+  if (auto r = locks::refuseViewer(ctx)) return r;
+  return locks::refuseSection(ctx, kSection);
+}
+
+Json committed(store::Batch& batch, JsonObject reply) {
+  OwnStockWrite own;
+  if (!batch.commit()) return api::fail(i18n::t("errors.generic"));
+  return api::ok(std::move(reply));
+}
+
+// The money fields of a movement: the account and the person it names.
+struct MoneyParties {
+  JsonArray accounts, persons;
+  std::string accountId, person;
+};
+
+MoneyParties partiesOf(api::Context& ctx, const std::string& wid, const MovementInput& in, std::string_view fallback) {
+  MoneyParties m;
+  if (!in.money) return m;
+  m.accountId = in.money->accountId;
+  m.person = std::string(i18n::trimSpace(in.money->person));
+  if (m.person.empty()) m.person = std::string(i18n::trimSpace(fallback));
+  m.accounts = loadAccount(ctx.store, wid, m.accountId);
+  m.persons = loadPersonFor(ctx.store, wid, m.person);
+  return m;
+}
+
+Json inOp(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseChange(ctx)) return *r;
+  std::string wid = store::currentWorkspace(ctx.store);
+  MovementInput in = parseMovementInput(body);
+  ProductTable products = loadMovementProducts(ctx.store, wid, in.productId);
+  const Product* p = products.find(in.productId);
+  MoneyParties parties = partiesOf(ctx, wid, in, p ? p->seller : "");
+  store::Batch batch(ctx.store);
+  StockResult r = stockIn(products, parties.accounts, parties.persons, in, batch.time());
+  if (!r.ok) return api::fail(r.error);
+  undo::pushUndo(ctx, i18n::t("undoOps.entry"));
+  stageMovement(batch, wid, r, true, parties.accountId, parties.person);
+  return committed(batch, JsonObject{{"id", jsonString(r.transaction, "id")}, {"message", i18n::t("inventory.inOk")}});
+}
+
+Json outOp(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseChange(ctx)) return *r;
+  std::string wid = store::currentWorkspace(ctx.store);
+  MovementInput in = parseMovementInput(body);
+  ProductTable products = loadMovementProducts(ctx.store, wid, in.productId);
+  MoneyParties parties = partiesOf(ctx, wid, in, "");
+  store::Batch batch(ctx.store);
+  StoreInvoiceBook invoices(ctx.store, batch, wid);
+  StockResult r = stockOut(products, parties.accounts, parties.persons, in, invoices, batch.time());
+  if (!r.ok) return api::fail(r.error);
+  undo::pushUndo(ctx, i18n::t("undoOps.exit"));
+  stageMovement(batch, wid, r, true, parties.accountId, parties.person);
+  std::string invoiceNo(jsonString(r.transaction, "invoiceNo"));
+  std::string message = i18n::t("inventory.outOk");
+  if (r.emptied) message += " " + i18n::t("inventory.nowEmpty");
+  JsonObject reply{{"id", jsonString(r.transaction, "id")}, {"emptied", r.emptied}, {"message", message}};
+  if (!invoiceNo.empty()) reply["invoiceNo"] = invoiceNo;
+  Json answer = committed(batch, std::move(reply));
+  if (answer.as_object().at("ok").as_bool()) invoices.committed(invoiceNo);
+  return answer;
+}
+
+Json editOp(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseChange(ctx)) return *r;
+  std::string wid = store::currentWorkspace(ctx.store);
+  auto record = ctx.store.getRecord(store::workspaceKey(wid, "transactions"), jsonString(body, "id"));
+  ProductTable products =
+      record ? loadMovementProducts(ctx.store, wid, jsonString(*record, "productId"), &*record) : ProductTable();
+  EditInput in;
+  const Json* qty = body.if_contains("qty");
+  in.qty = qty ? numberOfInput(qty) : 0;
+  in.jalaliDate = std::string(jsonString(body, "jalaliDate"));
+  in.description = std::string(jsonString(body, "description"));
+  store::Batch batch(ctx.store);
+  StockResult r = editTransaction(products, record ? &*record : nullptr, in, batch.time());
+  if (!r.ok) return api::fail(r.error);
+  undo::pushUndo(ctx, i18n::t("undoOps.txnEdit"));
+  stageMovement(batch, wid, r, false, "", "");
+  return committed(batch, JsonObject{{"message", i18n::t("inventory.txnEdited")}});
+}
+
+Json deleteOp(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseChange(ctx)) return *r;
+  std::string wid = store::currentWorkspace(ctx.store);
+  std::string_view id = jsonString(body, "id");
+  if (!ctx.store.getRecord(store::workspaceKey(wid, "transactions"), id)) return api::fail(i18n::t("errors.noRecord"));
+  undo::pushUndo(ctx, i18n::t("undoOps.txnDelete"));
+  store::Batch batch(ctx.store);
+  deleteTransaction(batch, ctx.store, wid, id);
+  return committed(batch, JsonObject{{"message", i18n::t("inventory.txnDeleted")}});
+}
+
+std::vector<Movement> movementsOf(store::Store& st, const std::string& wid, std::string_view onlyDate) {
+  std::vector<Movement> out;
+  st.forEachRecordText(store::workspaceKey(wid, "transactions"), [&](std::string_view, std::string_view text) {
+    if (!onlyDate.empty() && text.find(onlyDate) == std::string_view::npos) return true;
+    if (auto parsed = parseJsonText(text); parsed && parsed->is_object()) out.push_back(readMovement(parsed->get_object()));
+    return true;
+  });
+  return out;
+}
+
+Json statsOp(api::Context& ctx, const JsonObject&) {
+  if (auto r = locks::refuseSection(ctx, kSection)) return *r;
+  std::string wid = store::currentWorkspace(ctx.store);
+  ProductTable products = loadProductTable(ctx.store, store::workspaceKey(wid, "products"));
+  std::string today = i18n::todayJalali();
+  // Only today's records count; the date text is looked for before a record is parsed.
+  StockStats s = stockStats(products.products(), movementsOf(ctx.store, wid, today), today);
+  JsonObject reply{{"products", static_cast<std::int64_t>(s.products)},
+                   {"totalStock", s.totalStock},
+                   {"todayIn", s.todayIn},
+                   {"todayOut", s.todayOut},
+                   {"low", static_cast<std::int64_t>(s.low)},
+                   {"restock", static_cast<std::int64_t>(restockCount(products.products()))}};
+  if (!locks::isSeller(ctx.store)) reply["inventoryValue"] = s.inventoryValue;
+  return api::ok(std::move(reply));
+}
+
+Json restockOp(api::Context& ctx, const JsonObject&) {
+  std::string wid = store::currentWorkspace(ctx.store);
+  ProductTable products = loadProductTable(ctx.store, store::workspaceKey(wid, "products"));
+  auto n = restockCount(products.products());
+  return api::ok(JsonObject{{"count", static_cast<std::int64_t>(n)},
+                            {"text", i18n::formatNumber(static_cast<double>(n)) + " " + i18n::t("app.lowBanner")}});
+}
+
+// The move card's product choices: the source's products with stock above 0, shown as
+// name — supplier (stock). The warehouses and their totals come from workspaces.overview.
+Json moveFormOp(api::Context& ctx, const JsonObject& body) {
+  if (auto r = locks::refuseSection(ctx, kSection)) return *r;
+  std::string source(jsonString(body, "sourceId"));
+  if (source.empty()) source = store::currentWorkspace(ctx.store);
+  JsonArray choices;
+  ProductTable products = loadProductTable(ctx.store, store::workspaceKey(source, "products"));
+  for (const auto& p : products.products())
+    if (p.stock > 0)
+      choices.emplace_back(
+          JsonObject{{"id", p.id}, {"label", p.name + " — " + p.seller + " (" + i18n::formatNumber(p.stock) + ")"}});
+  return api::ok(JsonObject{{"sourceId", source}, {"products", std::move(choices)}});
+}
+
+Json moveOp(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseChange(ctx)) return *r;
+  std::string source(jsonString(body, "sourceId")), target(jsonString(body, "targetId"));
+  std::string sourceName, targetName;
+  for (const auto& w : store::listWorkspaces(ctx.store)) {
+    if (w.id == source) sourceName = w.name;
+    if (w.id == target) targetName = w.name;
+  }
+  if (sourceName.empty() || targetName.empty() || source == target) return api::fail(i18n::t("settings.whMoveTitle"));
+  const Json* qty = body.if_contains("qty");
+  std::vector<MoveLine> lines{{std::string(jsonString(body, "productId")), qty ? numberOfInput(qty) : 0}};
+  std::string error = moveStock(ctx.store, source, sourceName, target, targetName, lines, jsonString(body, "jalaliDate"));
+  if (!error.empty()) return api::fail(error);
+  ctx.store.bumpDataRevision();
+  return api::ok(JsonObject{{"message", i18n::t("settings.whMoveOk")}});
+}
+
+}  // namespace
+
+void registerTransactionsApi(api::Registry& registry) {
+  registry.add("stock.in", inOp);
+  registry.add("stock.out", outOp);
+  registry.add("stock.edit", editOp);
+  registry.add("stock.delete", deleteOp);
+  registry.add("stock.stats", statsOp);
+  registry.add("stock.restock", restockOp);
+  registry.add("stock.moveForm", moveFormOp);
+  registry.add("stock.move", moveOp);
+}
+
+}  // namespace veldo::stock

@@ -1,0 +1,55 @@
+// The shell's restock banner: how many products with a minimum are at or below it, a
+// button that opens the Inventory page and a close button that hides the banner until
+// the interface is next loaded. Not shown while the Inventory page is open.
+import { useEffect, useState } from 'preact/hooks';
+import { call } from '../../web/src/api';
+import { onCoreEvent } from '../../web/src/events';
+import { useApp } from '../../web/src/app/context';
+import { msg } from '../../web/src/app/i18n';
+import { Icon } from '../../web/src/ui/icons';
+import '../../web/src/ui/ui.css';
+
+let closed = false;  // until the interface is next loaded
+
+export function RestockBanner() {
+  const app = useApp();
+  const [restock, setRestock] = useState<{ count: number; text: string } | null>(null);
+  const [hidden, setHidden] = useState(closed);
+  useEffect(() => {
+    let live = true;
+    const load = () =>
+      call<{ count: number; text: string }>('stock.restock').then((r) => {
+        if (live && r.ok) setRestock({ count: r.count, text: r.text });
+      });
+    void load();
+    const off = onCoreEvent('state', () => void load());
+    return () => {
+      live = false;
+      off();
+    };
+  }, []);
+  if (hidden || !restock || restock.count <= 0 || app.page === 'inventory') return null;
+  return (
+    <div class="hint-banner restock-banner" role="status">
+      <span class="hint-icon">
+        <Icon name="info" size={18} />
+      </span>
+      <span class="hint-text">{restock.text}</span>
+      <button type="button" class="btn btn-primary" onClick={() => app.setPage('inventory')}>
+        {msg('app.lowView')}
+      </button>
+      <button
+        type="button"
+        class="hint-close"
+        aria-label={msg('common.close')}
+        title={msg('common.close')}
+        onClick={() => {
+          closed = true;
+          setHidden(true);
+        }}
+      >
+        <Icon name="close" size={16} />
+      </button>
+    </div>
+  );
+}
