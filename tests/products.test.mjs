@@ -76,7 +76,11 @@ test('in Persian: define, edit, search and delete a product', async () => {
     // Edit: the form is filled from the record; a new sale price and name are saved.
     await rice.getByRole('button', { name: t('products.editTitle2') }).click();
     await page.getByText(t('products.editTitle'), { exact: true }).first().waitFor();
-    assert.equal(await page.getByPlaceholder(t('products.namePh')).inputValue(), 'برنج هاشمی');
+    // The record arrives from the core a moment after the form switches to editing.
+    await page.waitForFunction(
+      ([ph, name]) => document.querySelector(`input[placeholder="${ph}"]`)?.value === name,
+      [t('products.namePh'), 'برنج هاشمی'],
+    );
     await fill(page, t('products.namePh'), 'برنج طارم');
     await fill(page, t('products.sellPh'), '165000');
     await page.waitForTimeout(1300); // past the repeated-press guard of the last save
