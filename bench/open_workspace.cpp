@@ -49,6 +49,17 @@ OpenWorkspace* openWorkspace(std::size_t transactions, benchmark::State& state) 
 
 void closeOpenWorkspaces() { openWorkspaces().clear(); }
 
+int runGeneratedBenchmarks(int argc, char** argv, const std::function<void()>& closeStores) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (closeStores) closeStores();
+  closeOpenWorkspaces();  // close the stores before their files go
+  removeGeneratedDatabases();
+  return 0;
+}
+
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -24,6 +25,10 @@ OpenWorkspace* openWorkspace(std::size_t transactions, benchmark::State& state);
 
 // Closes every store opened above (before the generated files are removed).
 void closeOpenWorkspaces();
+
+// A benchmark program's main: runs the benchmarks the command line selects, then closes
+// the stores (closeStores, and those opened above) and removes the generated databases.
+int runGeneratedBenchmarks(int argc, char** argv, const std::function<void()>& closeStores = {});
 
 // Seconds since a start, for manual timing.
 double secondsSince(std::chrono::steady_clock::time_point start);

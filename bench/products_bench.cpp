@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bench/generated_databases.hpp"
+#include "bench/open_workspace.hpp"
 #include "core/i18n/messages.hpp"
 #include "core/store/keys.hpp"
 #include "core/store/store.hpp"
@@ -111,12 +112,4 @@ BENCHMARK(BM_ProductsBuildIndex)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  open.reset();  // close the store before its file goes
-  removeGeneratedDatabases();
-  return 0;
-}
+int main(int argc, char** argv) { return runGeneratedBenchmarks(argc, argv, [] { open.reset(); }); }

@@ -166,12 +166,4 @@ BENCHMARK(BM_PricedStockOutWholeStore)->UseManualTime()->Unit(benchmark::kMillis
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  closeOpenWorkspaces();
-  removeGeneratedDatabases();
-  return 0;
-}
+int main(int argc, char** argv) { return runGeneratedBenchmarks(argc, argv); }

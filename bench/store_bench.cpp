@@ -149,12 +149,4 @@ BENCHMARK(BM_PrependNewRecord)->Apply(sizes);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  closeOpenWorkspaces();  // close the stores before their files go
-  removeGeneratedDatabases();
-  return 0;
-}
+int main(int argc, char** argv) { return runGeneratedBenchmarks(argc, argv); }
