@@ -22,6 +22,7 @@
 #include "core/locks/access.hpp"
 #include "core/shell/tour.hpp"
 #include "core/store/keys.hpp"
+#include "core/store/stage_list.hpp"
 #include "core/store/store.hpp"
 #include "core/store/store_api.hpp"
 #include "core/store/tombstones.hpp"
@@ -98,35 +99,11 @@ Books readBooks(api::Context& ctx) {
           ctx.store.readList(key(ctx, "payments")), ctx.store.readList(key(ctx, "debts"))};
 }
 
-std::string identity(std::string_view storeName, const Json& v) {
-  return v.is_object() ? store::idOf(storeName, v.get_object()) : std::string();
-}
-
 // Stamps the records that differ from the list as read and stages the list; tombstones
 // for the records that went. Nothing is staged when nothing changed.
 void stageList(store::Batch& batch, api::Context& ctx, std::string_view storeName, const JsonArray& before,
                JsonArray after) {
-  std::map<std::string, const Json*> old;
-  for (const auto& v : before) old[identity(storeName, v)] = &v;
-  bool changed = before.size() != after.size();
-  std::set<std::string> present;
-  for (auto& v : after) {
-    std::string id = identity(storeName, v);
-    present.insert(id);
-    auto it = old.find(id);
-    if (it != old.end() && *it->second == v) continue;
-    changed = true;
-    if (v.is_object()) v.as_object()["updatedAt"] = batch.time();
-  }
-  std::vector<std::string> gone;
-  for (const auto& [id, v] : old)
-    if (!present.contains(id)) gone.push_back(id);
-  if (!changed && gone.empty()) return;
-  if (!gone.empty()) {
-    changed = true;
-    store::addTombstones(batch, store::currentWorkspace(ctx.store), storeName, gone, batch.time());
-  }
-  batch.writeJson(key(ctx, storeName), after);
+  store::stageList(batch, ctx.store, storeName, before, std::move(after));
 }
 
 // Writes the changed books under the undo label: persons are renumbered first (every save

@@ -279,7 +279,11 @@ TEST_F(Books, PersonsFindAndSetters) {
   EXPECT_EQ(setSettleReminder(p, "New", "", 5), "");
   EXPECT_EQ(toJsonText(p[2]), R"({"name":"New","balance":0})");
   EXPECT_EQ(setPersonTags(p, "Nobody", {"x"}), i18n::t("errors.needPerson"));
-  EXPECT_EQ(setPersonTags(p, "New", {" VIP ", "vip", "", std::string(30, 'a'), "b", "c", "d", "e", "f"}), "");
+  // Seven tags left after cleaning are refused whole; six are kept.
+  EXPECT_EQ(setPersonTags(p, "New", {" VIP ", "vip", "", std::string(30, 'a'), "b", "c", "d", "e", "f"}),
+            i18n::t("club.tagMax"));
+  EXPECT_FALSE(p[2].as_object().contains("tags"));
+  EXPECT_EQ(setPersonTags(p, "New", {" VIP ", "vip", "", std::string(30, 'a'), "b", "c", "d", "e"}), "");
   EXPECT_EQ(toJsonText(p[2].at("tags")), R"(["VIP",")" + std::string(24, 'a') + R"(","b","c","d","e"])");
   EXPECT_EQ(setPersonTags(p, "New", {" "}), "");
   EXPECT_FALSE(p[2].as_object().contains("tags"));

@@ -221,11 +221,11 @@ std::string setPersonTags(JsonArray& persons, std::string_view name, const std::
   JsonArray kept;
   std::set<std::string> seen;
   for (const auto& tag : tags) {
-    if (kept.size() >= kTagsMax) break;
     std::string t = cutText(tag, kTagMax);
     if (t.empty() || !seen.insert(lowerAscii(t)).second) continue;
     kept.push_back(Json(t));
   }
+  if (kept.size() > kTagsMax) return i18n::t("club.tagMax");
   if (kept.empty())
     p->erase("tags");
   else

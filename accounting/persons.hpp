@@ -63,7 +63,8 @@ std::string setPersonBirthDate(JsonArray& persons, std::string_view name, std::s
 std::string setSettleReminder(JsonArray& persons, std::string_view name, std::string_view due, double remindDays);
 // On an existing person only: `errors.needPerson` otherwise.
 std::string setPersonRegion(JsonArray& persons, std::string_view name, std::string_view region);
-// Trimmed, cut to 24, empty ones and repeats (compared in lower case) skipped, at most 6.
+// Trimmed, cut to 24, empty ones and repeats (compared in lower case) skipped; more than 6
+// left is refused with `club.tagMax` and nothing changes.
 std::string setPersonTags(JsonArray& persons, std::string_view name, const std::vector<std::string>& tags);
 
 // The club's member edit: every given field replaces the stored one (empty removes it);

@@ -1,4 +1,5 @@
-// The Parties tab (list view): the debtors report with its CSV, print and PDF, the
+// The Parties tab: the sub-view buttons (the list and the loyalty club). The list view
+// holds the debtors report with its CSV, print and PDF, the
 // settled parties, the settlement, manual debt and add-party forms (not for viewers),
 // the searchable list with its row forms, and the newest settlements and manual records.
 // Everything shown comes computed from accounting.parties; the saved views are the
@@ -20,6 +21,8 @@ import { DocumentView, type DocumentModel } from '../../sales/web/DocumentView';
 import type { TabProps } from './AccountingPage';
 import type { AccountView } from './AccountsTab';
 import { appleTouch, sendMessage, sendResultKey } from './sendMessage';
+import { AddPersonForm } from './AddPersonForm';
+import { ClubView } from '../../crm/web/ClubView';
 import { submit } from './useAccCall';
 
 interface Buckets { b0Text: string; b1Text: string; b2Text: string; b3Text: string; b0: number; b1: number; b2: number; b3: number }
@@ -232,33 +235,6 @@ function DebtForm({ done }: { done: () => void }) {
   );
 }
 
-function AddPersonForm({ done }: { done: () => void }) {
-  const { msg } = useApp();
-  const [name, setName] = useState('');
-  const [phone, setPhone] = useState('');
-  const [note, setNote] = useState('');
-  const [badge, setBadge] = useState('');
-  const go = async (e: Event) => {
-    e.preventDefault();
-    const r = await submit<{ customerNoText: string }>('accounting.addPerson', { name, phone, note });
-    if (r) {
-      setBadge(r.customerNoText);
-      setPhone(''); setNote('');
-      done();
-    }
-  };
-  return (
-    <form class="card acc-form" data-form="add-person" onSubmit={go}>
-      <h3>{msg('accounting.addPersonT')}</h3>
-      <p class="acc-muted">{msg('accounting.addPersonH')}</p>
-      <input value={name} onInput={(e) => { setName(e.currentTarget.value); setBadge(''); }} placeholder={msg('accounting.namePh')} />
-      <input value={phone} onInput={(e) => setPhone(e.currentTarget.value)} placeholder={msg('accounting.phonePh')} />
-      <input value={note} onInput={(e) => setNote(e.currentTarget.value)} placeholder={msg('club.notePh')} />
-      <button type="submit" class="btn btn-primary">{msg('accounting.addPersonT')}</button>
-      {badge && <span class="acc-badge">{msg('accounting.addPersonOk')} {badge}</span>}
-    </form>
-  );
-}
 
 type SavedViewsPref = Record<string, { q: string; tag: string }>;
 // A repeated press of the same button within 1200 ms is ignored (each operation its own).
@@ -346,7 +322,7 @@ function PersonRow({ p, readonly, open, setOpen, done }: { p: Person; readonly: 
   );
 }
 
-export function PartiesTab({ revision }: TabProps) {
+function PartiesList({ revision }: TabProps) {
   const { msg } = useApp();
   const { readonly } = useReadOnly();
   const [view, setView] = useState<PartiesView | null>(null);
@@ -451,5 +427,26 @@ export function PartiesTab({ revision }: TabProps) {
         </section>
       )}
     </div>
+  );
+}
+
+type PartiesSub = 'list' | 'club';
+
+export function PartiesTab({ revision }: TabProps) {
+  const { msg } = useApp();
+  const [sub, setSub] = useState<PartiesSub>('list');
+  const subs: [PartiesSub, string][] = [['list', 'accounting.tabsPersons'], ['club', 'accounting.tabsClub']];
+  return (
+    <>
+      <div class="acc-tabs no-print" role="tablist" data-subviews="parties">
+        {subs.map(([key, label]) => (
+          <button type="button" role="tab" key={key} aria-selected={sub === key}
+            class={`btn${sub === key ? ' btn-primary' : ''}`} onClick={() => setSub(key)}>
+            {msg(label)}
+          </button>
+        ))}
+      </div>
+      {sub === 'list' ? <PartiesList revision={revision} /> : <ClubView revision={revision} />}
+    </>
   );
 }

@@ -1,0 +1,466 @@
+#include "crm/club_api.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "accounting/customer_numbers.hpp"
+#include "accounting/money.hpp"
+#include "accounting/persons.hpp"
+#include "accounting/reports.hpp"
+#include "core/api/registry.hpp"
+#include "core/i18n/dates.hpp"
+#include "core/i18n/input_format.hpp"
+#include "core/i18n/messages.hpp"
+#include "core/i18n/money.hpp"
+#include "core/i18n/numbers.hpp"
+#include "core/i18n/text.hpp"
+#include "core/i18n/utf8.hpp"
+#include "core/locks/access.hpp"
+#include "core/store/keys.hpp"
+#include "core/store/stage_list.hpp"
+#include "core/store/store.hpp"
+#include "core/store/store_api.hpp"
+#include "core/undo/undo_api.hpp"
+#include "crm/club_figures.hpp"
+#include "crm/loyalty.hpp"
+#include "crm/purchases.hpp"
+#include "crm/visits.hpp"
+#include "sales/csv.hpp"
+#include "sales/document.hpp"
+
+namespace veldo::crm {
+
+namespace {
+
+constexpr std::size_t kTopShown = 10;
+constexpr std::size_t kInactiveShown = 20;
+constexpr std::size_t kGroupMessagesMax = 100;
+constexpr std::size_t kOtherTagsShown = 6;
+constexpr int kGrowthMonths = 6;
+constexpr double kBarMinPct = 2;
+
+std::string key(api::Context& ctx, std::string_view name) { return store::storeKey(ctx.store, name); }
+
+std::optional<Json> refuseRead(api::Context& ctx) {
+  if (auto r = locks::refuseSeller(ctx)) return r;
+  return locks::refuseSection(ctx, "persons");
+}
+
+std::optional<Json> refuseChange(api::Context& ctx) {
+  if (auto r = locks::refuseViewer(ctx)) return r;
+  return refuseRead(ctx);
+}
+
+std::string str(const JsonObject& body, std::string_view field) {
+  if (const auto* v = body.if_contains(field)) {
+    if (v->is_string()) return std::string(v->get_string());
+    if (auto n = jsonNumber(*v)) return i18n::numberText(*n);
+  }
+  return {};
+}
+
+double num(const JsonObject& body, std::string_view field) {
+  if (const auto* v = body.if_contains(field)) {
+    if (v->is_string()) {
+      std::string_view typed = v->get_string();
+      bool negative = i18n::trimSpace(typed).starts_with('-');
+      double n = i18n::numberOfText(i18n::numberInputRead(typed, i18n::NumberMode::Decimal));
+      if (negative) n = -n;
+      return std::isfinite(n) ? n : 0;
+    }
+    if (auto n = jsonNumber(*v)) return std::isfinite(*n) ? *n : 0;
+  }
+  return 0;
+}
+
+bool flag(const JsonObject& body, std::string_view field) {
+  const auto* v = body.if_contains(field);
+  return v && v->is_bool() && v->get_bool();
+}
+
+JsonArray tagsOf(const JsonObject& person) {
+  JsonArray out;
+  if (const auto* t = person.if_contains("tags"); t && t->is_array())
+    for (const auto& v : t->get_array())
+      if (v.is_string()) out.push_back(v);
+  return out;
+}
+
+std::string customerNoText(const JsonObject* person) {
+  if (!person) return {};
+  auto no = accounting::customerNoOf(*person);
+  return no ? i18n::localDigits(*no) : std::string();
+}
+
+// The number as ASCII digits, for the member card's QR code.
+std::string customerNoAscii(const JsonObject* person) {
+  if (!person) return {};
+  auto no = accounting::customerNoOf(*person);
+  return no ? i18n::numberText(*no) : std::string();
+}
+
+std::string dateText(std::string_view stored) { return stored.empty() ? std::string() : i18n::showDate(stored); }
+
+// The figures of every customer, from one pass over the transactions (only the records
+// that may be sales are parsed) and one over the service sales.
+ClubFigures readFigures(api::Context& ctx, const JsonArray& products, const JsonArray& persons,
+                        std::vector<std::string> months) {
+  ClubFigures figures(products, persons, std::move(months));
+  for (std::string_view list : {std::string_view("transactions"), std::string_view("service_sales")}) {
+    ctx.store.forEachRecordText(key(ctx, list), [&](std::string_view, std::string_view text) {
+      if (!ClubFigures::mayCount(list, text)) return true;
+      if (auto v = parseJsonText(text); v && v->is_object()) figures.add(list, v->get_object());
+      return true;
+    });
+  }
+  return figures;
+}
+
+// One purchasing customer as the club card and the file show it.
+struct Member {
+  std::string name;
+  const CustomerFigures* figures = nullptr;
+  const JsonObject* person = nullptr;  // none when the name has no person record
+  std::string tier;
+  double points = 0;
+};
+
+std::vector<Member> members(const ClubFigures& figures, const JsonArray& persons, const LoyaltySettings& s) {
+  std::vector<Member> out;
+  for (const auto& [name, f] : figures.customers()) {
+    if (f.totals.count == 0 && f.first.empty()) continue;  // menu orders only
+    Member m{name, &f, accounting::personNamed(persons, name), tierOf(f.totals.total, s), 0};
+    m.points = availablePoints(f.totals.total, m.person ? jsonNumberOr(*m.person, "pointsRedeemed", 0) : 0, s);
+    out.push_back(std::move(m));
+  }
+  std::stable_sort(out.begin(), out.end(), [](const Member& a, const Member& b) {
+    return a.figures->totals.total > b.figures->totals.total;
+  });
+  return out;
+}
+
+double average(const PurchaseTotals& t) { return accounting::money(t.total / std::max(1, t.count)); }
+
+JsonObject topRow(std::size_t rank, const Member& m, const ClubFigures& figures) {
+  const auto& t = m.figures->totals;
+  auto visits = visitStats(figures.visits(), m.name);
+  auto fav = topItems(m.figures->items, 1);
+  double balance = m.person ? accounting::moneyOf(*m.person, "balance") : 0;
+  double avg = average(t);
+  JsonObject row{{"rank", rank},
+                 {"rankText", i18n::localDigits(static_cast<double>(rank))},
+                 {"name", m.name},
+                 {"known", m.person != nullptr},
+                 {"customerNo", customerNoText(m.person)},
+                 {"number", customerNoAscii(m.person)},
+                 {"phone", m.person ? jsonString(*m.person, "phone") : ""},
+                 {"tier", m.tier},
+                 {"tierText", i18n::t(tierLabelKey(m.tier))},
+                 {"stage", visits.stage},
+                 {"stageText", visits.stage.empty() ? std::string() : i18n::t(stageLabelKey(visits.stage))},
+                 {"tags", m.person ? tagsOf(*m.person) : JsonArray()},
+                 {"count", t.count},
+                 {"countText", i18n::localDigits(static_cast<double>(t.count))},
+                 {"visits", visits.visits},
+                 {"visitsText", i18n::localDigits(static_cast<double>(visits.visits))},
+                 {"average", accounting::moneyJson(avg)},
+                 {"averageText", i18n::formatMoney(avg)},
+                 {"points", m.points},
+                 {"pointsText", i18n::localDigits(m.points)},
+                 {"last", dateText(t.last)},
+                 {"note", m.person ? jsonString(*m.person, "note") : ""},
+                 {"total", accounting::moneyJson(t.total)},
+                 {"totalText", i18n::formatMoney(t.total)},
+                 {"balance", accounting::moneyJson(balance)},
+                 {"balanceText", i18n::formatMoney(balance)}};
+  if (!fav.empty())
+    row["favourite"] = JsonObject{{"name", fav.front().name},
+                                  {"count", fav.front().count},
+                                  {"countText", i18n::localDigits(static_cast<double>(fav.front().count))}};
+  else
+    row["favourite"] = nullptr;
+  return row;
+}
+
+JsonObject messageRow(std::string_view name, std::string_view phone, std::string text, bool apple) {
+  std::string link = accounting::smsLink(phone, text, apple);
+  return {{"name", name}, {"phone", phone}, {"text", std::move(text)}, {"link", std::move(link)}};
+}
+
+JsonArray birthdayRows(const std::vector<accounting::Birthday>& list, const JsonArray& persons,
+                       const LoyaltySettings& s, bool apple) {
+  JsonArray out;
+  std::string pct = i18n::localDigits(s.birthdayPct);
+  for (const auto& b : list) {
+    const auto* p = accounting::personNamed(persons, b.name);
+    std::string_view phone = p ? jsonString(*p, "phone") : "";
+    JsonObject row = messageRow(b.name, phone, i18n::fill(i18n::t("club.birthMsg"), {{"n", b.name}, {"p", pct}}), apple);
+    row["date"] = dateText(b.date);
+    row["inDays"] = b.inDays;
+    row["badge"] = b.inDays == 0 ? i18n::t("home.dueToday")
+                                 : i18n::localDigits(static_cast<double>(b.inDays)) + " " + i18n::t("home.daysLeft");
+    out.push_back(std::move(row));
+  }
+  return out;
+}
+
+JsonArray growthRows(const std::vector<ClubFigures::GrowthMonth>& months) {
+  int top = 0;
+  for (const auto& m : months) top = std::max({top, m.fresh, m.active});
+  auto bar = [&](int v) { return top == 0 ? kBarMinPct : std::max(kBarMinPct, std::round(v * 100.0 / top)); };
+  JsonArray out;
+  for (const auto& m : months)
+    out.push_back(JsonObject{{"key", m.key},
+                             {"keyText", i18n::localDigits(m.key)},
+                             {"fresh", m.fresh},
+                             {"active", m.active},
+                             {"text", i18n::localDigits(static_cast<double>(m.fresh)) + " • " +
+                                          i18n::localDigits(static_cast<double>(m.active))},
+                             {"freshPct", bar(m.fresh)},
+                             {"activePct", bar(m.active)}});
+  return out;
+}
+
+JsonObject settingsView(const LoyaltySettings& s) { return loyaltySettingsJson(s); }
+
+Json view(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseRead(ctx)) return *r;
+  // Read only: a purchase name without a person record is shown as it is and never
+  // written as a new person here.
+  auto persons = accounting::loadPersons(ctx.store.readList(key(ctx, "persons")));
+  auto products = ctx.store.readList(key(ctx, "products"));
+  auto settings = loyaltySettings(ctx.store);
+  std::string today = i18n::todayJalali();
+  bool apple = flag(body, "appleTouch");
+  auto figures = readFigures(ctx, products, persons, lastJalaliMonths(today, kGrowthMonths));
+  auto list = members(figures, persons, settings);
+
+  JsonArray top;
+  for (std::size_t i = 0; i < list.size() && i < kTopShown; ++i) top.push_back(topRow(i + 1, list[i], figures));
+
+  // Group message recipients per tier, as many as one copy takes.
+  JsonObject groups{{"all", JsonArray()}, {"bronze", JsonArray()}, {"silver", JsonArray()}, {"gold", JsonArray()}};
+  JsonObject groupCounts{{"all", 0}, {"bronze", 0}, {"silver", 0}, {"gold", 0}};
+  for (const auto& m : list) {
+    JsonObject who{{"name", m.name}, {"phone", m.person ? jsonString(*m.person, "phone") : ""}};
+    for (std::string_view g : {std::string_view("all"), std::string_view(m.tier)}) {
+      auto& arr = groups[g].as_array();
+      if (arr.size() < kGroupMessagesMax) arr.push_back(who);
+      groupCounts[g] = groupCounts[g].as_int64() + 1;
+    }
+  }
+
+  JsonArray reachable, silent;
+  for (const auto& v : persons) (flag(v.as_object(), "noMsg") ? silent : reachable).push_back(v);
+  auto birthdays = accounting::birthdaysAhead(reachable, today);
+  auto excluded = accounting::birthdaysAhead(silent, today).size();
+
+  auto inactive = inactiveCustomers(persons, figures.customers(), settings, today);
+  JsonArray inactiveRows;
+  for (std::size_t i = 0; i < inactive.size() && i < kInactiveShown; ++i) {
+    const auto& c = inactive[i];
+    const auto* p = accounting::personNamed(persons, c.name);
+    JsonObject row = messageRow(c.name, p ? jsonString(*p, "phone") : "",
+                                i18n::fill(i18n::t("club.backMsg"), {{"n", c.name}}), apple);
+    row["last"] = dateText(c.last);
+    row["daysAgo"] = c.daysAgo;
+    row["daysText"] = i18n::localDigits(static_cast<double>(c.daysAgo)) + " " + i18n::t("home.daysOverdue");
+    inactiveRows.push_back(std::move(row));
+  }
+
+  return api::ok(JsonObject{
+      {"top", std::move(top)},
+      {"customerCount", list.size()},
+      {"customerCountText", i18n::localDigits(static_cast<double>(list.size()))},
+      {"birthdays", birthdayRows(birthdays, persons, settings, apple)},
+      {"birthdaysExcluded", excluded},
+      {"birthdaysExcludedText",
+       excluded ? i18n::fill(i18n::t("club.noMsgExcluded"), {{"n", i18n::localDigits(static_cast<double>(excluded))}})
+                : std::string()},
+      {"inactive", std::move(inactiveRows)},
+      {"inactiveCount", inactive.size()},
+      {"growth", growthRows(figures.growth())},
+      {"groups", std::move(groups)},
+      {"groupCounts", std::move(groupCounts)},
+      {"settings", settingsView(settings)},
+      {"readOnly", locks::isViewer(ctx.store)}});
+}
+
+Json saveSettings(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseChange(ctx)) return *r;
+  JsonObject stored;
+  for (const auto& kv : loyaltySettingsJson({}))
+    stored[kv.key()] = std::max(0.0, num(body, kv.key()));  // negative entries become 0
+  // Stored through the read rules, so the form shows what the club will use.
+  Json value = stored;
+  Json clean = loyaltySettingsJson(readLoyaltySettings(&value));
+  if (!store::writePref(ctx, kLoyaltyKey, clean)) return api::fail(i18n::t("common.error"));
+  return api::ok(JsonObject{{"message", i18n::t("club.cfgSaved")}, {"settings", clean}});
+}
+
+Json member(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseRead(ctx)) return *r;
+  auto persons = accounting::loadPersons(ctx.store.readList(key(ctx, "persons")));
+  std::string name(i18n::trimSpace(str(body, "name")));
+  if (name.empty()) return api::fail(i18n::t("errors.needPerson"));
+  const auto* p = accounting::personNamed(persons, name);
+  JsonArray tags = p ? tagsOf(*p) : JsonArray();
+  std::set<std::string> mine;
+  for (const auto& t : tags) mine.insert(i18n::normalizeText(t.get_string()));
+  // Tags other persons use, the most used first.
+  std::map<std::string, std::pair<int, std::size_t>> others;  // tag → (uses, first seen)
+  std::size_t seen = 0;
+  for (const auto& v : persons) {
+    if (&v.as_object() == p) continue;
+    for (const auto& t : tagsOf(v.as_object())) {
+      std::string text(t.get_string());
+      if (mine.contains(i18n::normalizeText(text))) continue;
+      auto [it, fresh] = others.try_emplace(text, 0, seen++);
+      ++it->second.first;
+    }
+  }
+  std::vector<std::pair<std::string, std::pair<int, std::size_t>>> ranked(others.begin(), others.end());
+  std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+    if (a.second.first != b.second.first) return a.second.first > b.second.first;
+    return a.second.second < b.second.second;
+  });
+  JsonArray offered;
+  for (std::size_t i = 0; i < ranked.size() && i < kOtherTagsShown; ++i) offered.push_back(Json(ranked[i].first));
+  return api::ok(JsonObject{{"name", name},
+                            {"known", p != nullptr},
+                            {"phone", p ? jsonString(*p, "phone") : ""},
+                            {"note", p ? jsonString(*p, "note") : ""},
+                            {"birthDate", p ? dateText(jsonString(*p, "birthDate")) : ""},
+                            {"region", p ? jsonString(*p, "region") : ""},
+                            {"customerNo", customerNoText(p)},
+                            {"noMsg", p && flag(*p, "noMsg")},
+                            {"tags", std::move(tags)},
+                            {"otherTags", std::move(offered)}});
+}
+
+Json saveMember(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseChange(ctx)) return *r;
+  auto before = accounting::loadPersons(ctx.store.readList(key(ctx, "persons")));
+  JsonArray after = before;
+  std::string name(i18n::trimSpace(str(body, "name")));
+  accounting::MemberFields fields{str(body, "phone"),  str(body, "note"),       str(body, "birthDate"),
+                                  str(body, "region"), str(body, "customerNo"), flag(body, "noMsg")};
+  std::vector<std::string> tags;
+  if (const auto* t = body.if_contains("tags"); t && t->is_array())
+    for (const auto& v : t->get_array())
+      if (v.is_string()) tags.emplace_back(v.get_string());
+  // The explicit save creates the person of a purchase name that has no record yet.
+  if (auto e = accounting::updateClubMember(after, name, fields); !e.empty()) return api::fail(e);
+  if (auto e = accounting::setPersonTags(after, name, tags); !e.empty()) return api::fail(e);
+  after = accounting::renumberCustomers(std::move(after));
+  undo::pushUndo(ctx, i18n::t("undoOps.personEdit"));
+  store::Batch batch(ctx.store);
+  store::stageList(batch, ctx.store, "persons", before, std::move(after));
+  if (!batch.commit()) return api::fail(i18n::t("common.error"));
+  return api::ok(JsonObject{{"message", i18n::t("club.saved")}});
+}
+
+Json csv(api::Context& ctx, const JsonObject&) {
+  if (auto r = refuseRead(ctx)) return *r;
+  auto persons = accounting::loadPersons(ctx.store.readList(key(ctx, "persons")));
+  auto products = ctx.store.readList(key(ctx, "products"));
+  auto settings = loyaltySettings(ctx.store);
+  auto figures = readFigures(ctx, products, persons, {});
+  std::vector<std::vector<sales::CsvCell>> rows;
+  for (const auto& m : members(figures, persons, settings)) {
+    const auto& t = m.figures->totals;
+    auto no = m.person ? accounting::customerNoOf(*m.person) : std::nullopt;
+    rows.push_back({m.name, no ? sales::CsvCell(*no) : sales::CsvCell(),
+                    std::string(m.person ? jsonString(*m.person, "phone") : ""), m.tier, t.total, t.count, average(t),
+                    m.points, t.last, m.person ? accounting::moneyOf(*m.person, "balance") : 0.0});
+  }
+  return api::ok(JsonObject{
+      {"fileName", "veldo-loyalty.csv"},
+      {"text", sales::writeCsv({"name", "customerNo", "phone", "tier", "total", "count", "average", "points", "last",
+                                "balance"},
+                               rows)},
+      {"message", i18n::t("club.title")}});
+}
+
+// The purchase totals of one person. Only record texts that hold the name (as JSON writes
+// it) and, for transactions, the kind `out` are parsed, so a large workspace costs one
+// cheap text scan.
+PurchaseTotals oneCustomerTotals(api::Context& ctx, std::string_view name) {
+  std::string quoted;
+  appendJsonString(quoted, name);
+  std::string_view escaped = std::string_view(quoted).substr(1, quoted.size() - 2);
+  JsonArray transactions, serviceSales;
+  for (std::string_view list : {std::string_view("transactions"), std::string_view("service_sales")}) {
+    auto& into = list == "transactions" ? transactions : serviceSales;
+    ctx.store.forEachRecordText(key(ctx, list), [&](std::string_view, std::string_view text) {
+      if (text.find(escaped) == std::string_view::npos || !ClubFigures::mayCount(list, text)) return true;
+      if (auto v = parseJsonText(text); v && v->is_object()) into.push_back(std::move(*v));
+      return true;
+    });
+  }
+  return purchaseTotals(name, transactions, serviceSales);
+}
+
+Json saleInfo(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseRead(ctx)) return *r;
+  auto persons = accounting::loadPersons(ctx.store.readList(key(ctx, "persons")));
+  std::string name(i18n::trimSpace(str(body, "person")));
+  const auto* p = name.empty() ? nullptr : accounting::personNamed(persons, name);
+  if (!p) return api::ok(JsonObject{{"known", false}});
+  auto s = loyaltySettings(ctx.store);
+  auto totals = oneCustomerTotals(ctx, name);
+  std::string tier = tierOf(totals.total, s);
+  double points = availablePoints(totals.total, jsonNumberOr(*p, "pointsRedeemed", 0), s);
+  auto discount = suggestedDiscount(totals.total, isBirthdayToday(jsonString(*p, "birthDate"), i18n::todayJalali()), s);
+  double q = redeemablePoints(num(body, "amount"), points, s);
+  double value = accounting::money(q * s.redeemEach);
+  double balance = accounting::moneyOf(*p, "balance");
+  std::string qText = i18n::localDigits(q);
+  return api::ok(JsonObject{
+      {"known", true},
+      {"tier", tier},
+      {"tierText", i18n::t(tierLabelKey(tier))},
+      {"points", points},
+      {"pointsText", i18n::localDigits(points)},
+      {"suggestedPct", discount.percent},
+      {"suggestedReason", discount.reason},
+      {"applyTierText", discount.percent > 0 ? i18n::fill(i18n::t("club.applyTier"),
+                                                          {{"p", i18n::localDigits(discount.percent)}})
+                                             : std::string()},
+      {"redeemable", q},
+      {"redeemValue", accounting::moneyJson(value)},
+      {"redeemText", q > 0 ? i18n::t("club.redeemUse") + ": " + qText + " → " + i18n::formatMoney(value)
+                           : std::string()},
+      {"balance", accounting::moneyJson(balance)},
+      {"balanceText", i18n::formatMoney(balance)}});
+}
+
+// The QR code of a text as one SVG path over a square of `size` modules (quiet zone
+// included), for the member card.
+Json qr(api::Context&, const JsonObject& body) {
+  auto block = sales::qrBlock(str(body, "text"), 140);
+  if (!block) return api::ok(JsonObject{{"path", ""}, {"size", 0}});
+  constexpr int quiet = 4;
+  std::string path;
+  for (int y = 0; y < block->size; ++y)
+    for (int x = 0; x < block->size; ++x)
+      if (block->dark(x, y))
+        path += "M" + std::to_string(x + quiet) + " " + std::to_string(y + quiet) + "h1v1h-1z";
+  return api::ok(JsonObject{{"path", std::move(path)}, {"size", block->size + 2 * quiet}});
+}
+
+}  // namespace
+
+void registerClubApi(api::Registry& registry) {
+  registry.add("club.view", view);
+  registry.add("club.saveSettings", saveSettings);
+  registry.add("club.member", member);
+  registry.add("club.saveMember", saveMember);
+  registry.add("club.csv", csv);
+  registry.add("club.saleInfo", saleInfo);
+  registry.add("club.qr", qr);
+}
+
+}  // namespace veldo::crm

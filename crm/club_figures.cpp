@@ -1,0 +1,188 @@
+#include "crm/club_figures.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "accounting/customer_numbers.hpp"
+#include "accounting/money.hpp"
+#include "core/i18n/dates.hpp"
+#include "core/i18n/utf8.hpp"
+
+namespace veldo::crm {
+
+namespace {
+
+constexpr std::string_view kMenuOrders = "menuOrders";
+
+// The quick-sale title in the three languages: a transaction with that description was
+// sold through the quick POS.
+std::vector<std::string> posTitles() {
+  std::vector<std::string> out;
+  for (auto lang : {i18n::Lang::fa, i18n::Lang::en, i18n::Lang::ar})
+    if (const auto* v = i18n::catalogValue(lang, "pos.title"); v && v->is_string())
+      out.emplace_back(i18n::trimSpace(v->get_string()));
+  return out;
+}
+
+std::string monthOf(std::string_view date) { return date.size() >= 7 ? std::string(date.substr(0, 7)) : std::string(); }
+
+}  // namespace
+
+ClubFigures::ClubFigures(const JsonArray& products, const JsonArray& persons, std::vector<std::string> months)
+    : persons_(persons), months_(std::move(months)), posTitles_(posTitles()) {
+  for (const auto& v : products)
+    if (v.is_object()) productNames_[std::string(jsonString(v.get_object(), "id"))] = jsonString(v.get_object(), "name");
+  for (const auto& v : persons)
+    if (v.is_object())
+      if (auto no = accounting::customerNoOf(v.get_object()))
+        numberNames_.emplace(*no, i18n::trimSpace(jsonString(v.get_object(), "name")));
+  for (const auto& m : months_) activeByMonth_[m];
+}
+
+bool ClubFigures::mayCount(std::string_view list, std::string_view text) {
+  if (list == "transactions") return text.find(R"("kind":"out")") != std::string_view::npos;
+  return true;
+}
+
+void ClubFigures::addPurchase(const JsonObject& r, std::string_view channel, std::string_view item) {
+  std::string_view name = purchaserOf(r);
+  if (name.empty()) return;
+  auto& f = customers_[std::string(name)];
+  std::string_view date = jsonString(r, "jalaliDate");
+  // Growth counts every purchase record, whatever its amount.
+  if (!date.empty()) {
+    if (f.first.empty() || date < f.first) f.first = std::string(date);
+    if (auto it = activeByMonth_.find(monthOf(date)); it != activeByMonth_.end()) it->second.insert(std::string(name));
+  }
+  double a = purchaseAmount(r);
+  if (!(a > 0)) return;
+  f.totals.total = accounting::addMoney(f.totals.total, a);
+  ++f.totals.count;
+  if (date > f.totals.last) f.totals.last = std::string(date);
+  if (!item.empty()) ++f.items[std::string(item)];
+  if (channel == "pos")
+    ++f.pos;
+  else
+    ++f.instore;
+}
+
+void ClubFigures::addMenuOrder(const JsonObject& order) {
+  std::string name(i18n::trimSpace(jsonString(order, "customer_name")));
+  if (name.empty())
+    if (auto no = jsonNumber(order.contains("customer_no") ? order.at("customer_no") : Json(nullptr)); no && *no > 0)
+      if (auto it = numberNames_.find(*no); it != numberNames_.end()) name = it->second;
+  if (name.empty()) return;
+  auto& f = customers_[name];
+  ++f.menu;
+  for (const auto& line : menuOrderLines(order))
+    if (line.is_object())
+      if (std::string_view item = i18n::trimSpace(jsonString(line.get_object(), "name")); !item.empty())
+        ++f.items[std::string(item)];
+}
+
+void ClubFigures::add(std::string_view list, const JsonObject& record) {
+  if (list == "transactions") {
+    if (!isPurchaseTransaction(record)) return;
+    std::string_view item;
+    if (auto it = productNames_.find(jsonString(record, "productId")); it != productNames_.end()) item = it->second;
+    std::string_view desc = i18n::trimSpace(jsonString(record, "description"));
+    bool pos = !desc.empty() && std::find(posTitles_.begin(), posTitles_.end(), desc) != posTitles_.end();
+    addPurchase(record, pos ? "pos" : "instore", item);
+  } else if (list == "service_sales") {
+    addPurchase(record, "instore", {});
+  } else if (list == kMenuOrders) {
+    addMenuOrder(record);
+  }
+  addVisits(visits_, list, record, persons_);
+}
+
+std::vector<ClubFigures::GrowthMonth> ClubFigures::growth() const {
+  std::map<std::string, int, std::less<>> fresh;
+  for (const auto& [name, f] : customers_)
+    if (!f.first.empty()) ++fresh[monthOf(f.first)];
+  std::vector<GrowthMonth> out;
+  for (const auto& m : months_) {
+    auto it = fresh.find(m);
+    out.push_back({m, it == fresh.end() ? 0 : it->second, static_cast<int>(activeByMonth_.at(m).size())});
+  }
+  return out;
+}
+
+ClubFigures clubFigures(const JsonArray& transactions, const JsonArray& serviceSales, const JsonArray& menuOrders,
+                        const JsonArray& products, const JsonArray& persons, std::vector<std::string> months) {
+  ClubFigures figures(products, persons, std::move(months));
+  for (const auto& v : transactions)
+    if (v.is_object()) figures.add("transactions", v.get_object());
+  for (const auto& v : serviceSales)
+    if (v.is_object()) figures.add("service_sales", v.get_object());
+  for (const auto& v : menuOrders)
+    if (v.is_object()) figures.add(kMenuOrders, v.get_object());
+  return figures;
+}
+
+std::string favouriteChannel(const CustomerFigures& f) {
+  if (f.pos > f.instore && f.pos >= f.menu) return "pos";
+  if (f.menu > f.instore && f.menu > f.pos) return "menu";
+  return "instore";
+}
+
+std::string favouriteChannel(std::string_view name, const JsonArray& transactions, const JsonArray& serviceSales,
+                             const JsonArray& menuOrders, const JsonArray& persons) {
+  auto figures = clubFigures(transactions, serviceSales, menuOrders, {}, persons);
+  auto it = figures.customers().find(i18n::trimSpace(name));
+  return it == figures.customers().end() ? std::string("instore") : favouriteChannel(it->second);
+}
+
+std::string channelLabelKey(std::string_view channel) {
+  if (channel == "pos") return "crm.chPos";
+  if (channel == "menu") return "crm.chMenu";
+  return "crm.chInstore";
+}
+
+std::vector<InactiveCustomer> inactiveCustomers(const JsonArray& persons,
+                                                const std::map<std::string, CustomerFigures, std::less<>>& figures,
+                                                const LoyaltySettings& settings, std::string_view today) {
+  std::vector<InactiveCustomer> out;
+  for (const auto& v : persons) {
+    if (!v.is_object()) continue;
+    std::string_view name = i18n::trimSpace(jsonString(v.get_object(), "name"));
+    auto it = figures.find(name);
+    if (it == figures.end() || it->second.totals.last.empty()) continue;
+    auto days = i18n::daysBetween(it->second.totals.last, today);
+    if (!days || *days <= settings.inactiveDays) continue;
+    out.push_back({std::string(name), it->second.totals.last, *days});
+  }
+  std::stable_sort(out.begin(), out.end(), [](const InactiveCustomer& a, const InactiveCustomer& b) {
+    if (a.daysAgo != b.daysAgo) return a.daysAgo > b.daysAgo;
+    return a.name < b.name;
+  });
+  return out;
+}
+
+std::vector<InactiveCustomer> inactiveCustomers(const JsonArray& persons, const JsonArray& transactions,
+                                                const JsonArray& serviceSales, const LoyaltySettings& settings,
+                                                std::string_view today) {
+  auto figures = clubFigures(transactions, serviceSales, {}, {}, persons);
+  return inactiveCustomers(persons, figures.customers(), settings, today);
+}
+
+std::vector<std::string> lastJalaliMonths(std::string_view today, int count) {
+  auto d = i18n::readJalali(today);
+  if (!d || count <= 0) return {};
+  int y = d->year, m = d->month;
+  std::vector<std::string> out(static_cast<std::size_t>(count));
+  for (int i = count - 1; i >= 0; --i) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d/%02d", y, m);
+    out[static_cast<std::size_t>(i)] = buf;
+    if (--m == 0) m = 12, --y;
+  }
+  return out;
+}
+
+std::vector<ClubFigures::GrowthMonth> customerGrowth(const JsonArray& transactions, const JsonArray& serviceSales,
+                                                     const std::vector<std::string>& months) {
+  return clubFigures(transactions, serviceSales, {}, {}, {}, months).growth();
+}
+
+}  // namespace veldo::crm

@@ -1,0 +1,14 @@
+// The loyalty club sub-view of the Parties tab, top to bottom: the add-party form, the
+// customer tools (duplicates, auto profile, visit route), the club card, and the stamp
+// card and coupons that serve the same customers.
+import { AddPersonForm } from '../../accounting/web/AddPersonForm';
+import { ClubCard } from './ClubCard';
+
+export function ClubView({ revision }: { revision: number }) {
+  return (
+    <div class="club-view" data-view="club">
+      <AddPersonForm done={() => undefined} />
+      <ClubCard revision={revision} />
+    </div>
+  );
+}
