@@ -3,12 +3,16 @@
 // card and coupons that serve the same customers.
 import { AddPersonForm } from '../../accounting/web/AddPersonForm';
 import { ClubCard } from './ClubCard';
+import { CouponCard } from './CouponCard';
+import { StampCard } from './StampCard';
 
 export function ClubView({ revision }: { revision: number }) {
   return (
     <div class="club-view" data-view="club">
       <AddPersonForm done={() => undefined} />
       <ClubCard revision={revision} />
+      <StampCard revision={revision} />
+      <CouponCard revision={revision} />
     </div>
   );
 }
