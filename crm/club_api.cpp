@@ -1,6 +1,7 @@
 #include "crm/club_api.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <set>
@@ -300,6 +301,56 @@ Json saveSettings(api::Context& ctx, const JsonObject& body) {
   return api::ok(JsonObject{{"message", i18n::t("club.cfgSaved")}, {"settings", clean}});
 }
 
+// A tag compared as the tag editor compares them: normalised text, ignoring case.
+std::string tagKey(std::string_view tag) {
+  std::string k = i18n::normalizeText(tag);
+  for (auto& c : k) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return k;
+}
+
+// Up to six tags other persons use and `mine` lacks, the most used first, then in the
+// order first met; offered in the member edit for one click.
+JsonArray offeredTags(const JsonArray& persons, std::string_view self, const JsonArray& mine) {
+  std::set<std::string> own;
+  for (const auto& t : mine)
+    if (t.is_string()) own.insert(tagKey(t.get_string()));
+  struct Use {
+    std::string text;
+    int uses = 0;
+    std::size_t first = 0;
+  };
+  std::map<std::string, Use> uses;  // normalised tag → its first spelling and uses
+  std::size_t seen = 0;
+  for (const auto& v : persons) {
+    if (!v.is_object() || i18n::trimSpace(jsonString(v.get_object(), "name")) == self) continue;
+    for (const auto& t : tagsOf(v.get_object())) {
+      std::string text(t.get_string());
+      std::string norm = tagKey(text);
+      if (norm.empty() || own.contains(norm)) continue;
+      auto [it, fresh] = uses.try_emplace(norm, Use{text, 0, seen});
+      if (fresh) ++seen;
+      ++it->second.uses;
+    }
+  }
+  std::vector<Use> ranked;
+  for (auto& [norm, use] : uses) ranked.push_back(std::move(use));
+  std::sort(ranked.begin(), ranked.end(), [](const Use& a, const Use& b) {
+    if (a.uses != b.uses) return a.uses > b.uses;
+    return a.first < b.first;
+  });
+  JsonArray out;
+  for (std::size_t i = 0; i < ranked.size() && i < kOtherTagsShown; ++i) out.push_back(Json(ranked[i].text));
+  return out;
+}
+
+std::vector<std::string> tagList(const JsonObject& body) {
+  std::vector<std::string> out;
+  if (const auto* t = body.if_contains("tags"); t && t->is_array())
+    for (const auto& v : t->get_array())
+      if (v.is_string()) out.emplace_back(v.get_string());
+  return out;
+}
+
 Json member(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseRead(ctx)) return *r;
   auto persons = accounting::loadPersons(ctx.store.readList(key(ctx, "persons")));
@@ -307,27 +358,7 @@ Json member(api::Context& ctx, const JsonObject& body) {
   if (name.empty()) return api::fail(i18n::t("errors.needPerson"));
   const auto* p = accounting::personNamed(persons, name);
   JsonArray tags = p ? tagsOf(*p) : JsonArray();
-  std::set<std::string> mine;
-  for (const auto& t : tags) mine.insert(i18n::normalizeText(t.get_string()));
-  // Tags other persons use, the most used first.
-  std::map<std::string, std::pair<int, std::size_t>> others;  // tag → (uses, first seen)
-  std::size_t seen = 0;
-  for (const auto& v : persons) {
-    if (&v.as_object() == p) continue;
-    for (const auto& t : tagsOf(v.as_object())) {
-      std::string text(t.get_string());
-      if (mine.contains(i18n::normalizeText(text))) continue;
-      auto [it, fresh] = others.try_emplace(text, 0, seen++);
-      ++it->second.first;
-    }
-  }
-  std::vector<std::pair<std::string, std::pair<int, std::size_t>>> ranked(others.begin(), others.end());
-  std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
-    if (a.second.first != b.second.first) return a.second.first > b.second.first;
-    return a.second.second < b.second.second;
-  });
-  JsonArray offered;
-  for (std::size_t i = 0; i < ranked.size() && i < kOtherTagsShown; ++i) offered.push_back(Json(ranked[i].first));
+  JsonArray offered = offeredTags(persons, name, tags);
   return api::ok(JsonObject{{"name", name},
                             {"known", p != nullptr},
                             {"phone", p ? jsonString(*p, "phone") : ""},
@@ -340,6 +371,28 @@ Json member(api::Context& ctx, const JsonObject& body) {
                             {"otherTags", std::move(offered)}});
 }
 
+// The member edit's tag list while it is edited: `add` (when given) joins the list by the
+// same rule the save applies (trimmed, cut to 24, a repeat ignored, a seventh refused with
+// club.tagMax); the reply also holds the tags to offer next to that list. Nothing is saved.
+Json memberTags(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseRead(ctx)) return *r;
+  std::string name(i18n::trimSpace(str(body, "name")));
+  std::vector<std::string> tags = tagList(body);
+  JsonArray list;
+  if (!i18n::trimSpace(str(body, "add")).empty()) {
+    constexpr std::string_view kDraft = "draft";
+    JsonArray draft{JsonObject{{"name", kDraft}}};
+    tags.push_back(str(body, "add"));
+    if (auto e = accounting::setPersonTags(draft, kDraft, tags); !e.empty()) return api::fail(e);
+    list = tagsOf(draft.front().as_object());
+  } else {
+    for (auto& t : tags) list.push_back(Json(std::move(t)));
+  }
+  auto persons = accounting::loadPersons(ctx.store.readList(key(ctx, "persons")));
+  JsonArray offered = offeredTags(persons, name, list);
+  return api::ok(JsonObject{{"tags", std::move(list)}, {"otherTags", std::move(offered)}});
+}
+
 Json saveMember(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseChange(ctx)) return *r;
   auto before = accounting::loadPersons(ctx.store.readList(key(ctx, "persons")));
@@ -347,10 +400,7 @@ Json saveMember(api::Context& ctx, const JsonObject& body) {
   std::string name(i18n::trimSpace(str(body, "name")));
   accounting::MemberFields fields{str(body, "phone"),  str(body, "note"),       str(body, "birthDate"),
                                   str(body, "region"), str(body, "customerNo"), flag(body, "noMsg")};
-  std::vector<std::string> tags;
-  if (const auto* t = body.if_contains("tags"); t && t->is_array())
-    for (const auto& v : t->get_array())
-      if (v.is_string()) tags.emplace_back(v.get_string());
+  std::vector<std::string> tags = tagList(body);
   // The explicit save creates the person of a purchase name that has no record yet.
   if (auto e = accounting::updateClubMember(after, name, fields); !e.empty()) return api::fail(e);
   if (auto e = accounting::setPersonTags(after, name, tags); !e.empty()) return api::fail(e);
@@ -457,6 +507,7 @@ void registerClubApi(api::Registry& registry) {
   registry.add("club.view", view);
   registry.add("club.saveSettings", saveSettings);
   registry.add("club.member", member);
+  registry.add("club.tags", memberTags);
   registry.add("club.saveMember", saveMember);
   registry.add("club.csv", csv);
   registry.add("club.saleInfo", saleInfo);

@@ -1,6 +1,6 @@
 #pragma once
 // The loyalty club's operations: club.view, club.saveSettings, club.member,
-// club.saveMember, club.csv, club.saleInfo and club.qr.
+// club.tags, club.saveMember, club.csv, club.saleInfo and club.qr.
 namespace veldo::api {
 class Registry;
 }

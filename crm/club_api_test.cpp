@@ -109,6 +109,38 @@ TEST_F(ClubApi, SaveMemberRefusesASeventhTagAndCreatesOnExplicitSave) {
   EXPECT_EQ(toJsonText(member.at("otherTags")), R"(["wholesale"])");
 }
 
+TEST_F(ClubApi, TagEditorJoinsTagsByTheSaveRule) {
+  std::string persons = readText(key("persons"));
+  struct Case {
+    const char* body;
+    const char* tags;  // the reply's list, or "" when refused with club.tagMax
+  };
+  std::string long30(30, 'x');
+  std::string cut = R"([")" + std::string(24, 'x') + R"("])";
+  for (const auto& c : {
+           Case{R"({"name":"Ghost","tags":[],"add":"  tea lover "})", R"(["tea lover"])"},
+           Case{R"({"name":"Ghost","tags":["VIP"],"add":"vip"})", R"(["VIP"])"},  // a repeat whatever its case
+           Case{R"({"name":"Ghost","tags":["a","b","c","d","e","f"],"add":"A"})", R"(["a","b","c","d","e","f"])"},
+           Case{R"({"name":"Ghost","tags":["a","b","c","d","e","f"],"add":"g"})", ""},
+           Case{R"({"name":"Ghost","tags":["a","b"]})", R"(["a","b"])"},  // a removal only refreshes the offer
+       }) {
+    auto reply = call("club.tags", c.body);
+    if (*c.tags == 0)
+      EXPECT_EQ(error(reply), i18n::t("club.tagMax")) << c.body;
+    else
+      EXPECT_EQ(toJsonText(reply.at("tags")), c.tags) << c.body << " " << error(reply);
+  }
+  auto longTag = call("club.tags", R"({"name":"Ghost","tags":[],"add":")" + long30 + R"("})");
+  EXPECT_EQ(toJsonText(longTag.at("tags")), cut);
+  EXPECT_EQ(readText(key("persons")), persons);  // nothing is saved while editing
+
+  // Tags of the other persons not yet on this list, the most used first.
+  auto offer = call("club.tags", R"({"name":"Ghost","tags":[]})");
+  EXPECT_EQ(toJsonText(offer.at("otherTags")), R"(["vip","wholesale"])");
+  offer = call("club.tags", R"({"name":"Ali","tags":["VIP"]})");
+  EXPECT_EQ(toJsonText(offer.at("otherTags")), "[]");  // Ali's own tags and a case-repeat are not offered
+}
+
 TEST_F(ClubApi, SaleInfoForTheSaleForm) {
   auto info = call("club.saleInfo", R"({"person":" Sara ","amount":100000})");
   ASSERT_TRUE(info.at("ok").as_bool()) << error(info);

@@ -197,7 +197,7 @@ function GroupMessage({ view }: { view: ClubViewData }) {
           <button type="button" key={g} class={`btn ${g === group ? 'btn-primary' : ''}`} onClick={() => setGroup(g)}>{msg(label)}</button>
         ))}
       </div>
-      <textarea class="club-msg" rows={3} value={text} placeholder={msg('club.msgPh')} onInput={(e) => setText(e.currentTarget.value)} />
+      <textarea class="field club-msg" rows={3} value={text} placeholder={msg('club.msgPh')} onInput={(e) => setText(e.currentTarget.value)} />
       <button type="button" class="btn" onClick={copy}>{msg('club.msgCopy')}</button>
     </section>
   );
@@ -217,7 +217,7 @@ function SettingsForm({ settings, readonly, saved }: { settings: Settings; reado
     <form class="club-section club-settings" data-form="club-settings" onSubmit={save}>
       <h3>{msg('club.cfgTitle')}</h3>
       {SETTING_FIELDS.map(([f, label]) => (
-        <label class="field" key={f}>
+        <label class="club-field" key={f}>
           <span>{msg(label)}</span>
           <NumberInput decimal value={values[f] ?? ''} disabled={readonly} onChange={(raw) => setValues({ ...values, [f]: raw })} />
         </label>

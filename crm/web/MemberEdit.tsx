@@ -1,7 +1,8 @@
 // The member edit of the club card: no-messages flag, member number, phone, birth date,
-// region, note and the tags. The core checks and saves everything (club.saveMember runs
-// the member update and then the tags, and refuses a seventh tag); this form only keeps
-// what is typed and shows what comes back.
+// region, note and the tags. The core checks everything: club.tags joins a typed tag to
+// the list by the save's own rule (and refuses a seventh) and names the tags to offer;
+// club.saveMember runs the member update and then the tags. This form only keeps what is
+// typed and shows what comes back.
 import { useEffect, useState } from 'preact/hooks';
 import { call } from '../../web/src/api';
 import { useApp } from '../../web/src/app/context';
@@ -21,18 +22,6 @@ interface MemberValues {
   noMsg: boolean; tags: string[]; otherTags: string[];
 }
 
-// The tag editor's rules as the field needs them while typing; the core applies the same
-// ones again on save.
-export const TAG_MAX_LEN = 24;
-export const TAGS_MAX = 6;
-
-export function addTag(tags: string[], typed: string): { tags: string[]; full: boolean } {
-  const tag = typed.trim().slice(0, TAG_MAX_LEN).trim();
-  if (!tag || tags.some((t) => t.toLowerCase() === tag.toLowerCase())) return { tags, full: false };
-  if (tags.length >= TAGS_MAX) return { tags, full: true };
-  return { tags: [...tags, tag], full: false };
-}
-
 export function MemberEdit({ name, onDone }: MemberEditProps) {
   const { msg } = useApp();
   const { readonly } = useReadOnly();
@@ -48,11 +37,15 @@ export function MemberEdit({ name, onDone }: MemberEditProps) {
 
   if (!v) return null;
   const set = (patch: Partial<MemberValues>) => setV({ ...v, ...patch });
+  // Adds a tag (or, with none, only refreshes the offered ones after a removal).
+  const editTags = async (tags: string[], add = '') => {
+    const r = await call<{ tags: string[]; otherTags: string[] }>('club.tags', { name, tags, add });
+    if (!r.ok) return toast(r.error, 'error');
+    setV((cur) => (cur ? { ...cur, tags: r.tags, otherTags: r.otherTags } : cur));
+    if (add) setTyped('');
+  };
   const add = (text: string) => {
-    const next = addTag(v.tags, text);
-    if (next.full) return toast(msg('club.tagMax'), 'error');
-    set({ tags: next.tags });
-    setTyped('');
+    if (text.trim()) void editTags(v.tags, text);
   };
   const save = async (e: Event) => {
     e.preventDefault();
@@ -62,7 +55,6 @@ export function MemberEdit({ name, onDone }: MemberEditProps) {
     });
     if (r) onDone();
   };
-  const offered = v.otherTags.filter((t) => !v.tags.some((m) => m.toLowerCase() === t.toLowerCase()));
 
   return (
     <form class="club-edit card" data-form="member-edit" onSubmit={save}>
@@ -73,28 +65,28 @@ export function MemberEdit({ name, onDone }: MemberEditProps) {
         {msg('club.noMsg')}
         <span class="muted"> — {msg('club.noMsgHint')}</span>
       </label>
-      <label class="field">
+      <label class="club-field">
         <span>{msg('club.memberNo')}</span>
-        <input class="ltr" inputMode="numeric" value={v.customerNo} placeholder="100" disabled={readonly}
+        <input class="field ltr" inputMode="numeric" value={v.customerNo} placeholder="100" disabled={readonly}
           onInput={(e) => set({ customerNo: e.currentTarget.value })} />
       </label>
-      <label class="field">
+      <label class="club-field">
         <span>{msg('club.phonePh')}</span>
-        <input class="ltr" inputMode="tel" value={v.phone} placeholder="09…" disabled={readonly}
+        <input class="field ltr" inputMode="tel" value={v.phone} placeholder="09…" disabled={readonly}
           onInput={(e) => set({ phone: e.currentTarget.value })} />
       </label>
-      <label class="field">
+      <label class="club-field">
         <span>{msg('club.birthDate')}</span>
         <DatePicker value={v.birthDate} placeholder="1405/01/01" disabled={readonly} onChange={(d: string) => set({ birthDate: d })} />
       </label>
-      <label class="field">
+      <label class="club-field">
         <span>{msg('club.region')}</span>
-        <input value={v.region} placeholder={msg('club.regionPh')} disabled={readonly}
+        <input class="field" value={v.region} placeholder={msg('club.regionPh')} disabled={readonly}
           onInput={(e) => set({ region: e.currentTarget.value })} />
       </label>
-      <label class="field">
+      <label class="club-field">
         <span>{msg('club.notePh')}</span>
-        <input value={v.note} placeholder={msg('club.notePh')} disabled={readonly}
+        <input class="field" value={v.note} placeholder={msg('club.notePh')} disabled={readonly}
           onInput={(e) => set({ note: e.currentTarget.value })} />
       </label>
       <div class="club-tags" data-part="tags">
@@ -104,23 +96,23 @@ export function MemberEdit({ name, onDone }: MemberEditProps) {
             {t}
             {!readonly && (
               <button type="button" class="club-tag-x" aria-label={msg('club.tagRemove')}
-                onClick={() => set({ tags: v.tags.filter((x) => x !== t) })}>×</button>
+                onClick={() => void editTags(v.tags.filter((x) => x !== t))}>×</button>
             )}
           </span>
         ))}
       </div>
       {!readonly && (
         <div class="club-row">
-          <input value={typed} placeholder={msg('club.tagPh')} maxLength={TAG_MAX_LEN + 8}
+          <input class="field club-tag-input" value={typed} placeholder={msg('club.tagPh')} data-field="tag"
             onInput={(e) => setTyped(e.currentTarget.value)}
             onKeyDown={(e) => { if (e.key === 'Enter') { e.preventDefault(); add(typed); } }} />
           <button type="button" class="btn" onClick={() => add(typed)}>{msg('club.tagAdd')}</button>
         </div>
       )}
-      {!readonly && offered.length > 0 && (
+      {!readonly && v.otherTags.length > 0 && (
         <div class="club-tags" data-part="other-tags">
           <span class="muted">{msg('club.tagsOthers')}</span>
-          {offered.map((t) => (
+          {v.otherTags.map((t) => (
             <button type="button" class="badge club-tag-offer" key={t} onClick={() => add(t)}>+ {t}</button>
           ))}
         </div>
