@@ -222,7 +222,7 @@ std::string setPersonTags(JsonArray& persons, std::string_view name, const std::
   std::set<std::string> seen;
   for (const auto& tag : tags) {
     std::string t = cutText(tag, kTagMax);
-    if (t.empty() || !seen.insert(lowerAscii(t)).second) continue;
+    if (t.empty() || !seen.insert(tagKey(t)).second) continue;
     kept.push_back(Json(t));
   }
   if (kept.size() > kTagsMax) return i18n::t("club.tagMax");
@@ -260,5 +260,7 @@ std::string updateClubMember(JsonArray& persons, std::string_view name, const Me
   if (number) p["customerNo"] = wholeJson(*number);
   return {};
 }
+
+std::string tagKey(std::string_view tag) { return lowerAscii(std::string(tag)); }
 
 }  // namespace veldo::accounting

@@ -66,6 +66,8 @@ std::string setPersonRegion(JsonArray& persons, std::string_view name, std::stri
 // Trimmed, cut to 24, empty ones and repeats (compared in lower case) skipped; more than 6
 // left is refused with `club.tagMax` and nothing changes.
 std::string setPersonTags(JsonArray& persons, std::string_view name, const std::vector<std::string>& tags);
+// The form two tags are compared in: the same tag whatever its (Latin) letter case.
+std::string tagKey(std::string_view tag);
 
 // The club's member edit: every given field replaces the stored one (empty removes it);
 // `customerNo` (a text, digits converted) must be a whole number ≥ 100 held by nobody else.

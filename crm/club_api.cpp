@@ -301,19 +301,12 @@ Json saveSettings(api::Context& ctx, const JsonObject& body) {
   return api::ok(JsonObject{{"message", i18n::t("club.cfgSaved")}, {"settings", clean}});
 }
 
-// A tag compared as the tag editor compares them: normalised text, ignoring case.
-std::string tagKey(std::string_view tag) {
-  std::string k = i18n::normalizeText(tag);
-  for (auto& c : k) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return k;
-}
-
 // Up to six tags other persons use and `mine` lacks, the most used first, then in the
 // order first met; offered in the member edit for one click.
 JsonArray offeredTags(const JsonArray& persons, std::string_view self, const JsonArray& mine) {
   std::set<std::string> own;
   for (const auto& t : mine)
-    if (t.is_string()) own.insert(tagKey(t.get_string()));
+    if (t.is_string()) own.insert(accounting::tagKey(t.get_string()));
   struct Use {
     std::string text;
     int uses = 0;
@@ -325,7 +318,7 @@ JsonArray offeredTags(const JsonArray& persons, std::string_view self, const Jso
     if (!v.is_object() || i18n::trimSpace(jsonString(v.get_object(), "name")) == self) continue;
     for (const auto& t : tagsOf(v.get_object())) {
       std::string text(t.get_string());
-      std::string norm = tagKey(text);
+      std::string norm = accounting::tagKey(text);
       if (norm.empty() || own.contains(norm)) continue;
       auto [it, fresh] = uses.try_emplace(norm, Use{text, 0, seen});
       if (fresh) ++seen;

@@ -62,7 +62,7 @@ JsonArray mergedTags(const JsonObject& source, const JsonObject& target) {
     for (const auto& t : tags->get_array()) {
       if (!t.is_string()) continue;
       std::string tag = trimmed(t.get_string());
-      if (tag.empty() || !seen.insert(lower(tag)).second) continue;
+      if (tag.empty() || !seen.insert(accounting::tagKey(tag)).second) continue;
       out.emplace_back(tag);
     }
   }
