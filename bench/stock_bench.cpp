@@ -1,5 +1,6 @@
 // A priced stock-out (checks, money, invoice number, write) on the generated workspace of
-// 1,000,000 transactions and 20,000 products, two ways:
+// 1,000,000 transactions and 20,000 products, two ways (and the inventory page's sale and
+// reads further down):
 // - BM_PricedStockOut: the `stock.out` operation as the page calls it, reading and writing
 //   only the records the sale touches (the product, the account, the person, the new
 //   transaction, the year's invoice counter), with its undo entry;
@@ -8,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <unordered_set>
 
@@ -19,6 +21,8 @@
 #include "core/i18n/messages.hpp"
 #include "core/store/keys.hpp"
 #include "core/store/store.hpp"
+#include "crm/loyalty.hpp"
+#include "stock/inventory_api.hpp"
 #include "stock/stock_rules.hpp"
 #include "stock/transactions_api.hpp"
 
@@ -161,9 +165,109 @@ void BM_PricedStockOutWholeStore(benchmark::State& state) {
   report(state, seconds);
 }
 
+// --- The inventory page ---------------------------------------------------------------
+//
+// BM_InventorySell: the sale form's submit, `inventory.sell` through Registry::call with a
+// coupon, a discount percent, tax, part cash and a known customer (pricing chain, coupon
+// check, stock-out, undo entry, one batch). Arg 1 also redeems a point: the points
+// available come from the customer's purchase total, kept in the page's one pass over the
+// transactions, which the page's first read (`inventory.view`, untimed) builds.
+// BM_InventoryStockList: the stock list tab; arg 0 after an outside change of the
+// transactions (the one pass over them is rebuilt), arg 1 on the kept pass.
+// BM_InventoryDrawer: one product's drawer (its records found by their text).
+
+struct InventoryBench {
+  api::Registry registry;
+  api::EventHub events;
+  std::unique_ptr<api::Context> ctx;
+  Sale sale;
+};
+
+// Kept between the benchmarks; dropped before the stores close (its undo stack listens).
+std::unique_ptr<InventoryBench> held;
+
+InventoryBench* inventoryBench(benchmark::State& state) {
+  OpenWorkspace* w = openWorkspace(kTransactions, state);
+  if (!w) return nullptr;
+  if (!held) {
+    held = std::make_unique<InventoryBench>();
+    held->sale = prepare(*w, state);
+    stock::registerInventoryApi(held->registry);
+    stock::registerTransactionsApi(held->registry);
+    held->ctx = std::make_unique<api::Context>(api::Context{*w->store, held->events});
+    store::Batch b(*w->store);
+    b.put(key("coupons"), JsonObject{{"id", "BENCH5"}, {"kind", "amount"}, {"v", 5}, {"active", true}});
+    // One point per unit of money spent, so that every customer has points to use.
+    b.writeJson(crm::kLoyaltyKey, JsonObject{{"pointPer", 1}, {"redeemEach", 1}, {"maxRedeemPct", 100}});
+    if (!b.commit()) state.SkipWithError("the coupon could not be written");
+  }
+  return held.get();
+}
+
+bool timedCall(benchmark::State& state, InventoryBench& b, std::string_view op, const JsonObject& body,
+               std::vector<double>& seconds) {
+  auto start = std::chrono::steady_clock::now();
+  Json reply = b.registry.call(*b.ctx, op, body);
+  double s = secondsSince(start);
+  state.SetIterationTime(s);
+  seconds.push_back(s);
+  if (!reply.as_object().at("ok").as_bool()) {
+    state.SkipWithError(std::string(jsonString(reply.as_object(), "error")).c_str());
+    return false;
+  }
+  return true;
+}
+
+void BM_InventorySell(benchmark::State& state) {
+  InventoryBench* b = inventoryBench(state);
+  if (!b) return;
+  JsonObject body{{"productId", kProductId}, {"qty", "1"},         {"unit", "main"},    {"jalaliDate", kDate},
+                  {"price", "retail"},       {"amount", "120"},    {"discountPct", "10"}, {"coupon", "bench5"},
+                  {"taxPct", "9"},           {"cash", "50"},       {"accountId", b->sale.account},
+                  {"person", b->sale.person}, {"description", "bench"}};
+  b->registry.call(*b->ctx, "inventory.view", JsonObject{});  // the page opens
+  // The first sale builds the index of invoice numbers, and gives the customer points.
+  b->registry.call(*b->ctx, "inventory.sell", body);
+  if (state.range(0) == 1) body["redeemPoints"] = 1;
+  std::vector<double> seconds;
+  for (auto _ : state)
+    if (!timedCall(state, *b, "inventory.sell", body, seconds)) break;
+  report(state, seconds);
+}
+
+void BM_InventoryStockList(benchmark::State& state) {
+  InventoryBench* b = inventoryBench(state);
+  if (!b) return;
+  JsonObject body{{"q", ""}, {"lowOnly", false}, {"sort", "name"}};
+  JsonObject change{{"productId", kProductId}, {"qty", 1}, {"jalaliDate", kDate}};
+  b->registry.call(*b->ctx, "inventory.stockList", body);
+  std::vector<double> seconds;
+  for (auto _ : state) {
+    if (state.range(0) == 0) b->registry.call(*b->ctx, "stock.in", change);  // untimed
+    if (!timedCall(state, *b, "inventory.stockList", body, seconds)) break;
+  }
+  report(state, seconds);
+}
+
+void BM_InventoryDrawer(benchmark::State& state) {
+  InventoryBench* b = inventoryBench(state);
+  if (!b) return;
+  JsonObject body{{"productId", kProductId}};
+  std::vector<double> seconds;
+  for (auto _ : state)
+    if (!timedCall(state, *b, "inventory.drawer", body, seconds)) break;
+  report(state, seconds);
+}
+
 BENCHMARK(BM_PricedStockOut)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_PricedStockOutWholeStore)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_InventorySell)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_InventorySell)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_InventoryStockList)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_InventoryDrawer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
-int main(int argc, char** argv) { return runGeneratedBenchmarks(argc, argv); }
+int main(int argc, char** argv) {
+  return runGeneratedBenchmarks(argc, argv, [] { held.reset(); });
+}

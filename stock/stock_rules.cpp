@@ -15,6 +15,7 @@
 #include "core/i18n/numbers.hpp"
 #include "core/i18n/utf8.hpp"
 #include "core/store/keys.hpp"
+#include "crm/coupons.hpp"
 
 namespace veldo::stock {
 
@@ -99,26 +100,6 @@ void putMoney(JsonObject& t, const accounting::StockMoney& m) {
   t["accountId"] = m.accountId;
   if (!m.person.empty()) t["person"] = m.person;
   t["cash"] = accounting::moneyJson(m.cash);
-}
-
-std::string normalCoupon(std::string_view typed) {
-  std::string out;
-  bool blank = false;
-  for (char c : i18n::trimSpace(typed)) {
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-      blank = true;
-      continue;
-    }
-    if (blank) out += '-';
-    blank = false;
-    out += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  }
-  // At most 24 characters, never cutting a multi-byte character.
-  std::size_t chars = 0, i = 0;
-  for (; i < out.size(); ++i)
-    if ((static_cast<unsigned char>(out[i]) & 0xC0) != 0x80 && ++chars > 24) break;
-  out.resize(i);
-  return out;
 }
 
 std::optional<std::int64_t> dayStartMs(std::string_view stored) {
@@ -299,7 +280,7 @@ StockResult stockOut(const ProductTable& products, const JsonArray& accounts, co
     r.transaction["tax"] = accounting::moneyJson(t);
     r.transaction["taxPct"] = i18n::round2(std::clamp(input.taxPct, 0.0, 100.0));
   }
-  if (std::string c = normalCoupon(input.coupon); !c.empty()) r.transaction["coupon"] = c;
+  if (std::string c = crm::normalizeCouponCode(input.coupon); !c.empty()) r.transaction["coupon"] = c;
   if (p->saleType == SaleType::recipe) r.transaction["consumed"] = consumedJson(taken);
   r.transaction["createdAt"] = now;
   r.ok = true;

@@ -14,7 +14,11 @@
 #include "core/shell/shell_api.hpp"
 #include "core/store/store_api.hpp"
 #include "core/undo/undo_api.hpp"
+#include "crm/campaigns_api.hpp"
+#include "crm/club_api.hpp"
+#include "crm/tools_api.hpp"
 #include "sales/documents_api.hpp"
+#include "stock/inventory_api.hpp"
 #include "stock/products_api.hpp"
 #include "stock/transactions_api.hpp"
 
@@ -49,7 +53,11 @@ void registerAllApis(Registry& registry) {
   locks::registerLocksApi(registry);
   stock::registerProductsApi(registry);
   stock::registerTransactionsApi(registry);
+  stock::registerInventoryApi(registry);
   accounting::registerAccountingApi(registry);
+  crm::registerCampaignsApi(registry);
+  crm::registerClubApi(registry);
+  crm::registerToolsApi(registry);
 }
 
 }  // namespace veldo::api

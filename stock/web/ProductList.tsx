@@ -17,6 +17,7 @@ import { usePref } from '../../web/src/usePref';
 import { useReadOnly } from '../../core/locks/web/roles';
 import { covers, sliceFor, visibleRows } from './listWindow';
 import { ShelfLabel } from './ShelfLabel';
+import { openProductDrawer } from './ProductDrawer';
 import { SORTS, SORT_LABEL, type ProductRow, type ProductsSort, type ProductsView, type ShelfLabelModel } from './productTypes';
 
 const ROW_HEIGHT = 64;
@@ -30,7 +31,7 @@ interface Loaded {
   view: ProductsView;
 }
 
-function Row({ row, compact, canEdit, onEdit, onLabel, onDelete, onHistory }: {
+function Row({ row, compact, canEdit, onEdit, onLabel, onDelete, onHistory, onOpen }: {
   row: ProductRow;
   compact: boolean;
   canEdit: boolean;
@@ -38,6 +39,7 @@ function Row({ row, compact, canEdit, onEdit, onLabel, onDelete, onHistory }: {
   onLabel: () => void;
   onDelete: () => void;
   onHistory: (() => void) | null;
+  onOpen: () => void;
 }) {
   const { msg } = useApp();
   return (
@@ -49,7 +51,15 @@ function Row({ row, compact, canEdit, onEdit, onLabel, onDelete, onHistory }: {
           {row.initial}
         </span>
       )}
-      <div class="product-main">
+      <div
+        class="product-main is-openable"
+        role="button"
+        tabIndex={0}
+        onClick={onOpen}
+        onKeyDown={(e) => {
+          if (e.key === 'Enter' && e.target === e.currentTarget) onOpen();
+        }}
+      >
         <div class="product-name">{row.name}</div>
         <div class="product-line">
           <span>{row.sellerUnit}</span>
@@ -307,6 +317,7 @@ export function ProductList({ revision, canEdit, onEdit, onLabel, onDeleted }: {
                     onLabel={() => onLabel(row.id)}
                     onDelete={() => remove(row)}
                     onHistory={history ? () => history(row.name) : null}
+                    onOpen={() => openProductDrawer(row.id, history ?? undefined)}
                   />
                 ) : (
                   <div class="product-row is-loading" aria-busy="true" />

@@ -7,11 +7,13 @@ import { HomePage } from '../../../core/shell/web/HomePage';
 import { SettingsPage } from '../../../core/settings/web/SettingsPage';
 import { AccountingPage } from '../../../accounting/web/AccountingPage';
 import { ProductsPage } from '../../../stock/web/ProductsPage';
+import { InventoryPage } from '../../../stock/web/InventoryPage';
 
 export const pageScreens: Partial<Record<PageKey, ComponentType>> = {
   home: HomePage,
   accounting: AccountingPage,
   products: ProductsPage,
+  inventory: InventoryPage,
   settings: SettingsPage,
 };
 

@@ -1,0 +1,711 @@
+#include "stock/inventory_api.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <unordered_map>
+
+#include "accounting/accounts.hpp"
+#include "accounting/money.hpp"
+#include "accounting/persons.hpp"
+#include "core/api/registry.hpp"
+#include "core/i18n/dates.hpp"
+#include "core/i18n/messages.hpp"
+#include "core/i18n/money.hpp"
+#include "core/i18n/numbers.hpp"
+#include "core/i18n/units.hpp"
+#include "core/i18n/utf8.hpp"
+#include "core/locks/access.hpp"
+#include "core/shell/tour.hpp"
+#include "core/store/clock.hpp"
+#include "core/store/keys.hpp"
+#include "core/store/store.hpp"
+#include "core/store/workspaces.hpp"
+#include "core/undo/undo_api.hpp"
+#include "crm/coupons.hpp"
+#include "crm/loyalty.hpp"
+#include "crm/purchases.hpp"
+#include "sales/csv.hpp"
+#include "sales/document.hpp"
+#include "sales/documents_api.hpp"
+#include "stock/inventory_rules.hpp"
+#include "stock/product_search.hpp"
+#include "stock/product_store.hpp"
+#include "stock/sale_pricing.hpp"
+#include "stock/stock_rules.hpp"
+#include "stock/stock_store.hpp"
+
+namespace veldo::stock {
+
+namespace {
+
+constexpr std::string_view kSection = "inventory";
+constexpr std::size_t kNotesPerProduct = 5;
+constexpr int kRecentDays = 31;  // the forecasts' 30 days, with the day they start on
+
+std::optional<Json> refuseRead(api::Context& ctx) { return locks::refuseSection(ctx, kSection); }
+
+std::optional<Json> refuseChange(api::Context& ctx) {
+  if (auto r = locks::refuseViewer(ctx)) return r;
+  return locks::refuseSection(ctx, kSection);
+}
+
+std::string key(std::string_view wid, std::string_view name) { return store::workspaceKey(wid, name); }
+
+double typedNumber(const JsonObject& body, std::string_view name) {
+  const Json* v = body.if_contains(name);
+  if (!v) return 0;
+  double n = numberOfInput(v);
+  return std::isfinite(n) ? n : 0;
+}
+
+// A typed cash part: empty (or absent) means the whole amount is paid.
+double cashOf(const JsonObject& body, double amount) {
+  const Json* v = body.if_contains("cash");
+  if (!v || v->is_null() || (v->is_string() && i18n::trimSpace(v->get_string()).empty())) return amount;
+  double n = numberOfInput(v);
+  return std::isfinite(n) ? n : 0;
+}
+
+std::string textOf(const JsonObject& body, std::string_view name) { return std::string(jsonString(body, name)); }
+
+bool flagOf(const JsonObject& body, std::string_view name) {
+  const Json* v = body.if_contains(name);
+  return v && v->is_bool() && v->as_bool();
+}
+
+// A typed quantity: a text as typed, or a number.
+std::string qtyTextOf(const JsonObject& body) {
+  const Json* v = body.if_contains("qty");
+  if (v && v->is_number()) return i18n::numberText(v->to_number<double>());
+  return textOf(body, "qty");
+}
+
+// --- The catalog, kept while the products key is unchanged ---------------------------
+
+struct CatalogCache {
+  std::weak_ptr<undo::UndoStack> owner;
+  const store::Store* store = nullptr;
+  std::string key;
+  std::uint64_t version = 0;
+  std::shared_ptr<const ProductIndex> index;
+};
+
+std::shared_ptr<const ProductIndex> catalog(api::Context& ctx, const std::string& wid) {
+  static CatalogCache c;
+  std::string k = key(wid, "products");
+  bool ours = c.index && ctx.undo && c.owner.lock() == ctx.undo && c.store == &ctx.store && c.key == k;
+  if (ours && c.version == ctx.store.keyVersion(k)) return c.index;
+  auto index = std::make_shared<const ProductIndex>(loadProductTable(ctx.store, k));
+  if (ctx.undo) c = CatalogCache{ctx.undo, &ctx.store, k, ctx.store.keyVersion(k), index};
+  return index;
+}
+
+// --- What the page needs of the transactions, in one pass ----------------------------
+//
+// The movements of the last 31 days (tiles, charts, forecasts), each product's newest 5
+// notes, the priced sales with a buyer (companions) and each buyer's purchase total (the
+// points a sale may redeem). Built from the record texts: only records that can matter
+// are parsed. Kept while the transactions key is unchanged and the day is the same; a
+// movement made here is added to it instead of a rebuild.
+
+struct TransactionDigest {
+  std::vector<Movement> recent;
+  std::unordered_map<std::string, std::vector<NoteLine>> notes;  // newest first
+  std::vector<CompanionSale> sales;
+  std::unordered_map<std::string, double> purchased;  // trimmed person → purchase total
+};
+
+struct DigestCache {
+  std::weak_ptr<undo::UndoStack> owner;
+  const store::Store* store = nullptr;
+  std::string key, today;
+  std::uint64_t version = 0;
+  std::shared_ptr<TransactionDigest> digest;
+};
+
+DigestCache& digestCache() {
+  static DigestCache c;
+  return c;
+}
+
+// The text of a plain string field ("name":"value") of a compact record; nothing when it
+// is absent or holds an escape (the caller parses the record then).
+std::optional<std::string_view> textField(std::string_view text, std::string_view needle) {
+  auto at = text.find(needle);
+  if (at == std::string_view::npos) return std::nullopt;
+  auto start = at + needle.size();
+  auto end = text.find('"', start);
+  if (end == std::string_view::npos) return std::nullopt;
+  std::string_view v = text.substr(start, end - start);
+  if (v.find('\\') != std::string_view::npos) return std::nullopt;
+  return v;
+}
+
+void addToDigest(TransactionDigest& d, const JsonObject& record, std::string_view cutoff, bool front) {
+  Movement m = readMovement(record);
+  if (m.jalaliDate >= cutoff) d.recent.push_back(m);
+  if (auto n = noteLineOf(record)) {
+    auto& list = d.notes[m.productId];
+    if (front) {
+      list.insert(list.begin(), std::move(*n));
+      if (list.size() > kNotesPerProduct) list.pop_back();
+    } else if (list.size() < kNotesPerProduct) {
+      list.push_back(std::move(*n));
+    }
+  }
+  if (auto s = companionSaleOf(record)) d.sales.push_back(std::move(*s));
+  if (crm::isPurchaseTransaction(record))
+    if (double a = crm::purchaseAmount(record); a > 0)
+      if (std::string_view who = crm::purchaserOf(record); !who.empty()) {
+        double& total = d.purchased[std::string(who)];
+        total = accounting::addMoney(total, a);
+      }
+}
+
+std::shared_ptr<TransactionDigest> buildDigest(store::Store& st, const std::string& k, std::string_view cutoff) {
+  auto d = std::make_shared<TransactionDigest>();
+  st.forEachRecordText(k, [&](std::string_view, std::string_view text) {
+    bool mayMatter = false;
+    auto date = textField(text, "\"jalaliDate\":\"");
+    if (!date || *date >= cutoff) mayMatter = true;
+    if (!mayMatter && text.find("\"description\":\"") != std::string_view::npos) {
+      auto pid = textField(text, "\"productId\":\"");
+      if (!pid || text.find("\"consumed\"") != std::string_view::npos) mayMatter = true;
+      else {
+        auto it = d->notes.find(std::string(*pid));
+        mayMatter = it == d->notes.end() || it->second.size() < kNotesPerProduct;
+      }
+    }
+    if (!mayMatter && text.find("\"kind\":\"out\"") != std::string_view::npos &&
+        text.find("\"person\":\"") != std::string_view::npos && text.find("\"amount\":") != std::string_view::npos &&
+        text.find("\"refunded\":true") == std::string_view::npos)
+      mayMatter = true;
+    if (!mayMatter) return true;
+    if (auto parsed = parseJsonText(text); parsed && parsed->is_object())
+      addToDigest(*d, parsed->get_object(), cutoff, false);
+    return true;
+  });
+  return d;
+}
+
+struct Digest {
+  std::shared_ptr<TransactionDigest> data;
+  std::string today, cutoff;
+};
+
+Digest digest(api::Context& ctx, const std::string& wid) {
+  std::string today = i18n::todayJalali();
+  std::string cutoff = i18n::addDays(today, -kRecentDays).value_or("");
+  std::string k = key(wid, "transactions");
+  DigestCache& c = digestCache();
+  bool ours = c.digest && ctx.undo && c.owner.lock() == ctx.undo && c.store == &ctx.store && c.key == k &&
+              c.today == today;
+  if (ours && c.version == ctx.store.keyVersion(k)) return {c.digest, today, cutoff};
+  auto d = buildDigest(ctx.store, k, cutoff);
+  if (ctx.undo) c = DigestCache{ctx.undo, &ctx.store, k, today, ctx.store.keyVersion(k), d};
+  return {d, today, cutoff};
+}
+
+// After a movement of our own: the digest that was current before it takes the new record.
+void digestAfterWrite(api::Context& ctx, const std::string& wid, std::uint64_t before, const JsonObject& record) {
+  DigestCache& c = digestCache();
+  std::string k = key(wid, "transactions");
+  if (!c.digest || c.store != &ctx.store || c.key != k || c.version != before) return;
+  std::string cutoff = i18n::addDays(c.today, -kRecentDays).value_or("");
+  addToDigest(*c.digest, record, cutoff, true);
+  c.version = ctx.store.keyVersion(k);
+}
+
+// --- Shared pieces -------------------------------------------------------------------
+
+std::string productLabel(const Product& p, const ProductTable& products) {
+  std::string label = p.name;
+  if (!i18n::trimSpace(p.seller).empty()) label += " — " + p.seller;
+  double count = p.saleType == SaleType::recipe ? producibleCount(p, products) : p.stock;
+  return label + " (" + i18n::formatNumber(count) + ")";
+}
+
+// The account a movement uses: the one named, else the first; an empty store gets the
+// default cashbox, staged into the batch.
+JsonArray accountFor(api::Context& ctx, store::Batch& batch, const std::string& wid, std::string& accountId) {
+  std::string k = key(wid, "accounts");
+  if (accountId.empty())
+    ctx.store.forEachRecordText(k, [&](std::string_view identity, std::string_view) {
+      accountId = std::string(identity);
+      return false;
+    });
+  if (!accountId.empty()) return loadAccount(ctx.store, wid, accountId);
+  auto loaded = accounting::loadAccounts({});
+  if (loaded.accounts.empty() || !loaded.accounts[0].is_object()) return {};
+  accountId = std::string(jsonString(loaded.accounts[0].get_object(), "id"));
+  batch.put(k, loaded.accounts[0].get_object());
+  return loaded.accounts;
+}
+
+Json committed(store::Batch& batch, JsonObject reply) {
+  OwnStockWrite own;
+  if (!batch.commit()) return api::fail(i18n::t("errors.generic"));
+  return api::ok(std::move(reply));
+}
+
+bool isOk(const Json& reply) { return reply.as_object().at("ok").as_bool(); }
+
+// --- inventory.view --------------------------------------------------------------------
+
+Json viewOp(api::Context& ctx, const JsonObject&) {
+  if (auto r = refuseRead(ctx)) return *r;
+  std::string wid = store::currentWorkspace(ctx.store);
+  bool seller = locks::isSeller(ctx.store);
+  auto index = catalog(ctx, wid);
+  const ProductTable& products = index->table();
+  Digest dg = digest(ctx, wid);
+  StockStats s = stockStats(products.products(), dg.data->recent, dg.today);
+  JsonObject tiles{{"productsText", i18n::formatNumber(static_cast<double>(s.products))},
+                   {"totalStockText", i18n::formatNumber(s.totalStock)},
+                   {"todayInText", i18n::formatNumber(s.todayIn)},
+                   {"todayOutText", i18n::formatNumber(s.todayOut)},
+                   {"low", static_cast<std::int64_t>(s.low)},
+                   {"lowText", i18n::formatNumber(static_cast<double>(s.low))}};
+  if (!seller) tiles["valueText"] = i18n::formatMoneyCompact(s.inventoryValue);
+
+  JsonArray list;
+  for (const auto& p : products.products()) {
+    JsonObject o{{"id", p.id},
+                 {"name", p.name},
+                 {"seller", p.seller},
+                 {"unit", p.unit},
+                 {"subUnit", p.subUnit},
+                 {"subFactor", p.subFactor},
+                 {"saleType", saleTypeName(p.saleType)},
+                 {"label", productLabel(p, products)},
+                 {"canIn", true},
+                 {"canOut", offeredForDispatch(p, products)},
+                 {"hasWholesale", p.wsPrice > 0}};
+    list.emplace_back(std::move(o));
+  }
+  JsonArray accounts;
+  for (const auto& a : accounting::loadAccounts(ctx.store.readList(key(wid, "accounts"))).accounts)
+    if (a.is_object())
+      accounts.emplace_back(JsonObject{{"id", jsonString(a.get_object(), "id")},
+                                       {"name", jsonString(a.get_object(), "name")},
+                                       {"balanceText", i18n::formatMoney(jsonNumberOr(a.get_object(), "balance", 0))}});
+  JsonArray persons;
+  for (const auto& p : ctx.store.readList(key(wid, "persons"))) {
+    if (!p.is_object()) continue;
+    const JsonObject& o = p.get_object();
+    double no = jsonNumberOr(o, "customerNo", 0);
+    persons.emplace_back(JsonObject{{"name", jsonString(o, "name")},
+                                    {"customerNoText", no > 0 ? i18n::localDigits(i18n::numberText(no)) : ""},
+                                    {"phone", jsonString(o, "phone")}});
+  }
+  return api::ok(JsonObject{{"tiles", std::move(tiles)},
+                            {"products", std::move(list)},
+                            {"accounts", std::move(accounts)},
+                            {"persons", std::move(persons)},
+                            {"seller", seller},
+                            {"currencySuffix", i18n::currencySuffix()},
+                            {"today", i18n::todayText()}});
+}
+
+// --- inventory.findPerson --------------------------------------------------------------
+
+// The customer picker: a typed customer number (any digits), phone or name, loosely
+// matched; the line shows the person as "#number — name • phone".
+Json findPersonOp(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseRead(ctx)) return *r;
+  std::string wid = store::currentWorkspace(ctx.store);
+  JsonArray persons = ctx.store.readList(key(wid, "persons"));
+  const JsonObject* p = accounting::findPersonLoose(persons, i18n::toLatinDigits(jsonString(body, "text")));
+  if (!p) return api::ok(JsonObject{{"found", false}});
+  double no = jsonNumberOr(*p, "customerNo", 0);
+  std::string noText = no > 0 ? i18n::localDigits(i18n::numberText(no)) : "";
+  std::string name(jsonString(*p, "name"));
+  std::string phone(i18n::trimSpace(jsonString(*p, "phone")));
+  std::string line = "#" + noText + " — " + name + (phone.empty() ? "" : " • " + phone);
+  return api::ok(JsonObject{
+      {"found", true}, {"name", name}, {"phone", phone}, {"customerNoText", noText}, {"line", line}});
+}
+
+// --- inventory.quote -----------------------------------------------------------------
+
+double salePrice(const Product& p, std::string_view mode) {
+  return mode == "wholesale" && p.wsPrice > 0 ? p.wsPrice : p.sellPrice;
+}
+
+Json quoteOp(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseRead(ctx)) return *r;
+  std::string wid = store::currentWorkspace(ctx.store);
+  bool seller = locks::isSeller(ctx.store);
+  bool out = jsonString(body, "kind") == "out";
+  std::string productId = textOf(body, "productId");
+  ProductTable products = loadMovementProducts(ctx.store, wid, productId);
+  const Product* p = products.find(productId);
+  EntryQty q = entryQty(p, qtyTextOf(body), jsonString(body, "unit") == "sub");
+  bool whole = q.ok && std::trunc(q.qty) == q.qty;
+  JsonObject reply{{"qty", roundQty(q.qty)}, {"qtyOk", q.ok}, {"suggestedAmount", ""}};
+  bool amountTyped = flagOf(body, "amountTyped");
+  if (p && whole && !amountTyped && (out || !seller)) {
+    std::optional<double> price;
+    if (out) price = salePrice(*p, jsonString(body, "price"));
+    reply["suggestedAmount"] = autoAmount(p, i18n::numberText(q.qty), out, price);
+  }
+  if (p && out && !seller && whole)
+    if (auto profit = liveProfit(*p, products, q.qty, salePrice(*p, jsonString(body, "price"))))
+      reply["profitText"] = i18n::formatCompact(*profit);
+  if (p && out && p->saleType == SaleType::recipe) reply["recipeLine"] = recipeLineText(*p, products, q.ok ? q.qty : 0);
+  if (!out) reply["supplier"] = p ? p->seller : "";
+  return api::ok(std::move(reply));
+}
+
+// --- inventory.companions ----------------------------------------------------------------
+
+Json companionsOp(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseRead(ctx)) return *r;
+  std::string wid = store::currentWorkspace(ctx.store);
+  auto index = catalog(ctx, wid);
+  const Product* p = index->table().find(jsonString(body, "productId"));
+  JsonArray items;
+  if (p) {
+    Digest dg = digest(ctx, wid);
+    for (const auto& c : companionProducts(dg.data->sales, index->table(), p->name, 3))
+      items.emplace_back(JsonObject{
+          {"name", c.name},
+          {"productId", c.productId},
+          {"buyersText", i18n::fill(i18n::t("inventory.companionBuyers"), {{"n", i18n::formatNumber(c.buyers)}})}});
+  }
+  return api::ok(JsonObject{{"items", std::move(items)}});
+}
+
+// --- inventory.price and the sale's coupon ---------------------------------------------
+
+struct PricedSale {
+  SalePricing pricing;
+  std::string coupon;  // normalised, when one was applied
+  std::string error;   // the coupon's refusal
+};
+
+PricedSale priceSale(api::Context& ctx, const std::string& wid, const JsonObject& body) {
+  PricedSale s;
+  SalePricingInput in{typedNumber(body, "amount"), typedNumber(body, "discountPct"), typedNumber(body, "discount"), 0,
+                      typedNumber(body, "taxPct")};
+  std::string code = std::string(i18n::trimSpace(jsonString(body, "coupon")));
+  if (!code.empty()) {
+    double base = std::max(0.0, i18n::round2(in.amount));
+    JsonArray coupons = crm::loadCoupons(ctx.store.readList(key(wid, "coupons")));
+    crm::CouponResult c = crm::applyCoupon(coupons, code, base, i18n::todayJalali());
+    if (c.ok) {
+      in.couponDiscount = c.discount;
+      s.coupon = crm::normalizeCouponCode(code);
+    } else {
+      s.error = c.error;
+    }
+  }
+  s.pricing = salePricing(in);
+  return s;
+}
+
+Json priceOp(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseRead(ctx)) return *r;
+  std::string wid = store::currentWorkspace(ctx.store);
+  PricedSale s = priceSale(ctx, wid, body);
+  const SalePricing& p = s.pricing;
+  JsonObject reply{{"A", p.amount},
+                   {"D", p.discount},
+                   {"N", p.net},
+                   {"T", p.tax},
+                   {"payable", p.payable},
+                   {"discountText", i18n::formatMoney(p.discount)},
+                   {"netText", i18n::formatMoney(p.net)},
+                   {"taxText", i18n::formatMoney(p.tax)},
+                   {"payableText", i18n::formatMoney(p.payable)}};
+  if (!s.error.empty()) reply["error"] = s.error;
+  return api::ok(std::move(reply));
+}
+
+// --- inventory.entry and inventory.updateBuy ------------------------------------------------
+
+MovementInput movementOf(const JsonObject& body, const Product* p) {
+  MovementInput in;
+  in.productId = textOf(body, "productId");
+  EntryQty q = entryQty(p, qtyTextOf(body), jsonString(body, "unit") == "sub");
+  in.qty = q.ok ? q.qty : 0;
+  in.jalaliDate = textOf(body, "jalaliDate");
+  in.description = textOf(body, "description");
+  return in;
+}
+
+Json entryOp(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseChange(ctx)) return *r;
+  std::string wid = store::currentWorkspace(ctx.store);
+  std::string productId = textOf(body, "productId");
+  ProductTable products = loadMovementProducts(ctx.store, wid, productId);
+  const Product* p = products.find(productId);
+  MovementInput in = movementOf(body, p);
+  store::Batch batch(ctx.store);
+  std::string accountId, person;
+  JsonArray accounts, persons;
+  if (const Json* m = body.if_contains("money"); m && m->is_object()) {
+    const JsonObject& mo = m->get_object();
+    double amount = i18n::round2(typedNumber(mo, "amount"));
+    if (amount > 0) {
+      accountId = textOf(mo, "accountId");
+      person = std::string(i18n::trimSpace(jsonString(mo, "person")));
+      if (person.empty() && p) person = std::string(i18n::trimSpace(p->seller));
+      accounts = accountFor(ctx, batch, wid, accountId);
+      persons = loadPersonFor(ctx.store, wid, person);
+      in.money = MoneyInput{amount, cashOf(mo, amount), accountId, person};
+    }
+  }
+  StockResult r = stockIn(products, accounts, persons, in, batch.time());
+  if (!r.ok) return api::fail(r.error);
+  undo::pushUndo(ctx, i18n::t("undoOps.entry"));
+  stageMovement(batch, wid, r, true, accountId, person);
+  JsonObject reply{{"id", jsonString(r.transaction, "id")}, {"message", i18n::t("inventory.entryOk")}};
+  if (p && in.money && !locks::isSeller(ctx.store))
+    if (auto d = buyPriceDrift(p->buyPrice, in.money->amount, in.qty))
+      reply["drift"] = JsonObject{{"productId", p->id}, {"old", d->oldPrice}, {"next", d->newPrice}, {"text", d->text}};
+  std::uint64_t before = ctx.store.keyVersion(key(wid, "transactions"));
+  Json answer = committed(batch, std::move(reply));
+  if (isOk(answer)) digestAfterWrite(ctx, wid, before, r.transaction);
+  return answer;
+}
+
+Json updateBuyOp(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseChange(ctx)) return *r;
+  if (auto r = locks::refuseSeller(ctx)) return *r;
+  std::string wid = store::currentWorkspace(ctx.store);
+  auto record = ctx.store.getRecord(key(wid, "products"), jsonString(body, "productId"));
+  if (!record) return api::fail(i18n::t("errors.notFoundProduct"));
+  const Json* v = body.if_contains("price");
+  double price = v ? numberOfInput(v) : std::nan("");
+  if (!std::isfinite(price) || !(price > 0)) return api::fail(i18n::t("errors.badAmount"));
+  undo::pushUndo(ctx, i18n::t("undoOps.productEdit"));
+  (*record)["buyPrice"] = accounting::moneyJson(i18n::round2(price));
+  store::Batch batch(ctx.store);
+  batch.put(key(wid, "products"), std::move(*record));
+  if (!batch.commit()) return api::fail(i18n::t("errors.generic"));
+  return api::ok(JsonObject{{"message", i18n::t("inventory.buyUpdated")}});
+}
+
+// --- inventory.sell ----------------------------------------------------------------------
+
+// How many points the person may use on a sale of this amount. The purchase total comes
+// from the transactions' digest (kept between sales) and the service sales naming them.
+double redeemableFor(api::Context& ctx, const std::string& wid, const JsonObject& personRecord, double amount) {
+  std::string name(i18n::trimSpace(jsonString(personRecord, "name")));
+  std::string needle = boost::json::serialize(Json(name));
+  needle = needle.substr(1, needle.size() - 2);
+  JsonArray services;
+  ctx.store.forEachRecordText(key(wid, "service_sales"), [&](std::string_view, std::string_view text) {
+    if (text.find(needle) == std::string_view::npos) return true;
+    if (auto parsed = parseJsonText(text); parsed && parsed->is_object()) services.emplace_back(std::move(*parsed));
+    return true;
+  });
+  Digest dg = digest(ctx, wid);
+  auto bought = dg.data->purchased.find(name);
+  double total = accounting::addMoney(bought == dg.data->purchased.end() ? 0 : bought->second,
+                                      crm::purchaseTotals(name, {}, services).total);
+  crm::LoyaltySettings settings = crm::loyaltySettings(ctx.store);
+  double available = crm::availablePoints(total, jsonNumberOr(personRecord, "pointsRedeemed", 0), settings);
+  return crm::redeemablePoints(amount, available, settings);
+}
+
+const JsonObject* personIn(const JsonArray& persons, std::string_view name) {
+  for (const auto& p : persons)
+    if (p.is_object() && jsonString(p.get_object(), "name") == name) return &p.get_object();
+  return nullptr;
+}
+
+Json sellOp(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseChange(ctx)) return *r;
+  std::string wid = store::currentWorkspace(ctx.store);
+  std::string productId = textOf(body, "productId");
+  ProductTable products = loadMovementProducts(ctx.store, wid, productId);
+  const Product* p = products.find(productId);
+  MovementInput in = movementOf(body, p);
+
+  PricedSale priced = priceSale(ctx, wid, body);
+  if (!priced.error.empty()) return api::fail(priced.error);
+  const SalePricing& pr = priced.pricing;
+  in.discount = pr.discount;
+  in.discountPct = pr.discountPct;
+  in.tax = pr.tax;
+  in.taxPct = pr.taxPct;
+  in.coupon = priced.coupon;
+
+  store::Batch batch(ctx.store);
+  std::string accountId = textOf(body, "accountId");
+  std::string person(i18n::trimSpace(jsonString(body, "person")));
+  JsonArray accounts, persons;
+  if (pr.amount > 0) {
+    accounts = accountFor(ctx, batch, wid, accountId);
+    persons = loadPersonFor(ctx.store, wid, person);
+    in.money = MoneyInput{pr.payable, cashOf(body, pr.payable), accountId, person};
+  }
+  double points = std::floor(typedNumber(body, "redeemPoints"));
+  if (points > 0) {
+    const JsonObject* who = person.empty() ? nullptr : personIn(persons, person);
+    if (!who || points > redeemableFor(ctx, wid, *who, pr.amount)) return api::fail(i18n::t("inventory.pointsRefused"));
+  }
+
+  StoreInvoiceBook invoices(ctx.store, batch, wid);
+  StockResult r = stockOut(products, accounts, persons, in, invoices, batch.time());
+  if (!r.ok) return api::fail(r.error);
+  if (points > 0) crm::redeemPoints(r.persons, person, points);
+  undo::pushUndo(ctx, i18n::t("undoOps.exit"));
+  stageMovement(batch, wid, r, true, accountId, person);
+  std::string invoiceNo(jsonString(r.transaction, "invoiceNo"));
+  JsonObject reply{{"id", jsonString(r.transaction, "id")},
+                   {"emptied", r.emptied},
+                   {"message", i18n::t(r.emptied ? "inventory.exitEmptied" : "inventory.exitOk")}};
+  if (!invoiceNo.empty()) reply["invoiceNo"] = invoiceNo;
+  std::uint64_t before = ctx.store.keyVersion(key(wid, "transactions"));
+  Json answer = committed(batch, std::move(reply));
+  if (isOk(answer)) {
+    invoices.committed(invoiceNo);
+    digestAfterWrite(ctx, wid, before, r.transaction);
+  }
+  return answer;
+}
+
+// --- The stock list and what is made of it ------------------------------------------------
+
+struct Listed {
+  std::shared_ptr<const ProductIndex> index;
+  std::vector<const Product*> products;
+};
+
+Listed listedProducts(api::Context& ctx, const std::string& wid, const JsonObject& body) {
+  Listed l{catalog(ctx, wid), {}};
+  bool lowOnly = flagOf(body, "lowOnly");
+  for (auto i : l.index->list(jsonString(body, "q"), productSortOf(jsonString(body, "sort")), i18n::currentLang())) {
+    const Product& p = l.index->table().product(i);
+    if (!(p.stock > 0)) continue;
+    if (lowOnly && !isLowStock(p)) continue;
+    l.products.push_back(&p);
+  }
+  return l;
+}
+
+Json stockListOp(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseRead(ctx)) return *r;
+  std::string wid = store::currentWorkspace(ctx.store);
+  bool seller = locks::isSeller(ctx.store);
+  Listed l = listedProducts(ctx, wid, body);
+  Digest dg = digest(ctx, wid);
+  // The 30-day outflow of each product, from the recent movements.
+  std::unordered_map<std::string, std::vector<Movement>> outs;
+  for (const auto& m : dg.data->recent)
+    if (m.out) outs[m.productId].push_back(m);
+  std::int64_t now = clock::nowMs();
+  static const std::vector<Movement> none;
+  static const std::vector<NoteLine> noNotes;
+  JsonArray rows;
+  for (const Product* p : l.products) {
+    auto o = outs.find(p->id);
+    const auto& moves = o == outs.end() ? none : o->second;
+    StockForecast f{daysLeft(p->stock, moves, p->id, now), suggestedOrder(p->stock, moves, p->id, now)};
+    auto n = dg.data->notes.find(p->id);
+    rows.emplace_back(stockRow(*p, seller, f, n == dg.data->notes.end() ? noNotes : n->second));
+  }
+  std::size_t count = l.products.size();
+  return api::ok(JsonObject{{"count", static_cast<std::int64_t>(count)},
+                            {"countText", i18n::formatNumber(static_cast<double>(count))},
+                            {"week", weekChart(dg.data->recent, dg.today, WeekScale{})},
+                            {"rows", std::move(rows)}});
+}
+
+Json csvOp(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseRead(ctx)) return *r;
+  std::string wid = store::currentWorkspace(ctx.store);
+  bool seller = locks::isSeller(ctx.store);
+  Listed l = listedProducts(ctx, wid, body);
+  std::vector<std::vector<sales::CsvCell>> rows;
+  for (const Product* p : l.products) {
+    sales::CsvCell value;
+    if (!seller) value = sales::CsvCell(i18n::round2(p->stock * p->buyPrice));
+    rows.push_back({p->name, p->seller, p->type, p->unit, p->stock, p->minStock, value});
+  }
+  std::string text = sales::writeCsv({"name", "seller", "type", "unit", "stock", "minStock", "value"}, rows);
+  return api::ok(
+      JsonObject{{"fileName", "veldo-stock.csv"}, {"text", std::move(text)}, {"message", i18n::t("inventory.exportCsv")}});
+}
+
+sales::TableBlock reportTable(const Listed& l) {
+  sales::TableBlock table;
+  table.head = {i18n::t("invoice.product"), i18n::t("invoice.qty"), i18n::t("products.minShort")};
+  table.align = {sales::Align::start, sales::Align::end, sales::Align::end};
+  for (const Product* p : l.products) {
+    std::string name = p->name;
+    if (!i18n::trimSpace(p->seller).empty()) name += " — " + p->seller;
+    table.rows.push_back(
+        {name, i18n::formatQtyWithSub(p->stock, p->subUnit, p->subFactor), i18n::formatNumber(p->minStock)});
+  }
+  table.footer.push_back(
+      {i18n::t("inventory.reportItems") + ": " + i18n::formatNumber(static_cast<double>(l.products.size())), "", ""});
+  return table;
+}
+
+Json reportOp(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseRead(ctx)) return *r;
+  std::string wid = store::currentWorkspace(ctx.store);
+  Listed l = listedProducts(ctx, wid, body);
+  std::string shop = shell::shopName(ctx.store);
+  auto doc = sales::makeDocument(shop.empty() ? "—" : shop,
+                                 i18n::t("inventory.reportTitle") + " — " + i18n::showDate(i18n::todayJalali()));
+  doc.blocks.emplace_back(reportTable(l));
+  return api::ok(JsonObject{{"document", sales::toJson(doc)}});
+}
+
+Json pdfOp(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseRead(ctx)) return *r;
+  std::string wid = store::currentWorkspace(ctx.store);
+  Listed l = listedProducts(ctx, wid, body);
+  auto doc = sales::makeDocument(i18n::t("inventory.reportTitle"), i18n::showDate(i18n::todayJalali()));
+  doc.brand = i18n::currentLang() == i18n::Lang::fa ? "ولدو" : "Veldo";
+  doc.blocks.emplace_back(reportTable(l));
+  return sales::pdfReply(ctx, doc, "veldo-stock.pdf");
+}
+
+// --- inventory.drawer ----------------------------------------------------------------------
+
+Json drawerOp(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseRead(ctx)) return *r;
+  std::string wid = store::currentWorkspace(ctx.store);
+  std::string productId = textOf(body, "productId");
+  ProductTable products = loadMovementProducts(ctx.store, wid, productId);
+  const Product* p = products.find(productId);
+  if (!p) return api::fail(i18n::t("errors.notFoundProduct"));
+  // The product's records, newest first: only texts naming its id are parsed.
+  std::string needle = "\"productId\":" + boost::json::serialize(Json(productId));
+  std::vector<JsonObject> records;
+  ctx.store.forEachRecordText(key(wid, "transactions"), [&](std::string_view, std::string_view text) {
+    if (text.find(needle) == std::string_view::npos) return true;
+    if (auto parsed = parseJsonText(text); parsed && parsed->is_object() &&
+                                           jsonString(parsed->get_object(), "productId") == productId)
+      records.push_back(std::move(parsed->get_object()));
+    return true;
+  });
+  return api::ok(drawerData(*p, products, records, locks::isSeller(ctx.store), i18n::todayJalali()));
+}
+
+}  // namespace
+
+void registerInventoryApi(api::Registry& registry) {
+  registry.add("inventory.view", viewOp);
+  registry.add("inventory.findPerson", findPersonOp);
+  registry.add("inventory.quote", quoteOp);
+  registry.add("inventory.companions", companionsOp);
+  registry.add("inventory.price", priceOp);
+  registry.add("inventory.entry", entryOp);
+  registry.add("inventory.updateBuy", updateBuyOp);
+  registry.add("inventory.sell", sellOp);
+  registry.add("inventory.stockList", stockListOp);
+  registry.add("inventory.csv", csvOp);
+  registry.add("inventory.report", reportOp);
+  registry.add("inventory.pdf", pdfOp);
+  registry.add("inventory.drawer", drawerOp);
+}
+
+}  // namespace veldo::stock

@@ -1,0 +1,28 @@
+#pragma once
+// The inventory page's operations. Every one is refused while the `inventory` section is
+// locked; changing ones refuse team viewers first. Sellers never receive buy prices,
+// values, cost or profit.
+//
+//   inventory.view {}            tiles, the products of both forms, accounts, persons, today,
+//                                the currency suffix of the amount fields
+//   inventory.quote {kind, productId, qty, unit, price, amountTyped, amount}
+//                                the converted quantity, the suggested amount, profit, recipe line
+//   inventory.companions {productId}   products often bought with it (at most 3)
+//   inventory.findPerson {text}  the person a typed number, phone or name points to:
+//                                {found, name, phone, customerNoText, line}
+//   inventory.price {amount, discountPct, discount, coupon, taxPct}   the pricing preview
+//   inventory.entry {productId, qty, unit, jalaliDate, description, money?}  stock in (+ drift)
+//   inventory.updateBuy {productId, price}  the product's buy price
+//   inventory.sell {productId, qty, unit, jalaliDate, description, price, amount, discountPct,
+//                   discount, coupon, taxPct, cash, accountId, person, redeemPoints}
+//   inventory.stockList / inventory.csv / inventory.report / inventory.pdf {q, lowOnly, sort}
+//   inventory.drawer {productId}
+namespace veldo::api {
+class Registry;
+}
+
+namespace veldo::stock {
+
+void registerInventoryApi(api::Registry& registry);
+
+}  // namespace veldo::stock

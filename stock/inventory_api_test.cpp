@@ -1,0 +1,240 @@
+#include "stock/inventory_api.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/api/events.hpp"
+#include "core/api/registry.hpp"
+#include "core/i18n/dates.hpp"
+#include "core/i18n/messages.hpp"
+#include "core/locks/locks.hpp"
+#include "core/store/keys.hpp"
+#include "core/store/store.hpp"
+#include "core/store/test_support.hpp"
+#include "core/undo/undo_api.hpp"
+
+namespace veldo::stock {
+namespace {
+
+class InventoryApi : public store::testing::StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    i18n::setCurrentLang(i18n::Lang::en);
+    registerInventoryApi(registry_);
+    undo::registerUndoApi(registry_);
+    ctx_ = std::make_unique<api::Context>(api::Context{store(), events_});
+    today_ = i18n::todayText();  // typed as the language shows dates (Gregorian in English)
+    store::Batch b(store());
+    b.put(key("products"), JsonObject{{"id", "rice"}, {"name", "Rice"}, {"unit", "kg"}, {"seller", "Golestan"},
+                                      {"type", "Food"}, {"stock", 0}, {"buyPrice", 100}, {"sellPrice", 150},
+                                      {"wsPrice", 130}, {"subUnit", "g"}, {"subFactor", 1000}});
+    b.put(key("products"), JsonObject{{"id", "tea"}, {"name", "Tea"}, {"unit", "box"}, {"seller", "Golestan"},
+                                      {"type", "Drink"}, {"stock", 20}, {"buyPrice", 40}, {"sellPrice", 60}});
+    b.put(key("accounts"), JsonObject{{"id", "cash"}, {"name", "Cash"}, {"balance", 1000}});
+    b.put(key("coupons"), JsonObject{{"id", "SAVE5"}, {"kind", "amount"}, {"v", 5}, {"active", true}});
+    ASSERT_TRUE(b.commit());
+  }
+  void TearDown() override {
+    ctx_.reset();
+    StoreTest::TearDown();
+  }
+  JsonObject call(std::string_view name, const JsonObject& body = {}) {
+    return registry_.call(*ctx_, name, body).as_object();
+  }
+  static std::string error(const JsonObject& reply) { return std::string(jsonString(reply, "error")); }
+  std::string key(std::string_view name) { return store::workspaceKey("main", name); }
+  double stockOf(std::string_view id) { return jsonNumberOr(*store().getRecord(key("products"), id), "stock", -1); }
+  double balanceOf(std::string_view store, std::string_view id) {
+    auto r = this->store().getRecord(key(store), id);
+    return r ? jsonNumberOr(*r, "balance", 0) : -1;
+  }
+  JsonObject sale(JsonObject extra) {
+    JsonObject body{{"productId", "rice"}, {"qty", "2000"},     {"unit", "sub"},      {"jalaliDate", today_},
+                    {"price", "retail"},   {"amount", "100"},   {"discountPct", "10"}, {"discount", "30"},
+                    {"coupon", " save5 "}, {"taxPct", "9"},     {"cash", "50"},        {"person", "Sara"},
+                    {"description", "for Sara"}};
+    for (const auto& [k, v] : extra) body[k] = v;
+    return body;
+  }
+
+  api::Registry registry_;
+  api::EventHub events_;
+  std::unique_ptr<api::Context> ctx_;
+  std::string today_;
+};
+
+TEST_F(InventoryApi, OneSaleFromEntryToUndo) {
+  // Stock in from the supplier, partly on credit, at 5 % above the buy price.
+  JsonObject in = call("inventory.entry", JsonObject{{"productId", "rice"}, {"qty", "10"}, {"unit", "main"},
+                                                     {"jalaliDate", today_},
+                                                     {"money", JsonObject{{"amount", "1050"}, {"cash", "500"}}}});
+  ASSERT_TRUE(in.at("ok").as_bool()) << error(in);
+  EXPECT_EQ(jsonString(in, "message"), i18n::t("inventory.entryOk"));
+  ASSERT_TRUE(in.contains("drift"));
+  EXPECT_DOUBLE_EQ(in.at("drift").at("next").to_number<double>(), 105);
+  EXPECT_NE(std::string(jsonString(in.at("drift").as_object(), "text")).find("(+5٪)"), std::string::npos);
+  EXPECT_DOUBLE_EQ(balanceOf("accounts", "cash"), 500);
+  EXPECT_DOUBLE_EQ(stockOf("rice"), 10);
+
+  JsonObject price = call("inventory.price", sale({}));
+  EXPECT_DOUBLE_EQ(price.at("payable").to_number<double>(), 92.65);
+  EXPECT_FALSE(price.contains("error"));
+  EXPECT_TRUE(call("inventory.price", sale({{"coupon", "NOPE"}})).contains("error"));
+
+  // The list is read once before the sale, so that the sale must update what it keeps.
+  ASSERT_TRUE(call("inventory.stockList", JsonObject{}).at("ok").as_bool());
+
+  // A coupon that does not exist refuses the sale and saves nothing.
+  JsonObject refused = call("inventory.sell", sale({{"coupon", "NOPE"}}));
+  EXPECT_FALSE(refused.at("ok").as_bool());
+  EXPECT_DOUBLE_EQ(stockOf("rice"), 10);
+  EXPECT_EQ(store().recordCount(key("transactions")), 1u);
+
+  // 2000 g at 100 with 10 % (the typed 30 ignored), coupon 5 and 9 % tax, 50 in cash.
+  JsonObject sold = call("inventory.sell", sale({}));
+  ASSERT_TRUE(sold.at("ok").as_bool()) << error(sold);
+  EXPECT_EQ(jsonString(sold, "message"), i18n::t("inventory.exitOk"));
+  EXPECT_FALSE(std::string(jsonString(sold, "invoiceNo")).empty());
+  auto t = store().getRecord(key("transactions"), jsonString(sold, "id"));
+  ASSERT_TRUE(t);
+  EXPECT_DOUBLE_EQ(jsonNumberOr(*t, "qty", 0), 2);
+  EXPECT_DOUBLE_EQ(jsonNumberOr(*t, "amount", 0), 92.65);
+  EXPECT_DOUBLE_EQ(jsonNumberOr(*t, "discount", 0), 15);
+  EXPECT_DOUBLE_EQ(jsonNumberOr(*t, "discountPct", 0), 10);
+  EXPECT_DOUBLE_EQ(jsonNumberOr(*t, "tax", 0), 7.65);
+  EXPECT_DOUBLE_EQ(jsonNumberOr(*t, "taxPct", 0), 9);
+  EXPECT_EQ(jsonString(*t, "coupon"), "SAVE5");
+  EXPECT_DOUBLE_EQ(stockOf("rice"), 8);
+  EXPECT_DOUBLE_EQ(balanceOf("accounts", "cash"), 550);
+  EXPECT_DOUBLE_EQ(balanceOf("persons", "Sara"), 42.65);
+
+  // What the page reads next shows the sale: the note on the row, the day's dispatch.
+  JsonObject list = call("inventory.stockList", JsonObject{});
+  const JsonObject& row = list.at("rows").as_array()[0].as_object();
+  EXPECT_EQ(jsonString(row, "id"), "rice");
+  EXPECT_EQ(jsonString(row.at("notes").as_array()[0].as_object(), "note"), "for Sara");
+  EXPECT_DOUBLE_EQ(list.at("week").at("days").as_array()[6].at("outQty").to_number<double>(), 2);
+
+  // Undo puts stock, account, customer and record back.
+  ASSERT_TRUE(call("undo.run").at("ok").as_bool());
+  EXPECT_DOUBLE_EQ(stockOf("rice"), 10);
+  EXPECT_DOUBLE_EQ(balanceOf("accounts", "cash"), 500);
+  EXPECT_FALSE(store().getRecord(key("persons"), "Sara"));  // the sale made her
+  EXPECT_FALSE(store().getRecord(key("transactions"), jsonString(sold, "id")));
+}
+
+TEST_F(InventoryApi, QuoteConvertsSubUnitsAndSuggestsOnlyForWholeQuantities) {
+  struct Case {
+    const char* qty;
+    const char* unit;
+    const char* price;
+    bool typed;
+    double qtyWant;
+    bool ok;
+    const char* amount;
+  } cases[] = {
+      {"1500", "sub", "retail", false, 2, true, "300"},  {"300", "sub", "retail", false, 0, false, ""},
+      {"2", "main", "wholesale", false, 2, true, "260"}, {"1.5", "main", "retail", false, 1.5, true, ""},
+      {"2", "main", "retail", true, 2, true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.qty);
+    JsonObject q = call("inventory.quote", JsonObject{{"kind", "out"}, {"productId", "rice"}, {"qty", c.qty},
+                                                      {"unit", c.unit}, {"price", c.price}, {"amountTyped", c.typed}});
+    EXPECT_DOUBLE_EQ(q.at("qty").to_number<double>(), c.qtyWant);
+    EXPECT_EQ(q.at("qtyOk").as_bool(), c.ok);
+    EXPECT_EQ(jsonString(q, "suggestedAmount"), c.amount);
+  }
+  JsonObject profit = call("inventory.quote", JsonObject{{"kind", "out"}, {"productId", "rice"}, {"qty", "2"}});
+  EXPECT_TRUE(profit.contains("profitText"));
+  JsonObject entry = call("inventory.quote", JsonObject{{"kind", "in"}, {"productId", "rice"}, {"qty", "3"}});
+  EXPECT_EQ(jsonString(entry, "suggestedAmount"), "300");
+  EXPECT_EQ(jsonString(entry, "supplier"), "Golestan");
+}
+
+TEST_F(InventoryApi, PointsAreCheckedAndRedeemedWithTheSale) {
+  // Earlier purchases of 120,000 give 12 points at one per 10,000.
+  store::Batch b(store());
+  b.put(key("persons"), JsonObject{{"name", "Reza"}, {"balance", 0}, {"customerNo", 100}});
+  b.put(key("transactions"), JsonObject{{"id", "old"}, {"productId", "tea"}, {"kind", "out"}, {"qty", 1},
+                                        {"jalaliDate", "1400/01/01"}, {"amount", 120000}, {"person", "Reza"},
+                                        {"cash", 120000}, {"accountId", "cash"}});
+  ASSERT_TRUE(b.commit());
+  // On 50,000 at most 20 % may be paid with points of 1,000: 10.
+  auto body = [&](double points) {
+    return JsonObject{{"productId", "tea"}, {"qty", "1"},       {"jalaliDate", today_}, {"amount", "50000"},
+                      {"person", "Reza"},   {"redeemPoints", points}};
+  };
+  EXPECT_EQ(error(call("inventory.sell", body(11))), i18n::t("inventory.pointsRefused"));
+  EXPECT_DOUBLE_EQ(stockOf("tea"), 20);
+  JsonObject ok = call("inventory.sell", body(10));
+  ASSERT_TRUE(ok.at("ok").as_bool()) << error(ok);
+  EXPECT_DOUBLE_EQ(jsonNumberOr(*store().getRecord(key("persons"), "Reza"), "pointsRedeemed", 0), 10);
+  ASSERT_TRUE(call("undo.run").at("ok").as_bool());
+  EXPECT_DOUBLE_EQ(jsonNumberOr(*store().getRecord(key("persons"), "Reza"), "pointsRedeemed", 0), 0);
+  EXPECT_DOUBLE_EQ(stockOf("tea"), 20);
+}
+
+TEST_F(InventoryApi, FindPersonByNumberPhoneOrName) {
+  store::Batch b(store());
+  b.put(key("persons"), JsonObject{{"name", "Reza Karimi"}, {"customerNo", 100}, {"phone", "0912"}});
+  b.put(key("persons"), JsonObject{{"name", "Sara"}, {"customerNo", 101}});
+  ASSERT_TRUE(b.commit());
+  struct Case {
+    const char* text;
+    const char* name;  // empty: nothing found
+    const char* line;
+  } cases[] = {
+      {"۱۰۰", "Reza Karimi", "#100 — Reza Karimi • 0912"},
+      {"0912", "Reza Karimi", "#100 — Reza Karimi • 0912"},
+      {"Karim", "Reza Karimi", "#100 — Reza Karimi • 0912"},
+      {"101", "Sara", "#101 — Sara"},
+      {"999", "", ""},
+      {"a", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    JsonObject r = call("inventory.findPerson", JsonObject{{"text", c.text}});
+    ASSERT_TRUE(r.at("ok").as_bool());
+    EXPECT_EQ(r.at("found").as_bool(), *c.name != 0);
+    EXPECT_EQ(jsonString(r, "name"), c.name);
+    EXPECT_EQ(jsonString(r, "line"), c.line);
+  }
+}
+
+TEST_F(InventoryApi, SellersNeverSeeBuyPricesAndViewersChangeNothing) {
+  ASSERT_TRUE(call("inventory.entry", JsonObject{{"productId", "rice"}, {"qty", "10"}, {"jalaliDate", today_},
+                                                 {"money", JsonObject{{"amount", "1500"}, {"cash", ""}}}})
+                  .at("ok")
+                  .as_bool());
+  ASSERT_TRUE(call("inventory.sell", JsonObject{{"productId", "rice"}, {"qty", "1"}, {"jalaliDate", today_},
+                                                {"amount", "150"}})
+                  .at("ok")
+                  .as_bool());
+  ASSERT_TRUE(locks::writeLocalRole(store(), true));
+  JsonObject view = call("inventory.view");
+  EXPECT_TRUE(view.at("seller").as_bool());
+  EXPECT_FALSE(view.at("tiles").as_object().contains("valueText"));
+  JsonObject list = call("inventory.stockList", JsonObject{});
+  for (const auto& r : list.at("rows").as_array()) EXPECT_FALSE(r.as_object().contains("valueText"));
+  std::string csv(jsonString(call("inventory.csv", JsonObject{}), "text"));
+  EXPECT_EQ(csv.find("1000"), std::string::npos) << csv;  // 10 × 100 would be Rice's value
+  JsonObject drawer = call("inventory.drawer", JsonObject{{"productId", "rice"}});
+  ASSERT_EQ(drawer.at("prices").as_array().size(), 1u);
+  EXPECT_EQ(jsonString(drawer.at("prices").as_array()[0].as_object(), "kind"), "out");
+  JsonObject entry = call("inventory.entry", JsonObject{{"productId", "rice"}, {"qty", "1"}, {"jalaliDate", today_},
+                                                        {"money", JsonObject{{"amount", "300"}}}});
+  ASSERT_TRUE(entry.at("ok").as_bool()) << error(entry);
+  EXPECT_FALSE(entry.contains("drift"));
+  EXPECT_FALSE(call("inventory.quote", JsonObject{{"kind", "out"}, {"productId", "rice"}, {"qty", "2"}})
+                   .contains("profitText"));
+  EXPECT_EQ(error(call("inventory.updateBuy", JsonObject{{"productId", "rice"}, {"price", 120}})),
+            i18n::t("role.locked"));
+
+  ASSERT_TRUE(store().writeJson(locks::kTeamRoleKey, "viewer"));
+  for (const char* op : {"inventory.entry", "inventory.sell", "inventory.updateBuy"})
+    EXPECT_EQ(error(call(op, sale({}))), i18n::t("role.viewerBlock")) << op;
+}
+
+}  // namespace
+}  // namespace veldo::stock

@@ -1,0 +1,668 @@
+// The Inventory page's first tab: the stock-in form above the stock-out form. The core
+// quotes every change (converted quantity, suggested amount, recipe line, live profit),
+// prices the sale and does the movement; the forms only keep what the user typed and
+// show what comes back. An amount typed by hand is never replaced by a suggestion.
+import { useEffect, useRef, useState } from 'preact/hooks';
+import { call } from '../../web/src/api';
+import { useApp } from '../../web/src/app/context';
+import { debounceGuard } from '../../web/src/ui/debounce';
+import { DatePicker } from '../../web/src/ui/DatePicker';
+import { Icon } from '../../web/src/ui/icons';
+import { NumberInput } from '../../web/src/ui/NumberInput';
+import { showSuccess } from '../../web/src/ui/success';
+import { toast } from '../../web/src/ui/toast';
+import { blockViewer, useReadOnly } from '../../core/locks/web/roles';
+
+export interface InvProduct {
+  id: string;
+  name: string;
+  seller: string;
+  unit: string;
+  subUnit: string;
+  subFactor: number;
+  saleType: 'direct' | 'recipe' | 'raw';
+  label: string;
+  canIn: boolean;
+  canOut: boolean;
+  hasWholesale: boolean;
+}
+
+export interface InvAccount {
+  id: string;
+  name: string;
+  balanceText?: string;
+}
+
+export interface InvPerson {
+  name: string;
+  customerNoText: string;
+  phone: string;
+}
+
+export interface InvTiles {
+  productsText: string;
+  totalStockText: string;
+  valueText?: string;
+  todayInText: string;
+  todayOutText: string;
+  low: number;
+  lowText: string;
+}
+
+export interface InvView {
+  tiles: InvTiles;
+  products: InvProduct[];
+  accounts: InvAccount[];
+  persons: InvPerson[];
+  seller: boolean;
+  today: string;
+  // " (Euro)": the current currency's name, for the money placeholders.
+  currencySuffix?: string;
+}
+
+// A dispatch repeated from the outflow archive, handed over by the shell.
+export interface ExitDraft {
+  productId?: string;
+  qty?: string | number;
+  amount?: string | number;
+  person?: string;
+}
+
+interface Quote {
+  qty: number;
+  qtyOk: boolean;
+  suggestedAmount: string;
+  profitText?: string;
+  recipeLine?: string;
+  supplier?: string;
+}
+
+interface PricePreview {
+  error?: string;
+  payable?: number;
+  discountText?: string;
+  netText?: string;
+  taxText?: string;
+  payableText?: string;
+}
+
+interface SaleInfo {
+  known: boolean;
+  tierText?: string;
+  pointsText?: string;
+  suggestedPct?: number;
+  applyTierText?: string;
+  redeemable?: number;
+  redeemValue?: number;
+  redeemText?: string;
+  balance?: number;
+  balanceText?: string;
+}
+
+interface Drift {
+  productId: string;
+  old: number;
+  next: number;
+  text: string;
+}
+
+interface Companion {
+  name: string;
+  productId: string;
+  buyersText: string;
+}
+
+export const IN_PRODUCT_ID = 'inv-in-product';
+export const OUT_PRODUCT_ID = 'inv-out-product';
+const PERSONS_LIST_ID = 'inv-persons';
+const LOOKUP_DELAY_MS = 200;
+
+// The money part of both forms. `typed` tells that the amount was typed by hand.
+interface Money {
+  amount: string;
+  typed: boolean;
+  accountId: string;
+  person: string;
+  cash: string;
+}
+
+const emptyMoney = (): Money => ({ amount: '', typed: false, accountId: '', person: '', cash: '' });
+
+// The quote of the current choice, asked again on every change of product, quantity,
+// unit or price mode. Late answers of an older choice are dropped.
+function useQuote(kind: 'in' | 'out', productId: string, qty: string, unit: string, price: string, money: Money, onQuote: (q: Quote) => void) {
+  const [quote, setQuote] = useState<Quote | null>(null);
+  const asked = useRef(0);
+  const last = useRef(onQuote);
+  last.current = onQuote;
+  useEffect(() => {
+    const n = ++asked.current;
+    if (!productId) {
+      setQuote(null);
+      return;
+    }
+    void call<Quote>('inventory.quote', { kind, productId, qty, unit, price, amountTyped: money.typed, amount: money.amount }).then((r) => {
+      if (n !== asked.current || !r.ok) return;
+      setQuote(r);
+      last.current(r);
+    });
+  }, [productId, qty, unit, price]);
+  return quote;
+}
+
+function ProductChoice({ id, products, value, onChange }: { id: string; products: InvProduct[]; value: string; onChange: (id: string) => void }) {
+  const { msg } = useApp();
+  return (
+    <select id={id} class="field inv-product" value={value} aria-label={msg('inventory.selectProduct')} onChange={(e) => onChange(e.currentTarget.value)}>
+      <option value="">{msg('inventory.selectProduct')}</option>
+      {products.map((p) => (
+        <option key={p.id} value={p.id}>
+          {p.label}
+        </option>
+      ))}
+    </select>
+  );
+}
+
+function UnitChoice({ product, value, onChange }: { product: InvProduct | undefined; value: string; onChange: (u: 'main' | 'sub') => void }) {
+  if (!product || !product.subUnit) return null;
+  return (
+    <select class="field inv-unit" value={value} aria-label={product.unit} onChange={(e) => onChange(e.currentTarget.value as 'main' | 'sub')}>
+      <option value="main">{product.unit}</option>
+      <option value="sub">{product.subUnit}</option>
+    </select>
+  );
+}
+
+interface FoundPerson {
+  found: boolean;
+  name?: string;
+  line?: string;
+}
+
+// The customer picker: a customer number, phone or part of a name; the core looks the
+// person up and the form takes the name. Typing a known person in the counterparty field
+// fills the number here.
+function CustomerPicker({ view, person, onPick }: { view: InvView; person: string; onPick: (name: string) => void }) {
+  const { msg } = useApp();
+  const known = view.persons.find((p) => p.name === person.trim());
+  const [text, setText] = useState('');
+  const [line, setLine] = useState('');
+  const asked = useRef(0);
+  useEffect(() => {
+    if (known) setText(known.customerNoText);
+    else if (person === '') {
+      setText('');
+      setLine('');
+    }
+  }, [known?.name, person === '']);
+  const change = (typed: string) => {
+    setText(typed);
+    const n = ++asked.current;
+    if (typed.trim() === '') {
+      setLine('');
+      return;
+    }
+    void call<FoundPerson>('inventory.findPerson', { text: typed }).then((r) => {
+      if (n !== asked.current) return;
+      if (r.ok && r.found && r.name) {
+        setLine(r.line ?? '');
+        onPick(r.name);
+      } else setLine('');
+    });
+  };
+  return (
+    <label class="inv-field inv-field-narrow">
+      <span class="inv-label">{msg('accounting.custNo')}</span>
+      <input class="field" value={text} placeholder={msg('accounting.custNoPh')} aria-label={msg('accounting.custNoPh')} data-field="custNo" onInput={(e) => change(e.currentTarget.value)} />
+      {line && <span class="muted inv-picked" data-picked>{line}</span>}
+    </label>
+  );
+}
+
+// Amount, account, counterparty with the customer picker, and the cash part.
+function MoneyFields({ view, money, setMoney, amountPh, personPh }: {
+  view: InvView;
+  money: Money;
+  setMoney: (fn: (m: Money) => Money) => void;
+  amountPh: string;
+  personPh: string;
+}) {
+  const { msg } = useApp();
+  return (
+    <div class="inv-money">
+      <CustomerPicker view={view} person={money.person} onPick={(person) => setMoney((m) => ({ ...m, person }))} />
+      <label class="inv-field">
+        <span class="inv-label">{amountPh}</span>
+        <div class="inv-suffixed">
+          <NumberInput
+            decimal
+            value={money.amount}
+            placeholder={`${amountPh}${view.currencySuffix ?? ''}`}
+            aria-label={amountPh}
+            data-field="amount"
+            onChange={(raw) => setMoney((m) => ({ ...m, amount: raw, typed: raw !== '' }))}
+          />
+        </div>
+      </label>
+      <label class="inv-field">
+        <span class="inv-label">{msg('inventory.accountPh')}</span>
+        <select class="field" value={money.accountId} aria-label={msg('inventory.accountPh')} onChange={(e) => {
+          const accountId = e.currentTarget.value;
+          setMoney((m) => ({ ...m, accountId }));
+        }}>
+          <option value="">{msg('inventory.accountPh')}</option>
+          {view.accounts.map((a) => (
+            <option key={a.id} value={a.id}>
+              {a.balanceText ? `${a.name} (${a.balanceText})` : a.name}
+            </option>
+          ))}
+        </select>
+      </label>
+      <label class="inv-field">
+        <span class="inv-label">{personPh}</span>
+        <input class="field" list={PERSONS_LIST_ID} value={money.person} placeholder={personPh} aria-label={personPh} data-field="person" onInput={(e) => {
+          const person = e.currentTarget.value;
+          setMoney((m) => ({ ...m, person }));
+        }} />
+      </label>
+      <label class="inv-field">
+        <span class="inv-label">{msg('inventory.cashPh')}</span>
+        <NumberInput decimal value={money.cash} placeholder={msg('inventory.cashPh')} aria-label={msg('inventory.cashPh')} data-field="cash" onChange={(cash) => setMoney((m) => ({ ...m, cash }))} />
+      </label>
+    </div>
+  );
+}
+
+function Empty({ title, hint }: { title: string; hint: string }) {
+  return (
+    <div class="inv-empty">
+      <Icon name="box" size={28} />
+      <p class="inv-empty-title">{title}</p>
+      <p class="muted">{hint}</p>
+    </div>
+  );
+}
+
+// Shared by both forms: the date field starts at today, the rest empty.
+function useCommonFields(today: string) {
+  const [productId, setProductId] = useState('');
+  const [unit, setUnit] = useState<'main' | 'sub'>('main');
+  const [qty, setQty] = useState('');
+  const [date, setDate] = useState(today);
+  const [description, setDescription] = useState('');
+  const [money, setMoney] = useState<Money>(emptyMoney);
+  useEffect(() => {
+    setDate((d) => d || today);
+  }, [today]);
+  const clear = () => {
+    setProductId('');
+    setUnit('main');
+    setQty('');
+    setDate(today);
+    setDescription('');
+    setMoney(emptyMoney());
+  };
+  return { productId, setProductId, unit, setUnit, qty, setQty, date, setDate, description, setDescription, money, setMoney, clear };
+}
+
+export function StockInForm({ view, onSaved }: { view: InvView; onSaved: () => void }) {
+  const { msg } = useApp();
+  const { readonly } = useReadOnly();
+  const f = useCommonFields(view.today);
+  const [drift, setDrift] = useState<Drift | null>(null);
+  const guard = useRef(debounceGuard(1200));
+  const newChoice = useRef(false);
+  const products = view.products.filter((p) => p.canIn);
+  const product = products.find((p) => p.id === f.productId);
+
+  useQuote('in', f.productId, f.qty, f.unit, 'retail', f.money, (q) => {
+    const supplier = newChoice.current ? q.supplier ?? '' : null;
+    newChoice.current = false;
+    f.setMoney((m) => ({
+      ...m,
+      person: supplier ?? m.person,
+      amount: m.typed || view.seller ? m.amount : q.suggestedAmount,
+    }));
+  });
+
+  const choose = (id: string) => {
+    newChoice.current = true;
+    f.setProductId(id);
+    f.setUnit('main');
+  };
+
+  const submit = async (e: Event) => {
+    e.preventDefault();
+    if (blockViewer() || !guard.current()) return;
+    const m = f.money;
+    const body: Record<string, unknown> = { productId: f.productId, qty: f.qty, unit: f.unit, jalaliDate: f.date, description: f.description };
+    if (m.amount.trim() !== '') body.money = { amount: m.amount, cash: m.cash, accountId: m.accountId, person: m.person.trim() };
+    const r = await call<{ message: string; drift?: Drift }>('inventory.entry', body);
+    if (!r.ok) {
+      toast(r.error, 'error');
+      return;
+    }
+    f.clear();
+    setDrift(r.drift ?? null);
+    showSuccess();
+    toast(r.message);
+    onSaved();
+  };
+
+  const updateBuy = async () => {
+    if (!drift || blockViewer()) return;
+    const r = await call<{ message: string }>('inventory.updateBuy', { productId: drift.productId, price: drift.next });
+    if (!r.ok) {
+      toast(r.error, 'error');
+      return;
+    }
+    setDrift(null);
+    toast(r.message);
+    onSaved();
+  };
+
+  return (
+    <form class="card inv-form" data-form="in" onSubmit={submit}>
+      <h3 class="inv-title">{msg('inventory.entryTitle')}</h3>
+      {products.length === 0 ? (
+        <Empty title={msg('inventory.noProducts')} hint={msg('inventory.noProductsHint')} />
+      ) : (
+        <>
+          <div class="inv-row">
+            <ProductChoice id={IN_PRODUCT_ID} products={products} value={f.productId} onChange={choose} />
+            <UnitChoice product={product} value={f.unit} onChange={f.setUnit} />
+            <NumberInput decimal value={f.qty} onChange={f.setQty} placeholder={msg('inventory.qtyPh')} aria-label={msg('inventory.qtyPh')} data-field="qty" />
+            <DatePicker value={f.date} onChange={f.setDate} placeholder={msg('inventory.datePh')} aria-label={msg('inventory.datePh')} />
+            <input class="field" value={f.description} placeholder={msg('inventory.descPh')} aria-label={msg('inventory.descPh')} onInput={(e) => f.setDescription(e.currentTarget.value)} />
+          </div>
+          <MoneyFields view={view} money={f.money} setMoney={f.setMoney} amountPh={msg('inventory.amountInPh')} personPh={msg('inventory.personInPh')} />
+          {!readonly && (
+            <div class="inv-actions">
+              <button type="submit" class="btn btn-primary">
+                {msg('inventory.submitEntry')}
+              </button>
+            </div>
+          )}
+        </>
+      )}
+      {drift && (
+        <div class="inv-drift" role="status">
+          <span>{drift.text}</span>
+          <button type="button" class="btn btn-primary" onClick={() => void updateBuy()}>
+            {msg('inventory.buyUpdate')}
+          </button>
+          <button type="button" class="btn" onClick={() => setDrift(null)}>
+            {msg('common.cancel')}
+          </button>
+        </div>
+      )}
+    </form>
+  );
+}
+
+export function StockOutForm({ view, draft, onSaved }: { view: InvView; draft: ExitDraft | null; onSaved: () => void }) {
+  const { msg } = useApp();
+  const { readonly } = useReadOnly();
+  const f = useCommonFields(view.today);
+  const [priceMode, setPriceMode] = useState<'retail' | 'wholesale'>('retail');
+  const [discount, setDiscount] = useState('');
+  const [discountPct, setDiscountPct] = useState('');
+  const [taxPct, setTaxPct] = useState('');
+  const [coupon, setCoupon] = useState('');
+  const [companions, setCompanions] = useState<Companion[]>([]);
+  const [loyalty, setLoyalty] = useState<SaleInfo | null>(null);
+  const [preview, setPreview] = useState<PricePreview | null>(null);
+  // The points offered to one customer; used only when the sale is still to that customer.
+  const [redeem, setRedeem] = useState<{ person: string; points: number } | null>(null);
+  const guard = useRef(debounceGuard(1200));
+  const products = view.products.filter((p) => p.canOut);
+  const product = view.products.find((p) => p.id === f.productId);
+
+  const quote = useQuote('out', f.productId, f.qty, f.unit, priceMode, f.money, (q) => {
+    f.setMoney((m) => (m.typed ? m : { ...m, amount: q.suggestedAmount }));
+  });
+
+  // The draft of a repeated dispatch, once: its amount counts as typed by hand.
+  useEffect(() => {
+    if (!draft) return;
+    const amount = draft.amount === undefined || draft.amount === null ? '' : String(draft.amount);
+    f.setProductId(draft.productId ?? '');
+    f.setUnit('main');
+    f.setQty(draft.qty === undefined || draft.qty === null ? '' : String(draft.qty));
+    f.setMoney((m) => ({ ...m, amount, typed: amount !== '', person: draft.person ?? '' }));
+  }, [draft]);
+
+  // Companions are asked once per product choice.
+  useEffect(() => {
+    setCompanions([]);
+    if (!f.productId) return;
+    let live = true;
+    void call<{ items: Companion[] }>('inventory.companions', { productId: f.productId }).then((r) => {
+      if (live && r.ok) setCompanions(r.items ?? []);
+    });
+    return () => {
+      live = false;
+    };
+  }, [f.productId]);
+
+  // The customer's debt, tier and points, after a short pause in typing.
+  const person = f.money.person.trim();
+  useEffect(() => {
+    if (!person) {
+      setLoyalty(null);
+      return;
+    }
+    let live = true;
+    const timer = setTimeout(() => {
+      void call<SaleInfo>('club.saleInfo', { person, amount: f.money.amount }).then((r) => {
+        if (live) setLoyalty(r.ok && r.known ? r : null);
+      });
+    }, LOOKUP_DELAY_MS);
+    return () => {
+      live = false;
+      clearTimeout(timer);
+    };
+  }, [person, f.money.amount]);
+
+  // The pricing chain preview while a discount, coupon or tax is typed.
+  const priced = discount !== '' || discountPct !== '' || taxPct !== '' || coupon.trim() !== '';
+  useEffect(() => {
+    if (!priced || f.money.amount === '') {
+      setPreview(null);
+      return;
+    }
+    let live = true;
+    const timer = setTimeout(() => {
+      void call<PricePreview>('inventory.price', { amount: f.money.amount, discountPct, discount, coupon: coupon.trim(), taxPct }).then((r) => {
+        if (!live) return;
+        if (r.ok) setPreview(r);
+        else setPreview({ error: r.error });
+      });
+    }, LOOKUP_DELAY_MS);
+    return () => {
+      live = false;
+      clearTimeout(timer);
+    };
+  }, [priced, f.money.amount, discount, discountPct, taxPct, coupon]);
+
+  const choose = (id: string) => {
+    f.setProductId(id);
+    f.setUnit('main');
+    setPriceMode('retail');
+  };
+
+  const switchPrice = (mode: 'retail' | 'wholesale') => {
+    if (mode === priceMode) return;
+    setPriceMode(mode);
+    f.setMoney((m) => (m.typed ? m : { ...m, amount: '' }));
+  };
+
+  const clear = () => {
+    f.clear();
+    setPriceMode('retail');
+    setDiscount('');
+    setDiscountPct('');
+    setTaxPct('');
+    setCoupon('');
+    setRedeem(null);
+    setPreview(null);
+  };
+
+  const submit = async (e: Event) => {
+    e.preventDefault();
+    if (blockViewer() || !guard.current()) return;
+    const m = f.money;
+    const r = await call<{ message: string; invoiceNo?: string; emptied?: boolean }>('inventory.sell', {
+      productId: f.productId,
+      qty: f.qty,
+      unit: f.unit,
+      jalaliDate: f.date,
+      description: f.description,
+      price: priceMode,
+      amount: m.amount,
+      discountPct,
+      discount,
+      coupon: coupon.trim(),
+      taxPct,
+      cash: m.cash,
+      accountId: m.accountId,
+      person: m.person.trim(),
+      redeemPoints: redeem && redeem.person === m.person.trim() ? redeem.points : 0,
+    });
+    if (!r.ok) {
+      toast(r.error, 'error');
+      return;
+    }
+    clear();
+    showSuccess();
+    toast(r.message);
+    onSaved();
+  };
+
+  const previewLine = preview && !preview.error
+    ? [
+        preview.discountText && `${msg('inventory.exitDiscount')}: ${preview.discountText}`,
+        preview.netText && `${msg('inventory.netAmount')}: ${preview.netText}`,
+        preview.taxText && `${msg('inventory.taxAmount')}: ${preview.taxText}`,
+        preview.payableText && `${msg('inventory.payable')}: ${preview.payableText}`,
+      ].filter(Boolean).join(' • ')
+    : '';
+
+  return (
+    <form class="card inv-form" data-form="out" onSubmit={submit}>
+      <h3 class="inv-title">{msg('inventory.exitTitle')}</h3>
+      {products.length === 0 ? (
+        <Empty title={msg('inventory.noStock')} hint={msg('inventory.noStockHint')} />
+      ) : (
+        <>
+          <div class="inv-row">
+            <ProductChoice id={OUT_PRODUCT_ID} products={products} value={f.productId} onChange={choose} />
+            <UnitChoice product={product} value={f.unit} onChange={f.setUnit} />
+            <NumberInput decimal value={f.qty} onChange={f.setQty} placeholder={msg('inventory.qtyPh')} aria-label={msg('inventory.qtyPh')} data-field="qty" />
+            <DatePicker value={f.date} onChange={f.setDate} placeholder={msg('inventory.datePh')} aria-label={msg('inventory.datePh')} />
+            <input class="field" value={f.description} placeholder={msg('inventory.descPh')} aria-label={msg('inventory.descPh')} onInput={(e) => f.setDescription(e.currentTarget.value)} />
+          </div>
+          {companions.length > 0 && (
+            <div class="inv-companions">
+              <span class="inv-label">{msg('inventory.companionOf')}</span>
+              {companions.map((c) => (
+                <button type="button" key={c.name} class="btn small-btn" onClick={() => choose(c.productId)}>
+                  {c.name} · {c.buyersText}
+                </button>
+              ))}
+              <span class="muted inv-hint">{msg('inventory.companionHint')}</span>
+            </div>
+          )}
+          {quote?.recipeLine && <p class="inv-recipe muted">{quote.recipeLine}</p>}
+          {product?.hasWholesale && (
+            <div class="inv-price-modes" role="group">
+              {(['retail', 'wholesale'] as const).map((mode) => (
+                <button type="button" key={mode} class={`btn${priceMode === mode ? ' btn-primary' : ''}`} aria-pressed={priceMode === mode} onClick={() => switchPrice(mode)}>
+                  {msg(mode === 'retail' ? 'inventory.exitPriceRetail' : 'inventory.exitPriceWs')}
+                </button>
+              ))}
+            </div>
+          )}
+          <MoneyFields view={view} money={f.money} setMoney={f.setMoney} amountPh={msg('inventory.amountOutPh')} personPh={msg('inventory.personOutPh')} />
+          <div class="inv-row inv-pricing">
+            <label class="inv-field">
+              <span class="inv-label">{msg('inventory.exitDiscount')}</span>
+              <NumberInput decimal value={discount} onChange={setDiscount} placeholder={`${msg('inventory.exitDiscount')}${view.currencySuffix ?? ''}`} aria-label={msg('inventory.exitDiscount')} data-field="discount" />
+            </label>
+            <label class="inv-field inv-field-narrow">
+              <span class="inv-label">{msg('inventory.exitDiscountPct')}</span>
+              <NumberInput decimal value={discountPct} onChange={setDiscountPct} placeholder={msg('inventory.exitDiscountPct')} aria-label={msg('inventory.exitDiscountPct')} data-field="discountPct" />
+            </label>
+            <label class="inv-field inv-field-narrow">
+              <span class="inv-label">{msg('inventory.exitTaxPct')}</span>
+              <NumberInput decimal value={taxPct} onChange={setTaxPct} placeholder={msg('inventory.exitTaxPct')} aria-label={msg('inventory.exitTaxPct')} data-field="taxPct" />
+            </label>
+            <label class="inv-field">
+              <span class="inv-label">{msg('crm.cpApplyPh')}</span>
+              <input class="field ltr" value={coupon} placeholder={msg('crm.cpApplyPh')} aria-label={msg('crm.cpApplyPh')} data-field="coupon" onInput={(e) => setCoupon(e.currentTarget.value)} />
+            </label>
+          </div>
+          <div class="inv-badges">
+            {loyalty && (loyalty.balance ?? 0) > 0 && (
+              <span class="badge badge-danger" data-badge="owes">
+                {msg('inventory.owesNow')}: {loyalty.balanceText}
+              </span>
+            )}
+            {loyalty?.tierText && (
+              <span class="badge" data-badge="tier">
+                {loyalty.tierText}
+                {loyalty.pointsText ? ` · ${loyalty.pointsText} ${msg('club.points')}` : ''}
+              </span>
+            )}
+            {!readonly && loyalty && (loyalty.suggestedPct ?? 0) > 0 && loyalty.applyTierText && (
+              <button type="button" class="btn small-btn" onClick={() => setDiscountPct(String(loyalty.suggestedPct))}>
+                {loyalty.applyTierText}
+              </button>
+            )}
+            {!readonly && loyalty && (loyalty.redeemable ?? 0) > 0 && loyalty.redeemText && (
+              <button
+                type="button"
+                class="btn small-btn"
+                onClick={() => {
+                  setDiscount(String(loyalty.redeemValue ?? 0));
+                  setRedeem({ person, points: loyalty.redeemable ?? 0 });
+                }}
+              >
+                {loyalty.redeemText}
+              </button>
+            )}
+            {quote?.profitText && (
+              <span class="badge badge-success" data-badge="profit">
+                {msg('inventory.liveProfit')}: {quote.profitText}
+              </span>
+            )}
+          </div>
+          {preview?.error && <p class="inv-error" role="alert">{preview.error}</p>}
+          {previewLine && <p class="inv-preview" data-preview>{previewLine}</p>}
+          {!readonly && (
+            <div class="inv-actions">
+              <button type="submit" class="btn btn-primary">
+                {msg('inventory.submitExit')}
+              </button>
+            </div>
+          )}
+        </>
+      )}
+    </form>
+  );
+}
+
+export function EntryTab({ view, draft, onSaved }: { view: InvView; draft: ExitDraft | null; onSaved: () => void }) {
+  return (
+    <div class="inv-entry">
+      <datalist id={PERSONS_LIST_ID}>
+        {view.persons.map((p) => (
+          <option key={p.name} value={p.name} />
+        ))}
+      </datalist>
+      <StockInForm view={view} onSaved={onSaved} />
+      <StockOutForm view={view} draft={draft} onSaved={onSaved} />
+    </div>
+  );
+}

@@ -1,0 +1,142 @@
+// The Inventory page, behind the `inventory` section lock: the hint, six figure tiles,
+// and the tabs (stock in/out, the stock list). It answers the shell's requests once: a
+// tab to open, a form to focus (F2 / F3) and a dispatch draft to fill in. Everything is
+// re-read when the core reports changed data or an undo.
+import { useEffect, useState } from 'preact/hooks';
+import { call } from '../../web/src/api';
+import { useApp } from '../../web/src/app/context';
+import { isBuilt } from '../../web/src/app/screens';
+import { onCoreEvent } from '../../web/src/events';
+import { HintBanner } from '../../web/src/ui/HintBanner';
+import { toast } from '../../web/src/ui/toast';
+import { SectionGate } from '../../core/locks/web/SectionGate';
+import { EntryTab, IN_PRODUCT_ID, OUT_PRODUCT_ID, type ExitDraft, type InvView } from './EntryTab';
+import { closeProductDrawer, openProductDrawer } from './ProductDrawer';
+import { StockListTab } from './StockListTab';
+import './products.css';
+import './inventory.css';
+
+// The product choice is focused a moment after the page opens, once it is drawn.
+const FOCUS_DELAY_MS = 60;
+
+const TABS = [
+  { key: 'entry', labelKey: 'tabs.invEntry' },
+  { key: 'stock', labelKey: 'tabs.invStock' },
+] as const;
+type TabKey = (typeof TABS)[number]['key'];
+
+function Tiles({ view }: { view: InvView }) {
+  const { msg } = useApp();
+  const t = view.tiles;
+  const tiles: { key: string; label: string; value: string; danger?: boolean }[] = [
+    { key: 'products', label: msg('inventory.statsProducts'), value: t.productsText },
+    { key: 'total', label: msg('inventory.statsTotal'), value: t.totalStockText },
+    ...(t.valueText !== undefined ? [{ key: 'value', label: msg('inventory.stockValue'), value: t.valueText }] : []),
+    { key: 'in', label: msg('inventory.statsInToday'), value: t.todayInText },
+    { key: 'out', label: msg('inventory.statsOutToday'), value: t.todayOutText },
+    { key: 'low', label: msg('inventory.statsLow'), value: t.lowText, danger: t.low > 0 },
+  ];
+  return (
+    <div class="inv-tiles">
+      {tiles.map((tile) => (
+        <div key={tile.key} class={`inv-tile${tile.danger ? ' is-danger' : ''}`} data-tile={tile.key}>
+          <span class="inv-tile-label">{tile.label}</span>
+          <span class="inv-tile-value">{tile.value}</span>
+        </div>
+      ))}
+    </div>
+  );
+}
+
+function InventoryScreen() {
+  const app = useApp();
+  const { msg } = app;
+  const [tab, setTab] = useState<TabKey>(TABS.some((t) => t.key === app.invTab) ? (app.invTab as TabKey) : 'entry');
+  const [view, setView] = useState<InvView | null>(null);
+  const [revision, setRevision] = useState(0);
+  const [draft, setDraft] = useState<ExitDraft | null>(null);
+  const [focusAsk, setFocusAsk] = useState<'in' | 'out' | null>(null);
+
+  useEffect(() => {
+    const bump = () => setRevision((n) => n + 1);
+    const offState = onCoreEvent('state', bump);
+    const offUndo = onCoreEvent('undo', bump);
+    return () => {
+      offState();
+      offUndo();
+      closeProductDrawer();
+    };
+  }, []);
+
+  useEffect(() => {
+    let live = true;
+    void call<InvView>('inventory.view').then((r) => {
+      if (!live) return;
+      if (r.ok) setView(r);
+      else toast(r.error, 'error');
+    });
+    return () => {
+      live = false;
+    };
+  }, [revision]);
+
+  // F2 / F3, also while the page is already open: the entry tab, then the form's product.
+  useEffect(() => {
+    if (!app.invFocus) return;
+    const direction = app.consumeInvFocus();
+    if (!direction) return;
+    setTab('entry');
+    setFocusAsk(direction);
+  }, [app.invFocus]);
+
+  useEffect(() => {
+    if (!focusAsk || !view) return;
+    const timer = setTimeout(() => {
+      document.getElementById(focusAsk === 'in' ? IN_PRODUCT_ID : OUT_PRODUCT_ID)?.focus();
+      setFocusAsk(null);
+    }, FOCUS_DELAY_MS);
+    return () => clearTimeout(timer);
+  }, [focusAsk, view, tab]);
+
+  // A dispatch to repeat, taken once.
+  useEffect(() => {
+    if (!app.exitDraft) return;
+    const d = app.consumeExitDraft();
+    if (d && typeof d === 'object') {
+      setTab('entry');
+      setDraft({ ...(d as ExitDraft) });
+    }
+  }, [app.exitDraft]);
+
+  useEffect(() => {
+    if (!app.invTab) return;
+    if (TABS.some((t) => t.key === app.invTab)) setTab(app.invTab as TabKey);
+    app.clearInvTab();
+  }, [app.invTab]);
+
+  const history = isBuilt('history') ? app.goHistory : undefined;
+
+  return (
+    <div class="inv-page">
+      <HintBanner id="inventory" text={msg('hints.inventory')} />
+      {view && <Tiles view={view} />}
+      <div class="acc-tabs inv-tabs no-print" role="tablist">
+        {TABS.map((t) => (
+          <button type="button" role="tab" key={t.key} aria-selected={t.key === tab} class={`btn${t.key === tab ? ' btn-primary' : ''}`} onClick={() => setTab(t.key)}>
+            {msg(t.labelKey)}
+          </button>
+        ))}
+      </div>
+      {tab === 'entry' && view && <EntryTab view={view} draft={draft} onSaved={() => setRevision((n) => n + 1)} />}
+      {tab === 'stock' && <StockListTab revision={revision} onOpen={(id) => openProductDrawer(id, history)} />}
+    </div>
+  );
+}
+
+export function InventoryPage() {
+  return (
+    <SectionGate section="inventory">
+      <InventoryScreen />
+    </SectionGate>
+  );
+}

@@ -1,0 +1,166 @@
+// The product drawer: a side panel with one product's stock and totals, its last seven
+// days, its unit prices and its latest records. It is opened from the Inventory list and
+// from the products list, and mounts itself on the document so that any list can open
+// it with one call. Escape or a press outside closes it; it re-reads when the core
+// reports changed data or an undo.
+import { render } from 'preact';
+import { useEffect, useRef, useState } from 'preact/hooks';
+import { call } from '../../web/src/api';
+import { msg } from '../../web/src/app/i18n';
+import { onCoreEvent } from '../../web/src/events';
+import { Icon } from '../../web/src/ui/icons';
+import { toast } from '../../web/src/ui/toast';
+import { KindBadge, WeekBars, type TxnNote, type TypeBadge, type WeekDay } from './StockListTab';
+import './inventory.css';
+
+interface DrawerView {
+  name: string;
+  sellerUnit: string;
+  typeBadge: TypeBadge;
+  stockText: string;
+  totalInText: string;
+  totalOutText: string;
+  week: { days: WeekDay[] };
+  prices: { date: string; kind: 'in' | 'out'; priceText: string; px: number }[];
+  latest: (TxnNote & { kindText?: string })[];
+}
+
+function Tile({ label, value }: { label: string; value: string }) {
+  return (
+    <div class="inv-tile">
+      <span class="inv-tile-label">{label}</span>
+      <span class="inv-tile-value">{value}</span>
+    </div>
+  );
+}
+
+// `onHistory`, given while the history page is built, opens it searched by the name.
+export function ProductDrawer({ productId, onClose, onHistory }: { productId: string; onClose: () => void; onHistory?: (name: string) => void }) {
+  const [view, setView] = useState<DrawerView | null>(null);
+  const [revision, setRevision] = useState(0);
+  const panel = useRef<HTMLElement>(null);
+
+  useEffect(() => {
+    const bump = () => setRevision((n) => n + 1);
+    const offState = onCoreEvent('state', bump);
+    const offUndo = onCoreEvent('undo', bump);
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key === 'Escape') onClose();
+    };
+    window.addEventListener('keydown', onKey);
+    const before = document.activeElement as HTMLElement | null;
+    panel.current?.focus();
+    return () => {
+      offState();
+      offUndo();
+      window.removeEventListener('keydown', onKey);
+      before?.focus?.();
+    };
+  }, []);
+
+  useEffect(() => {
+    let live = true;
+    void call<DrawerView>('inventory.drawer', { productId }).then((r) => {
+      if (!live) return;
+      if (r.ok) setView(r);
+      else {
+        toast(r.error, 'error');
+        onClose();
+      }
+    });
+    return () => {
+      live = false;
+    };
+  }, [productId, revision]);
+
+  return (
+    <div class="inv-drawer-backdrop" onClick={(e) => e.target === e.currentTarget && onClose()}>
+      <aside ref={panel} class="inv-drawer" role="dialog" aria-modal="true" aria-label={view?.name ?? ''} tabIndex={-1}>
+        <div class="inv-drawer-head">
+          <div class="inv-drawer-titles">
+            <h3 class="inv-drawer-name">{view?.name ?? ''}</h3>
+            {view && (
+              <div class="inv-drawer-sub">
+                <span class="muted">{view.sellerUnit}</span>
+                <span class="product-badge" style={{ background: view.typeBadge.background, color: view.typeBadge.foreground }}>
+                  {view.typeBadge.text}
+                </span>
+              </div>
+            )}
+          </div>
+          <button type="button" class="btn icon-btn" aria-label={msg('common.close')} title={msg('common.close')} onClick={onClose}>
+            <Icon name="close" size={16} />
+          </button>
+        </div>
+        {view && (
+          <>
+            <div class="inv-tiles inv-drawer-tiles">
+              <Tile label={msg('drawer.stock')} value={view.stockText} />
+              <Tile label={msg('drawer.totalIn')} value={view.totalInText} />
+              <Tile label={msg('drawer.totalOut')} value={view.totalOutText} />
+            </div>
+            <WeekBars days={view.week.days} title={msg('drawer.weekTitle')} className="is-small" />
+            <section class="inv-drawer-section" data-section="prices">
+              <h4>{msg('drawer.priceHistory')}</h4>
+              {view.prices.length > 0 && (
+                <div class="inv-prices">
+                  {view.prices.map((p, i) => (
+                    <div class="inv-price" key={i} title={p.date}>
+                      <span class="inv-price-text">{p.priceText}</span>
+                      <span class={`inv-bar inv-bar-${p.kind}`} style={{ height: `${p.px}px` }} />
+                      <span class="inv-price-date muted">{p.date}</span>
+                    </div>
+                  ))}
+                </div>
+              )}
+            </section>
+            <section class="inv-drawer-section" data-section="latest">
+              <h4>{msg('drawer.lastTxns')}</h4>
+              {view.latest.length === 0 ? (
+                <p class="muted">{msg('drawer.noTxns')}</p>
+              ) : (
+                <ul class="inv-notes">
+                  {view.latest.map((t, i) => (
+                    <li key={i}>
+                      <KindBadge kind={t.kind} text={t.kindText} /> <span>{t.qtyText}</span> <span class="muted">{t.date}</span> <span>{t.note}</span>
+                    </li>
+                  ))}
+                </ul>
+              )}
+            </section>
+            {onHistory && (
+              <div class="inv-actions">
+                <button
+                  type="button"
+                  class="btn"
+                  onClick={() => {
+                    onClose();
+                    onHistory(view.name);
+                  }}
+                >
+                  {msg('drawer.fullHistory')}
+                </button>
+              </div>
+            )}
+          </>
+        )}
+      </aside>
+    </div>
+  );
+}
+
+let root: HTMLElement | null = null;
+
+export function closeProductDrawer() {
+  if (root) render(null, root);
+}
+
+// Opens the drawer on a product, in place of one already open.
+export function openProductDrawer(productId: string, onHistory?: (name: string) => void) {
+  if (!root) {
+    root = document.createElement('div');
+    root.className = 'inv-drawer-root';
+    document.body.appendChild(root);
+  }
+  render(<ProductDrawer key={productId} productId={productId} onClose={closeProductDrawer} onHistory={onHistory} />, root);
+}
