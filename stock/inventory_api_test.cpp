@@ -169,9 +169,17 @@ TEST_F(InventoryApi, PointsAreCheckedAndRedeemedWithTheSale) {
   EXPECT_DOUBLE_EQ(stockOf("tea"), 20);
   JsonObject ok = call("inventory.sell", body(10));
   ASSERT_TRUE(ok.at("ok").as_bool()) << error(ok);
-  EXPECT_DOUBLE_EQ(jsonNumberOr(*store().getRecord(key("persons"), "Reza"), "pointsRedeemed", 0), 10);
+  auto redeemed = [&] { return jsonNumberOr(*store().getRecord(key("persons"), "Reza"), "pointsRedeemed", 0); };
+  EXPECT_DOUBLE_EQ(redeemed(), 10);
+  // That sale counts too: 170,000 give 17 points, 10 of them used, 7 left.
+  EXPECT_EQ(error(call("inventory.sell", body(8))), i18n::t("inventory.pointsRefused"));
+  ASSERT_TRUE(call("inventory.sell", body(7)).at("ok").as_bool());
+  EXPECT_DOUBLE_EQ(redeemed(), 17);
+  // Each sale's undo takes its points back with it.
   ASSERT_TRUE(call("undo.run").at("ok").as_bool());
-  EXPECT_DOUBLE_EQ(jsonNumberOr(*store().getRecord(key("persons"), "Reza"), "pointsRedeemed", 0), 0);
+  EXPECT_DOUBLE_EQ(redeemed(), 10);
+  ASSERT_TRUE(call("undo.run").at("ok").as_bool());
+  EXPECT_DOUBLE_EQ(redeemed(), 0);
   EXPECT_DOUBLE_EQ(stockOf("tea"), 20);
 }
 
