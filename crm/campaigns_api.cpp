@@ -5,6 +5,7 @@
 #include "accounting/money.hpp"
 #include "accounting/persons.hpp"
 #include "accounting/reports.hpp"
+#include "core/api/body_fields.hpp"
 #include "core/api/registry.hpp"
 #include "core/i18n/collation.hpp"
 #include "core/i18n/dates.hpp"
@@ -20,6 +21,7 @@
 #include "core/store/tombstones.hpp"
 #include "core/store/workspaces.hpp"
 #include "core/undo/undo_api.hpp"
+#include "crm/club_access.hpp"
 #include "crm/coupons.hpp"
 #include "crm/stamps.hpp"
 
@@ -29,22 +31,7 @@ namespace {
 
 std::string key(api::Context& ctx, std::string_view name) { return store::storeKey(ctx.store, name); }
 
-std::optional<Json> refuseRead(api::Context& ctx) {
-  if (auto r = locks::refuseSeller(ctx)) return r;
-  return locks::refuseSection(ctx, "persons");
-}
-
-std::optional<Json> refuseChange(api::Context& ctx) {
-  if (auto r = locks::refuseViewer(ctx)) return r;
-  return refuseRead(ctx);
-}
-
 std::string name(const JsonObject& body) { return std::string(i18n::trimSpace(jsonString(body, "name"))); }
-
-bool flag(const JsonObject& body, std::string_view field) {
-  const Json* v = body.if_contains(field);
-  return v && v->is_bool() && v->get_bool();
-}
 
 JsonObject message(std::string_view messageKey) { return JsonObject{{"message", i18n::t(messageKey)}}; }
 
@@ -123,7 +110,7 @@ Json stampMsgOp(api::Context& ctx, const JsonObject& body) {
   std::string text = i18n::fill(i18n::t("crm.stampMsg"), {{"n", jsonString(*p, "name")}});
   std::string_view phone = jsonString(*p, "phone");
   return api::ok(JsonObject{
-      {"text", text}, {"phone", phone}, {"link", accounting::smsLink(phone, text, flag(body, "appleTouch"))}});
+      {"text", text}, {"phone", phone}, {"link", accounting::smsLink(phone, text, api::bodyFlag(body, "appleTouch"))}});
 }
 
 // After the reward message went out (sms, wa or copied): a note activity for the person
@@ -233,7 +220,7 @@ Json couponAddOp(api::Context& ctx, const JsonObject& body) {
 Json couponActiveOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseChange(ctx)) return *r;
   JsonArray list = coupons(ctx);
-  bool active = flag(body, "active");
+  bool active = api::bodyFlag(body, "active");
   std::string now = i18n::nowIso();
   std::string_view code = jsonString(body, "code");
   if (auto e = setCouponActive(list, code, active, now); !e.empty()) return api::fail(e);

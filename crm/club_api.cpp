@@ -10,6 +10,7 @@
 #include "accounting/money.hpp"
 #include "accounting/persons.hpp"
 #include "accounting/reports.hpp"
+#include "core/api/body_fields.hpp"
 #include "core/api/registry.hpp"
 #include "core/i18n/dates.hpp"
 #include "core/i18n/input_format.hpp"
@@ -24,6 +25,7 @@
 #include "core/store/store.hpp"
 #include "core/store/store_api.hpp"
 #include "core/undo/undo_api.hpp"
+#include "crm/club_access.hpp"
 #include "crm/club_figures.hpp"
 #include "crm/loyalty.hpp"
 #include "crm/purchases.hpp"
@@ -43,43 +45,6 @@ constexpr int kGrowthMonths = 6;
 constexpr double kBarMinPct = 2;
 
 std::string key(api::Context& ctx, std::string_view name) { return store::storeKey(ctx.store, name); }
-
-std::optional<Json> refuseRead(api::Context& ctx) {
-  if (auto r = locks::refuseSeller(ctx)) return r;
-  return locks::refuseSection(ctx, "persons");
-}
-
-std::optional<Json> refuseChange(api::Context& ctx) {
-  if (auto r = locks::refuseViewer(ctx)) return r;
-  return refuseRead(ctx);
-}
-
-std::string str(const JsonObject& body, std::string_view field) {
-  if (const auto* v = body.if_contains(field)) {
-    if (v->is_string()) return std::string(v->get_string());
-    if (auto n = jsonNumber(*v)) return i18n::numberText(*n);
-  }
-  return {};
-}
-
-double num(const JsonObject& body, std::string_view field) {
-  if (const auto* v = body.if_contains(field)) {
-    if (v->is_string()) {
-      std::string_view typed = v->get_string();
-      bool negative = i18n::trimSpace(typed).starts_with('-');
-      double n = i18n::numberOfText(i18n::numberInputRead(typed, i18n::NumberMode::Decimal));
-      if (negative) n = -n;
-      return std::isfinite(n) ? n : 0;
-    }
-    if (auto n = jsonNumber(*v)) return std::isfinite(*n) ? *n : 0;
-  }
-  return 0;
-}
-
-bool flag(const JsonObject& body, std::string_view field) {
-  const auto* v = body.if_contains(field);
-  return v && v->is_bool() && v->get_bool();
-}
 
 JsonArray tagsOf(const JsonObject& person) {
   JsonArray out;
@@ -234,7 +199,7 @@ Json view(api::Context& ctx, const JsonObject& body) {
   auto products = ctx.store.readList(key(ctx, "products"));
   auto settings = loyaltySettings(ctx.store);
   std::string today = i18n::todayJalali();
-  bool apple = flag(body, "appleTouch");
+  bool apple = api::bodyFlag(body, "appleTouch");
   auto figures = readFigures(ctx, products, persons, lastJalaliMonths(today, kGrowthMonths));
   auto list = members(figures, persons, settings);
 
@@ -254,7 +219,7 @@ Json view(api::Context& ctx, const JsonObject& body) {
   }
 
   JsonArray reachable, silent;
-  for (const auto& v : persons) (flag(v.as_object(), "noMsg") ? silent : reachable).push_back(v);
+  for (const auto& v : persons) (api::bodyFlag(v.as_object(), "noMsg") ? silent : reachable).push_back(v);
   auto birthdays = accounting::birthdaysAhead(reachable, today);
   auto excluded = accounting::birthdaysAhead(silent, today).size();
 
@@ -293,7 +258,7 @@ Json saveSettings(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseChange(ctx)) return *r;
   JsonObject stored;
   for (const auto& kv : loyaltySettingsJson({}))
-    stored[kv.key()] = std::max(0.0, num(body, kv.key()));  // negative entries become 0
+    stored[kv.key()] = std::max(0.0, api::bodyNumber(body, kv.key()));  // negative entries become 0
   // Stored through the read rules, so the form shows what the club will use.
   Json value = stored;
   Json clean = loyaltySettingsJson(readLoyaltySettings(&value));
@@ -347,7 +312,7 @@ std::vector<std::string> tagList(const JsonObject& body) {
 Json member(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseRead(ctx)) return *r;
   auto persons = accounting::loadPersons(ctx.store.readList(key(ctx, "persons")));
-  std::string name(i18n::trimSpace(str(body, "name")));
+  std::string name(i18n::trimSpace(api::bodyText(body, "name")));
   if (name.empty()) return api::fail(i18n::t("errors.needPerson"));
   const auto* p = accounting::personNamed(persons, name);
   JsonArray tags = p ? tagsOf(*p) : JsonArray();
@@ -359,7 +324,7 @@ Json member(api::Context& ctx, const JsonObject& body) {
                             {"birthDate", p ? dateText(jsonString(*p, "birthDate")) : ""},
                             {"region", p ? jsonString(*p, "region") : ""},
                             {"customerNo", customerNoText(p)},
-                            {"noMsg", p && flag(*p, "noMsg")},
+                            {"noMsg", p && api::bodyFlag(*p, "noMsg")},
                             {"tags", std::move(tags)},
                             {"otherTags", std::move(offered)}});
 }
@@ -369,13 +334,13 @@ Json member(api::Context& ctx, const JsonObject& body) {
 // club.tagMax); the reply also holds the tags to offer next to that list. Nothing is saved.
 Json memberTags(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseRead(ctx)) return *r;
-  std::string name(i18n::trimSpace(str(body, "name")));
+  std::string name(i18n::trimSpace(api::bodyText(body, "name")));
   std::vector<std::string> tags = tagList(body);
   JsonArray list;
-  if (!i18n::trimSpace(str(body, "add")).empty()) {
+  if (!i18n::trimSpace(api::bodyText(body, "add")).empty()) {
     constexpr std::string_view kDraft = "draft";
     JsonArray draft{JsonObject{{"name", kDraft}}};
-    tags.push_back(str(body, "add"));
+    tags.push_back(api::bodyText(body, "add"));
     if (auto e = accounting::setPersonTags(draft, kDraft, tags); !e.empty()) return api::fail(e);
     list = tagsOf(draft.front().as_object());
   } else {
@@ -390,9 +355,9 @@ Json saveMember(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseChange(ctx)) return *r;
   auto before = accounting::loadPersons(ctx.store.readList(key(ctx, "persons")));
   JsonArray after = before;
-  std::string name(i18n::trimSpace(str(body, "name")));
-  accounting::MemberFields fields{str(body, "phone"),  str(body, "note"),       str(body, "birthDate"),
-                                  str(body, "region"), str(body, "customerNo"), flag(body, "noMsg")};
+  std::string name(i18n::trimSpace(api::bodyText(body, "name")));
+  accounting::MemberFields fields{api::bodyText(body, "phone"),  api::bodyText(body, "note"),       api::bodyText(body, "birthDate"),
+                                  api::bodyText(body, "region"), api::bodyText(body, "customerNo"), api::bodyFlag(body, "noMsg")};
   std::vector<std::string> tags = tagList(body);
   // The explicit save creates the person of a purchase name that has no record yet.
   if (auto e = accounting::updateClubMember(after, name, fields); !e.empty()) return api::fail(e);
@@ -449,7 +414,7 @@ PurchaseTotals oneCustomerTotals(api::Context& ctx, std::string_view name) {
 Json saleInfo(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseRead(ctx)) return *r;
   auto persons = accounting::loadPersons(ctx.store.readList(key(ctx, "persons")));
-  std::string name(i18n::trimSpace(str(body, "person")));
+  std::string name(i18n::trimSpace(api::bodyText(body, "person")));
   const auto* p = name.empty() ? nullptr : accounting::personNamed(persons, name);
   if (!p) return api::ok(JsonObject{{"known", false}});
   auto s = loyaltySettings(ctx.store);
@@ -457,7 +422,7 @@ Json saleInfo(api::Context& ctx, const JsonObject& body) {
   std::string tier = tierOf(totals.total, s);
   double points = availablePoints(totals.total, jsonNumberOr(*p, "pointsRedeemed", 0), s);
   auto discount = suggestedDiscount(totals.total, isBirthdayToday(jsonString(*p, "birthDate"), i18n::todayJalali()), s);
-  double q = redeemablePoints(num(body, "amount"), points, s);
+  double q = redeemablePoints(api::bodyNumber(body, "amount"), points, s);
   double value = accounting::money(q * s.redeemEach);
   double balance = accounting::moneyOf(*p, "balance");
   std::string qText = i18n::localDigits(q);
@@ -483,7 +448,7 @@ Json saleInfo(api::Context& ctx, const JsonObject& body) {
 // The QR code of a text as one SVG path over a square of `size` modules (quiet zone
 // included), for the member card.
 Json qr(api::Context&, const JsonObject& body) {
-  auto block = sales::qrBlock(str(body, "text"), 140);
+  auto block = sales::qrBlock(api::bodyText(body, "text"), 140);
   if (!block) return api::ok(JsonObject{{"path", ""}, {"size", 0}});
   constexpr int quiet = 4;
   std::string path;

@@ -5,6 +5,7 @@
 
 #include "accounting/money.hpp"
 #include "accounting/persons.hpp"
+#include "core/api/body_fields.hpp"
 #include "core/i18n/dates.hpp"
 #include "core/i18n/input_format.hpp"
 #include "core/i18n/messages.hpp"
@@ -31,21 +32,6 @@ JsonObject* findCoupon(JsonArray& coupons, std::string_view code) {
   for (auto& v : coupons)
     if (usable(v) && jsonString(v.get_object(), "id") == c) return &v.as_object();
   return nullptr;
-}
-
-// A field typed as a number or as text (local digits and marks); 0 when unreadable.
-double numberField(const JsonObject& body, std::string_view field) {
-  const Json* v = body.if_contains(field);
-  if (!v) return 0;
-  if (v->is_string()) {
-    std::string_view typed = v->get_string();
-    bool negative = i18n::trimSpace(typed).starts_with('-');
-    double n = i18n::numberOfText(i18n::numberInputRead(typed, i18n::NumberMode::Decimal));
-    if (!std::isfinite(n)) return 0;
-    return negative ? -n : n;
-  }
-  auto n = jsonNumber(*v);
-  return n && std::isfinite(*n) ? *n : 0;
 }
 
 }  // namespace
@@ -91,8 +77,8 @@ CouponInput parseCouponInput(const JsonObject& body) {
   CouponInput in;
   in.code = std::string(jsonString(body, "code"));
   in.kind = std::string(jsonString(body, "kind"));
-  in.value = numberField(body, "value");
-  in.cap = numberField(body, "cap");
+  in.value = api::bodyNumber(body, "value");
+  in.cap = api::bodyNumber(body, "cap");
   in.expires = std::string(jsonString(body, "expires"));
   in.note = std::string(jsonString(body, "note"));
   return in;

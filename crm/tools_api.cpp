@@ -7,6 +7,7 @@
 #include "accounting/customer_numbers.hpp"
 #include "accounting/money.hpp"
 #include "accounting/persons.hpp"
+#include "core/api/body_fields.hpp"
 #include "core/api/registry.hpp"
 #include "core/i18n/dates.hpp"
 #include "core/i18n/messages.hpp"
@@ -22,6 +23,7 @@
 #include "core/store/tombstones.hpp"
 #include "core/store/workspaces.hpp"
 #include "core/undo/undo_api.hpp"
+#include "crm/club_access.hpp"
 #include "crm/club_figures.hpp"
 #include "crm/customer_tools.hpp"
 #include "crm/merge.hpp"
@@ -38,31 +40,8 @@ constexpr std::size_t kProfileShown = 12;
 
 std::string key(api::Context& ctx, std::string_view name) { return store::storeKey(ctx.store, name); }
 
-std::optional<Json> refuseRead(api::Context& ctx) {
-  if (auto r = locks::refuseSeller(ctx)) return r;
-  return locks::refuseSection(ctx, "persons");
-}
-
-std::optional<Json> refuseChange(api::Context& ctx) {
-  if (auto r = locks::refuseViewer(ctx)) return r;
-  return refuseRead(ctx);
-}
-
-std::string str(const JsonObject& body, std::string_view field) {
-  if (const auto* v = body.if_contains(field)) {
-    if (v->is_string()) return std::string(v->get_string());
-    if (auto n = jsonNumber(*v)) return i18n::numberText(*n);
-  }
-  return {};
-}
-
 std::string trimmedStr(const JsonObject& body, std::string_view field) {
-  return std::string(i18n::trimSpace(str(body, field)));
-}
-
-bool flag(const JsonObject& body, std::string_view field) {
-  const auto* v = body.if_contains(field);
-  return v && v->is_bool() && v->get_bool();
+  return std::string(i18n::trimSpace(api::bodyText(body, field)));
 }
 
 JsonArray storedPersons(api::Context& ctx) { return ctx.store.readList(key(ctx, "persons")); }
@@ -113,8 +92,8 @@ struct TypedForm {
 
 TypedForm readForm(const JsonObject& body) {
   TypedForm f;
-  f.form = {str(body, "source"), str(body, "target"),     str(body, "finalName"), str(body, "phone"),
-            str(body, "customerNo"), str(body, "note"), {}};
+  f.form = {api::bodyText(body, "source"), api::bodyText(body, "target"),     api::bodyText(body, "finalName"), api::bodyText(body, "phone"),
+            api::bodyText(body, "customerNo"), api::bodyText(body, "note"), {}};
   std::string birth = trimmedStr(body, "birthDate");
   if (!birth.empty()) {
     if (i18n::isValidInputDate(birth))
@@ -335,7 +314,7 @@ Json routeReply(const Route& r) {
 
 Json visitRouteOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseRead(ctx)) return *r;
-  return routeReply(route(ctx, str(body, "region")));
+  return routeReply(route(ctx, api::bodyText(body, "region")));
 }
 
 // Saves a region's order on this device: the given names, or the alphabetical order.
@@ -345,7 +324,7 @@ Json saveVisitRouteOp(api::Context& ctx, const JsonObject& body) {
   std::string region = trimmedStr(body, "region");
   if (region.empty()) return api::fail(i18n::t("common.error"));
   std::vector<std::string> names;
-  if (!flag(body, "alphabetical"))
+  if (!api::bodyFlag(body, "alphabetical"))
     if (const auto* n = body.if_contains("names"); n && n->is_array())
       for (const auto& v : n->get_array())
         if (v.is_string()) names.emplace_back(v.get_string());
@@ -360,7 +339,7 @@ Json saveVisitRouteOp(api::Context& ctx, const JsonObject& body) {
 
 Json visitRouteDocOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseRead(ctx)) return *r;
-  Route r = route(ctx, str(body, "region"));
+  Route r = route(ctx, api::bodyText(body, "region"));
   std::string shop = shell::shopName(ctx.store);
   auto doc = sales::makeDocument(shop.empty() ? "Veldo" : shop, i18n::t("accounting.vrTitle") + " — " + r.region);
   sales::TableBlock table;
