@@ -119,7 +119,9 @@ std::string keyIdText(const KeyId& id) {
     text += digits[id[i] >> 4];
     text += digits[id[i] & 0xf];
   }
-  return text;
+  // minisign prints the id as a number: no leading zeros.
+  std::size_t lead = text.find_first_not_of('0');
+  return lead == std::string::npos ? std::string("0") : text.substr(lead);
 }
 
 std::optional<PublicKey> parsePublicKey(std::string_view text, std::string* error) {

@@ -51,7 +51,8 @@ std::string verify(const PublicKey& key, const Signature& signature, std::string
 // match, the signature verifies and the global signature verifies; else the reason.
 std::string verify(std::string_view publicKeyText, std::string_view signatureText, std::string_view message);
 
-// The key id as minisign prints it (16 upper-case hex digits, the bytes in reverse order).
+// The key id as minisign prints it: the bytes in reverse order as upper-case hex, without
+// leading zeros.
 std::string keyIdText(const KeyId& id);
 
 }  // namespace veldo::host::minisign
