@@ -3,7 +3,7 @@
 // debtors report and the accounts tab show the same figures.
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, startVeldo, text } from './helpers.mjs';
+import { firstRun, launchBrowser, startVeldo, text } from './helpers.mjs';
 
 let browser;
 before(async () => {
@@ -13,29 +13,10 @@ after(async () => browser?.close());
 
 const t = (key) => text('fa', key);
 
-async function firstRun(veldo) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
-  context.setDefaultTimeout(10000);
-  const page = await context.newPage();
-  await page.goto(veldo.url);
-  await page.getByRole('button', { name: 'فارسی', exact: true }).click();
-  const boxes = page.getByRole('checkbox');
-  await boxes.first().waitFor();
-  for (let i = 0; i < 3; i++) await boxes.nth(i).check();
-  await page.getByRole('button', { name: t('legal.continue'), exact: true }).click();
-  await page.getByText(t('legal.appearTitle'), { exact: true }).waitFor();
-  await page.getByRole('button', { name: t('legal.continue'), exact: true }).click();
-  await page.getByRole('radio', { name: '(EUR)' }).check();
-  await page.getByRole('button', { name: t('langPick.done'), exact: true }).click();
-  await page.getByRole('button', { name: t('tour.skip'), exact: true }).click();
-  await page.getByRole('button', { name: t('tour.skip'), exact: true }).waitFor({ state: 'detached' });
-  return { context, page };
-}
-
 test('a party, a manual debt and a split settlement agree in every view', async () => {
   const veldo = await startVeldo();
   try {
-    const { context, page } = await firstRun(veldo);
+    const { context, page } = await firstRun(browser, veldo);
     const today = (await (await context.request.post(`${veldo.origin}/api/i18n.today`, { data: {} })).json()).today;
     await page.locator('.side-menu').getByRole('button', { name: t('menu.accounting') }).first().click();
 

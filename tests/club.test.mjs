@@ -3,7 +3,7 @@
 // member card shows the member number with its QR code; a club setting moves the tier.
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, startVeldo, text } from './helpers.mjs';
+import { firstRun, launchBrowser, startVeldo, text } from './helpers.mjs';
 
 let browser;
 before(async () => {
@@ -13,33 +13,13 @@ after(async () => browser?.close());
 
 const t = (key) => text('fa', key);
 
-async function firstRun(veldo) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
-  context.setDefaultTimeout(10000);
-  const page = await context.newPage();
-  await page.goto(veldo.url);
-  await page.getByRole('button', { name: 'فارسی', exact: true }).click();
-  const boxes = page.getByRole('checkbox');
-  await boxes.first().waitFor();
-  for (let i = 0; i < 3; i++) await boxes.nth(i).check();
-  await page.getByRole('button', { name: t('legal.continue'), exact: true }).click();
-  await page.getByText(t('legal.appearTitle'), { exact: true }).waitFor();
-  await page.getByRole('button', { name: t('legal.continue'), exact: true }).click();
-  await page.getByRole('radio', { name: '(EUR)' }).check();
-  await page.getByRole('button', { name: t('langPick.done'), exact: true }).click();
-  await page.getByRole('button', { name: t('tour.skip'), exact: true }).click();
-  await page.getByRole('button', { name: t('tour.skip'), exact: true }).waitFor({ state: 'detached' });
-  const api = async (op, body = {}) => (await context.request.post(`${veldo.origin}/api/${op}`, { data: body })).json();
-  return { context, page, api };
-}
-
 const menu = (page, key) => page.locator('.side-menu').getByRole('button', { name: t(key) }).first().click();
 const fieldOf = (form, field) => form.locator(`[data-field="${field}"]`).first();
 
 test('in Persian: a customer of one sale in the club, tags, member card and a tier setting', async () => {
   const veldo = await startVeldo();
   try {
-    const { context, page, api } = await firstRun(veldo);
+    const { context, page, api } = await firstRun(browser, veldo);
     // A product in stock, so that the sale is the only step made on the page.
     const product = await api('products.create', { name: 'چای', unit: 'بسته', type: 'خوراکی', sellPrice: 20000 });
     assert.ok(product.ok, JSON.stringify(product));

@@ -3,7 +3,7 @@
 // the base record's name, and the toast's undo brings both records back.
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, startVeldo, text } from './helpers.mjs';
+import { firstRun, launchBrowser, startVeldo, text } from './helpers.mjs';
 
 let browser;
 before(async () => {
@@ -16,30 +16,10 @@ const t = (key) => text('fa', key);
 // Repeated presses within 1200 ms are ignored by design; a person pressing again waits.
 const GUARD_MS = 1300;
 
-async function firstRun(veldo) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
-  context.setDefaultTimeout(10000);
-  const page = await context.newPage();
-  await page.goto(veldo.url);
-  await page.getByRole('button', { name: 'فارسی', exact: true }).click();
-  const boxes = page.getByRole('checkbox');
-  await boxes.first().waitFor();
-  for (let i = 0; i < 3; i++) await boxes.nth(i).check();
-  await page.getByRole('button', { name: t('legal.continue'), exact: true }).click();
-  await page.getByText(t('legal.appearTitle'), { exact: true }).waitFor();
-  await page.getByRole('button', { name: t('legal.continue'), exact: true }).click();
-  await page.getByRole('radio', { name: '(EUR)' }).check();
-  await page.getByRole('button', { name: t('langPick.done'), exact: true }).click();
-  await page.getByRole('button', { name: t('tour.skip'), exact: true }).click();
-  await page.getByRole('button', { name: t('tour.skip'), exact: true }).waitFor({ state: 'detached' });
-  return { context, page };
-}
-
 test('two records of one customer are merged with their balances, and undo brings both back', async () => {
   const veldo = await startVeldo();
   try {
-    const { context, page } = await firstRun(veldo);
-    const api = async (op, body = {}) => (await context.request.post(`${veldo.origin}/api/${op}`, { data: body })).json();
+    const { context, page, api } = await firstRun(browser, veldo);
     await page.locator('.side-menu').getByRole('button', { name: t('menu.accounting') }).first().click();
     await page.getByRole('tab', { name: t('accounting.tabsPersons') }).first().click();
     await page.locator('[data-subviews="parties"]').getByRole('tab', { name: t('accounting.tabsClub') }).click();

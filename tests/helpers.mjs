@@ -69,3 +69,39 @@ export function text(lang, key) {
 
 // Where screenshots go: outside the repository.
 export const artifactsDir = process.env.VELDO_ARTIFACTS ?? join(tmpdir(), 'veldo-artifacts');
+
+export const LANG_BUTTON = { fa: 'فارسی', en: 'English', ar: 'العربية' };
+
+// Walks the first run as a new user would in a new browser context: the language, the
+// three legal documents, appearance and currency, then skips the tour. `currency: null`
+// keeps the offered currency; `onLegal(page, t)` runs on the legal step before the three
+// boxes are ticked; `permissions` are granted to the program's origin.
+export async function firstRun(browser, veldo, {
+  lang = 'fa', currency = 'EUR', viewport = { width: 1280, height: 900 }, permissions = [], onLegal,
+} = {}) {
+  const context = await browser.newContext({ viewport });
+  context.setDefaultTimeout(10000);
+  if (permissions.length) await context.grantPermissions(permissions, { origin: veldo.origin });
+  const page = await context.newPage();
+  const t = (key) => text(lang, key);
+  await page.goto(veldo.url);
+  await page.getByRole('button', { name: LANG_BUTTON[lang], exact: true }).click();
+  await page.waitForFunction((l) => document.documentElement.lang === l, lang);
+
+  await page.getByText(t('legal.title'), { exact: true }).waitFor();
+  if (onLegal) await onLegal(page, t);
+  const boxes = page.getByRole('checkbox');
+  for (let i = 0; i < 3; i++) await boxes.nth(i).check();
+  await page.getByRole('button', { name: t('legal.continue'), exact: true }).click();
+
+  await page.getByText(t('legal.appearTitle'), { exact: true }).waitFor();
+  await page.getByRole('button', { name: t('legal.continue'), exact: true }).click();
+  await page.getByText(t('langPick.curTitle'), { exact: true }).waitFor();
+  if (currency) await page.getByRole('radio', { name: `(${currency})` }).check();
+  await page.getByRole('button', { name: t('langPick.done'), exact: true }).click();
+
+  await page.getByRole('button', { name: t('tour.skip'), exact: true }).click();
+  await page.getByRole('button', { name: t('tour.skip'), exact: true }).waitFor({ state: 'detached' });
+  const api = async (op, body = {}) => (await context.request.post(`${veldo.origin}/api/${op}`, { data: body })).json();
+  return { context, page, t, api };
+}

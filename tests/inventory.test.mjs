@@ -5,7 +5,7 @@ import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { artifactsDir, launchBrowser, startVeldo, text } from './helpers.mjs';
+import { artifactsDir, firstRun, launchBrowser, startVeldo, text } from './helpers.mjs';
 
 let browser;
 before(async () => {
@@ -15,27 +15,6 @@ before(async () => {
 after(async () => browser?.close());
 
 const t = (key) => text('fa', key);
-
-// The first run in Persian with euros (money with cents), the tour skipped.
-async function firstRun(veldo) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
-  context.setDefaultTimeout(10000);
-  const page = await context.newPage();
-  await page.goto(veldo.url);
-  await page.getByRole('button', { name: 'فارسی', exact: true }).click();
-  const boxes = page.getByRole('checkbox');
-  await boxes.first().waitFor();
-  for (let i = 0; i < 3; i++) await boxes.nth(i).check();
-  await page.getByRole('button', { name: t('legal.continue'), exact: true }).click();
-  await page.getByText(t('legal.appearTitle'), { exact: true }).waitFor();
-  await page.getByRole('button', { name: t('legal.continue'), exact: true }).click();
-  await page.getByRole('radio', { name: '(EUR)' }).check();
-  await page.getByRole('button', { name: t('langPick.done'), exact: true }).click();
-  await page.getByRole('button', { name: t('tour.skip'), exact: true }).click();
-  await page.getByRole('button', { name: t('tour.skip'), exact: true }).waitFor({ state: 'detached' });
-  const api = async (op, body = {}) => (await context.request.post(`${veldo.origin}/api/${op}`, { data: body })).json();
-  return { context, page, api };
-}
 
 const menu = (page, key) => page.locator('.side-menu').getByRole('button', { name: t(key) }).first().click();
 
@@ -64,7 +43,7 @@ async function figures(api, productId) {
 test('in Persian: one sale from the product to the undo of the sale', async () => {
   const veldo = await startVeldo();
   try {
-    const { page, api } = await firstRun(veldo);
+    const { page, api } = await firstRun(browser, veldo);
     // The coupon of the sale, made on the loyalty club screen: 5 % of the amount, at most 50.
     await menu(page, 'menu.accounting');
     await page.locator('[data-subviews="parties"]').getByRole('tab', { name: t('accounting.tabsClub'), exact: true }).click();
@@ -160,7 +139,7 @@ test('in Persian: one sale from the product to the undo of the sale', async () =
 test('F2 and F3 focus the product choices; the drawer opens from both lists and closes', async () => {
   const veldo = await startVeldo();
   try {
-    const { page, api } = await firstRun(veldo);
+    const { page, api } = await firstRun(browser, veldo);
     const created = await api('products.create', { name: 'چای', unit: 'بسته', seller: '', type: 'نوشیدنی', sellPrice: '90', buyPrice: '70' });
     assert.equal(created.ok, true, created.error);
     const { today } = await api('i18n.today');
@@ -206,7 +185,7 @@ test('F2 and F3 focus the product choices; the drawer opens from both lists and 
 test('by the sub-unit: 1500 grams come in as 2 kilograms, 300 grams are refused; a dearer entry offers the new buy price; the customer picker', async () => {
   const veldo = await startVeldo();
   try {
-    const { page, api } = await firstRun(veldo);
+    const { page, api } = await firstRun(browser, veldo);
     const created = await api('products.create', { name: 'قند', unit: 'کیلوگرم', subUnit: 'گرم', subFactor: '1000', seller: 'گلستان', type: 'خوراکی', sellPrice: '15', buyPrice: '10' });
     assert.equal(created.ok, true, created.error);
     await menu(page, 'menu.inventory');

@@ -4,7 +4,7 @@
 // forgotten PIN, and the idle lock on a short timer.
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, startVeldo, text } from './helpers.mjs';
+import { firstRun, launchBrowser, startVeldo, text } from './helpers.mjs';
 
 let browser;
 before(async () => {
@@ -26,20 +26,6 @@ function callFromPage(page, op, body = {}) {
   );
 }
 
-// Walks the first run in Persian and closes the tour.
-async function firstRun(page) {
-  await page.getByRole('button', { name: 'فارسی', exact: true }).click();
-  await page.waitForFunction(() => document.documentElement.lang === 'fa');
-  const boxes = page.getByRole('checkbox');
-  await boxes.first().waitFor();
-  for (let i = 0; i < 3; i++) await boxes.nth(i).check();
-  await page.getByRole('button', { name: t('legal.continue'), exact: true }).click();
-  await page.getByRole('button', { name: t('legal.continue'), exact: true }).click();
-  await page.getByRole('button', { name: t('langPick.done'), exact: true }).click();
-  await page.getByRole('button', { name: t('tour.skip'), exact: true }).click();
-  await page.getByRole('button', { name: t('tour.skip'), exact: true }).waitFor({ state: 'detached' });
-}
-
 async function unlock(page, pin) {
   const field = page.getByRole('dialog').locator('input[type="password"]');
   await field.fill(pin);
@@ -51,11 +37,7 @@ const lockTitle = (page) => page.getByRole('heading', { name: t('pin.enter'), ex
 test('a PIN set in Settings locks the reloaded page; only the right PIN or the recovery code opens it', async () => {
   const veldo = await startVeldo();
   try {
-    const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
-    context.setDefaultTimeout(10000);
-    const page = await context.newPage();
-    await page.goto(veldo.url);
-    await firstRun(page);
+    const { context, page } = await firstRun(browser, veldo, { viewport: { width: 1280, height: 800 }, currency: null });
 
     await page.locator('.side-menu').getByRole('button', { name: t('menu.settings') }).click();
     await page.getByRole('tab', { name: t('settings.tabs.security'), exact: true }).click();

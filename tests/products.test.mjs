@@ -4,7 +4,7 @@ import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { artifactsDir, launchBrowser, startVeldo, text } from './helpers.mjs';
+import { artifactsDir, firstRun, launchBrowser, startVeldo, text } from './helpers.mjs';
 
 let browser;
 before(async () => {
@@ -14,26 +14,6 @@ before(async () => {
 after(async () => browser?.close());
 
 const t = (key) => text('fa', key);
-
-// The first run in Persian, as a new user walks it, with the tour skipped.
-async function firstRun(veldo) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
-  context.setDefaultTimeout(10000);
-  const page = await context.newPage();
-  await page.goto(veldo.url);
-  await page.getByRole('button', { name: 'فارسی', exact: true }).click();
-  await page.getByText(t('legal.title'), { exact: true }).waitFor();
-  const boxes = page.getByRole('checkbox');
-  for (let i = 0; i < 3; i++) await boxes.nth(i).check();
-  await page.getByRole('button', { name: t('legal.continue'), exact: true }).click();
-  await page.getByText(t('legal.appearTitle'), { exact: true }).waitFor();
-  await page.getByRole('button', { name: t('legal.continue'), exact: true }).click();
-  await page.getByText(t('langPick.curTitle'), { exact: true }).waitFor();
-  await page.getByRole('button', { name: t('langPick.done'), exact: true }).click();
-  await page.getByRole('button', { name: t('tour.skip'), exact: true }).click();
-  await page.getByRole('button', { name: t('tour.skip'), exact: true }).waitFor({ state: 'detached' });
-  return { context, page };
-}
 
 async function fill(page, placeholder, value) {
   await page.getByPlaceholder(placeholder).first().fill(value);
@@ -52,7 +32,7 @@ async function define(page, { name, unit, seller, type, sell, buy }) {
 test('in Persian: define, edit, search and delete a product', async () => {
   const veldo = await startVeldo();
   try {
-    const { context, page } = await firstRun(veldo);
+    const { context, page } = await firstRun(browser, veldo, { currency: null });
     const view = async (body = {}) =>
       (await (await context.request.post(`${veldo.origin}/api/products.view`, { data: body })).json());
 

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { artifactsDir, launchBrowser, startVeldo, text } from './helpers.mjs';
+import { artifactsDir, firstRun, launchBrowser, startVeldo } from './helpers.mjs';
 
 let browser;
 before(async () => {
@@ -15,48 +15,26 @@ before(async () => {
 });
 after(async () => browser?.close());
 
-const LANG_BUTTON = { fa: 'فارسی', en: 'English', ar: 'العربية' };
 const PERSIAN_DIGIT = /[۰-۹]/;
 
-// Walks the first run as a new user would and closes the tour; returns the page.
-async function firstRun(veldo, lang, { viewport = { width: 1280, height: 800 }, currency = 'EUR' } = {}) {
-  const context = await browser.newContext({ viewport });
-  context.setDefaultTimeout(10000);
-  const page = await context.newPage();
-  await page.goto(veldo.url);
-  await page.getByRole('button', { name: LANG_BUTTON[lang], exact: true }).click();
-  await page.waitForFunction((l) => document.documentElement.lang === l, lang);
-  const t = (key) => text(lang, key);
-
-  // Legal step: no way back to the language, and no way on before all three are accepted.
-  await page.getByText(t('legal.title'), { exact: true }).waitFor();
+// Legal step: no way back to the language, and no way on before all three are accepted.
+async function legalRules(page, t) {
   assert.equal(await page.getByRole('button', { name: t('legal.back'), exact: true }).count(), 0);
   await page.getByText(t('legal.needAll'), { exact: true }).waitFor();
   await page.getByRole('button', { name: t('legal.continue'), exact: true }).click({ force: true });
   await page.getByText(t('legal.title'), { exact: true }).waitFor(); // still here
-  const boxes = page.getByRole('checkbox');
-  assert.equal(await boxes.count(), 3);
-  for (let i = 0; i < 3; i++) await boxes.nth(i).check();
-  await page.getByRole('button', { name: t('legal.continue'), exact: true }).click();
-
-  // Appearance, then currency.
-  await page.getByText(t('legal.appearTitle'), { exact: true }).waitFor();
-  await page.getByRole('button', { name: t('legal.continue'), exact: true }).click();
-  await page.getByText(t('langPick.curTitle'), { exact: true }).waitFor();
-  await page.getByRole('radio', { name: `(${currency})` }).check();
-  await page.getByRole('button', { name: t('langPick.done'), exact: true }).click();
-
-  // The guided tour follows; skip it.
-  await page.getByRole('button', { name: t('tour.skip'), exact: true }).click();
-  await page.getByRole('button', { name: t('tour.skip'), exact: true }).waitFor({ state: 'detached' });
-  return { context, page, t };
+  assert.equal(await page.getByRole('checkbox').count(), 3);
 }
+
+// The first run in `lang` with euros and the tour skipped; the legal rules checked on the way.
+const walk = (veldo, lang, options = {}) =>
+  firstRun(browser, veldo, { lang, viewport: { width: 1280, height: 800 }, onLegal: legalRules, ...options });
 
 for (const lang of ['fa', 'en', 'ar']) {
   test(`first run in ${lang}: direction, digits, legal rules and the stored currency`, async () => {
     const veldo = await startVeldo();
     try {
-      const { context, page } = await firstRun(veldo, lang);
+      const { context, page } = await walk(veldo, lang);
       assert.equal(await page.getAttribute('html', 'dir'), lang === 'en' ? 'ltr' : 'rtl');
       const clock = page.locator('.header-clock').first();
       await clock.waitFor();
@@ -84,7 +62,7 @@ for (const lang of ['fa', 'en', 'ar']) {
 test('navigation by menu and by Alt+digit follows the visible pages', async () => {
   const veldo = await startVeldo();
   try {
-    const { context, page, t } = await firstRun(veldo, 'en');
+    const { context, page, t } = await walk(veldo, 'en');
     const menu = page.locator('.side-menu');
     await menu.getByRole('button', { name: t('menu.settings') }).first().click();
     await page.getByText(t('settings.tabs.general'), { exact: true }).first().waitFor();
@@ -106,7 +84,7 @@ test('navigation by menu and by Alt+digit follows the visible pages', async () =
 test('the palette keeps recent queries: none for an empty close, one entry per query', async () => {
   const veldo = await startVeldo();
   try {
-    const { context, page, t } = await firstRun(veldo, 'en');
+    const { context, page, t } = await walk(veldo, 'en');
     const recent = async () =>
       (await (await context.request.post(`${veldo.origin}/api/palette.recent`, { data: {} })).json()).recent;
     const search = page.getByPlaceholder(t('palette.placeholder'));
@@ -137,7 +115,7 @@ test('the palette keeps recent queries: none for an empty close, one entry per q
 test('narrow screens show the bottom bar with the visible bottom-bar pages and More', async () => {
   const veldo = await startVeldo();
   try {
-    const { context, page, t } = await firstRun(veldo, 'fa', { viewport: { width: 390, height: 844 } });
+    const { context, page, t } = await walk(veldo, 'fa', { viewport: { width: 390, height: 844 } });
     const bar = page.locator('.bottom-bar').first();
     await bar.waitFor();
     assert.ok(await bar.getByText(t('menu.home'), { exact: true }).isVisible());
@@ -153,7 +131,7 @@ test('a stored preference survives a restart; a damaged one falls back to its de
   let veldo = await startVeldo();
   const dataDir = veldo.dataDir;
   try {
-    const first = await firstRun(veldo, 'en');
+    const first = await walk(veldo, 'en');
     await first.context.request.post(`${veldo.origin}/api/settings.update`, { data: { theme: 'light' } });
     await first.context.request.post(`${veldo.origin}/api/prefs.set`, {
       data: { key: 'veldo:ui:menuCollapsed', value: true },
