@@ -29,6 +29,7 @@
 #include "crm/club_figures.hpp"
 #include "crm/loyalty.hpp"
 #include "crm/purchases.hpp"
+#include "crm/sale_loyalty.hpp"
 #include "crm/visits.hpp"
 #include "sales/csv.hpp"
 #include "sales/document.hpp"
@@ -417,32 +418,8 @@ Json saleInfo(api::Context& ctx, const JsonObject& body) {
   std::string name(i18n::trimSpace(api::bodyText(body, "person")));
   const auto* p = name.empty() ? nullptr : accounting::personNamed(persons, name);
   if (!p) return api::ok(JsonObject{{"known", false}});
-  auto s = loyaltySettings(ctx.store);
-  auto totals = oneCustomerTotals(ctx, name);
-  std::string tier = tierOf(totals.total, s);
-  double points = availablePoints(totals.total, jsonNumberOr(*p, "pointsRedeemed", 0), s);
-  auto discount = suggestedDiscount(totals.total, isBirthdayToday(jsonString(*p, "birthDate"), i18n::todayJalali()), s);
-  double q = redeemablePoints(api::bodyNumber(body, "amount"), points, s);
-  double value = accounting::money(q * s.redeemEach);
-  double balance = accounting::moneyOf(*p, "balance");
-  std::string qText = i18n::localDigits(q);
-  return api::ok(JsonObject{
-      {"known", true},
-      {"tier", tier},
-      {"tierText", i18n::t(tierLabelKey(tier))},
-      {"points", points},
-      {"pointsText", i18n::localDigits(points)},
-      {"suggestedPct", discount.percent},
-      {"suggestedReason", discount.reason},
-      {"applyTierText", discount.percent > 0 ? i18n::fill(i18n::t("club.applyTier"),
-                                                          {{"p", i18n::localDigits(discount.percent)}})
-                                             : std::string()},
-      {"redeemable", q},
-      {"redeemValue", accounting::moneyJson(value)},
-      {"redeemText", q > 0 ? i18n::t("club.redeemUse") + ": " + qText + " → " + i18n::formatMoney(value)
-                           : std::string()},
-      {"balance", accounting::moneyJson(balance)},
-      {"balanceText", i18n::formatMoney(balance)}});
+  return api::ok(saleLoyalty(*p, oneCustomerTotals(ctx, name).total, api::bodyNumber(body, "amount"),
+                             loyaltySettings(ctx.store), i18n::todayJalali()));
 }
 
 // The QR code of a text as one SVG path over a square of `size` modules (quiet zone

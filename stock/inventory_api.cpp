@@ -22,9 +22,11 @@
 #include "core/store/store.hpp"
 #include "core/store/workspaces.hpp"
 #include "core/undo/undo_api.hpp"
+#include "crm/club_access.hpp"
 #include "crm/coupons.hpp"
 #include "crm/loyalty.hpp"
 #include "crm/purchases.hpp"
+#include "crm/sale_loyalty.hpp"
 #include "sales/csv.hpp"
 #include "sales/document.hpp"
 #include "sales/documents_api.hpp"
@@ -490,10 +492,15 @@ Json updateBuyOp(api::Context& ctx, const JsonObject& body) {
 
 // --- inventory.sell ----------------------------------------------------------------------
 
-// How many points the person may use on a sale of this amount. The purchase total comes
-// from the transactions' digest (kept between sales) and the service sales naming them.
-double redeemableFor(api::Context& ctx, const std::string& wid, const JsonObject& personRecord, double amount) {
-  std::string name(i18n::trimSpace(jsonString(personRecord, "name")));
+const JsonObject* personIn(const JsonArray& persons, std::string_view name) {
+  for (const auto& p : persons)
+    if (p.is_object() && jsonString(p.get_object(), "name") == name) return &p.get_object();
+  return nullptr;
+}
+
+// A customer's purchase total: the transactions' part from the digest (kept between
+// sales), the service sales naming them read directly (few, and not in the digest).
+double purchaseTotalOf(api::Context& ctx, const std::string& wid, const std::string& name) {
   std::string needle = boost::json::serialize(Json(name));
   needle = needle.substr(1, needle.size() - 2);
   JsonArray services;
@@ -504,18 +511,34 @@ double redeemableFor(api::Context& ctx, const std::string& wid, const JsonObject
   });
   Digest dg = digest(ctx, wid);
   auto bought = dg.data->purchased.find(name);
-  double total = accounting::addMoney(bought == dg.data->purchased.end() ? 0 : bought->second,
-                                      crm::purchaseTotals(name, {}, services).total);
+  return accounting::addMoney(bought == dg.data->purchased.end() ? 0 : bought->second,
+                              crm::purchaseTotals(name, {}, services).total);
+}
+
+// How many points the person may use on a sale of this amount.
+double redeemableFor(api::Context& ctx, const std::string& wid, const JsonObject& personRecord, double amount) {
+  std::string name(i18n::trimSpace(jsonString(personRecord, "name")));
   crm::LoyaltySettings settings = crm::loyaltySettings(ctx.store);
-  double available = crm::availablePoints(total, jsonNumberOr(personRecord, "pointsRedeemed", 0), settings);
+  double available = crm::availablePoints(purchaseTotalOf(ctx, wid, name),
+                                          jsonNumberOr(personRecord, "pointsRedeemed", 0), settings);
   return crm::redeemablePoints(amount, available, settings);
 }
 
-const JsonObject* personIn(const JsonArray& persons, std::string_view name) {
-  for (const auto& p : persons)
-    if (p.is_object() && jsonString(p.get_object(), "name") == name) return &p.get_object();
-  return nullptr;
+// The customer's club standing for the sale form, from the same kept totals as the sale's
+// points check, so that typing an amount never rescans the transactions. The club's data
+// is the persons' data: sellers and a locked persons section see none of it.
+Json saleInfoOp(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseRead(ctx)) return *r;
+  if (auto r = crm::refuseRead(ctx)) return *r;
+  std::string wid = store::currentWorkspace(ctx.store);
+  JsonArray persons = ctx.store.readList(key(wid, "persons"));
+  std::string name(i18n::trimSpace(jsonString(body, "person")));
+  const JsonObject* p = name.empty() ? nullptr : personIn(persons, name);
+  if (!p) return api::ok(JsonObject{{"known", false}});
+  return api::ok(crm::saleLoyalty(*p, purchaseTotalOf(ctx, wid, name), typedNumber(body, "amount"),
+                                  crm::loyaltySettings(ctx.store), i18n::todayJalali()));
 }
+
 
 Json sellOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseChange(ctx)) return *r;
@@ -700,6 +723,7 @@ void registerInventoryApi(api::Registry& registry) {
   registry.add("inventory.price", priceOp);
   registry.add("inventory.entry", entryOp);
   registry.add("inventory.updateBuy", updateBuyOp);
+  registry.add("inventory.saleInfo", saleInfoOp);
   registry.add("inventory.sell", sellOp);
   registry.add("inventory.stockList", stockListOp);
   registry.add("inventory.csv", csvOp);

@@ -13,6 +13,7 @@
 //   inventory.price {amount, discountPct, discount, coupon, taxPct}   the pricing preview
 //   inventory.entry {productId, qty, unit, jalaliDate, description, money?}  stock in (+ drift)
 //   inventory.updateBuy {productId, price}  the product's buy price
+//   inventory.saleInfo {person, amount}  the customer's club tier, points and loyalty offers
 //   inventory.sell {productId, qty, unit, jalaliDate, description, price, amount, discountPct,
 //                   discount, coupon, taxPct, cash, accountId, person, redeemPoints}
 //   inventory.stockList / inventory.csv / inventory.report / inventory.pdf {q, lowOnly, sort}

@@ -175,6 +175,12 @@ TEST_F(InventoryApi, PointsAreCheckedAndRedeemedWithTheSale) {
   EXPECT_EQ(error(call("inventory.sell", body(8))), i18n::t("inventory.pointsRefused"));
   ASSERT_TRUE(call("inventory.sell", body(7)).at("ok").as_bool());
   EXPECT_DOUBLE_EQ(redeemed(), 17);
+  // The sale form's club badge reads the same kept totals: 220,000 give 22 points, 5 left.
+  JsonObject info = call("inventory.saleInfo", JsonObject{{"person", "Reza"}, {"amount", "50000"}});
+  ASSERT_TRUE(info.at("ok").as_bool()) << error(info);
+  EXPECT_DOUBLE_EQ(info.at("points").to_number<double>(), 5);
+  EXPECT_DOUBLE_EQ(info.at("redeemable").to_number<double>(), 5);
+  EXPECT_FALSE(call("inventory.saleInfo", JsonObject{{"person", "Nobody"}}).at("known").as_bool());
   // Each sale's undo takes its points back with it.
   ASSERT_TRUE(call("undo.run").at("ok").as_bool());
   EXPECT_DOUBLE_EQ(redeemed(), 10);

@@ -455,7 +455,7 @@ export function StockOutForm({ view, draft, onSaved }: { view: InvView; draft: E
     }
     let live = true;
     const timer = setTimeout(() => {
-      void call<SaleInfo>('club.saleInfo', { person, amount: f.money.amount }).then((r) => {
+      void call<SaleInfo>('inventory.saleInfo', { person, amount: f.money.amount }).then((r) => {
         if (live) setLoyalty(r.ok && r.known ? r : null);
       });
     }, LOOKUP_DELAY_MS);
