@@ -1,10 +1,8 @@
 // Auto profile: tag suggestions from what each customer buys most and region suggestions
 // from matching leads (crm.autoProfile). Applying one (crm.applyProfile) adds the tag
 // and/or sets the region; an applied suggestion stays hidden for the rest of the session.
-import { useEffect, useState } from 'preact/hooks';
-import { call } from '../../web/src/api';
 import { useApp } from '../../web/src/app/context';
-import { toast } from '../../web/src/ui/toast';
+import { useOpView } from '../../web/src/useOpView';
 import { useReadOnly } from '../../core/locks/web/roles';
 import { submit } from '../../accounting/web/useAccCall';
 import './tools.css';
@@ -18,25 +16,14 @@ const applied: { person: string; tag: string; region: string }[] = [];
 export function AutoProfileCard({ revision }: { revision: number }) {
   const { msg } = useApp();
   const { readonly } = useReadOnly();
-  const [view, setView] = useState<ProfileView | null>(null);
-  const [again, setAgain] = useState(0);
-
-  useEffect(() => {
-    let live = true;
-    void call<ProfileView>('crm.autoProfile', { hidden: applied }).then((r) => {
-      if (!live) return;
-      if (!r.ok) return toast(r.error, 'error');
-      setView(r);
-    });
-    return () => { live = false; };
-  }, [revision, again]);
+  const [view, reload] = useOpView<ProfileView>('crm.autoProfile', { hidden: applied }, [revision]);
   if (!view) return null;
 
   const apply = async (s: Suggestion) => {
     const body = { person: s.person, tag: s.tag, region: s.region };
     if (await submit('crm.applyProfile', body)) {
       applied.push(body);
-      setAgain((n) => n + 1);
+      reload();
     }
   };
 

@@ -4,6 +4,7 @@
 // the page only draws it and sends the user's actions back.
 import { useEffect, useState } from 'preact/hooks';
 import { call } from '../../web/src/api';
+import { useOpView } from '../../web/src/useOpView';
 import { useApp } from '../../web/src/app/context';
 import { downloadText } from '../../web/src/csv';
 import { copyText } from '../../web/src/host';
@@ -230,19 +231,8 @@ function SettingsForm({ settings, readonly, saved }: { settings: Settings; reado
 export function ClubCard({ revision }: ClubCardProps) {
   const { msg } = useApp();
   const { readonly } = useReadOnly();
-  const [view, setView] = useState<ClubViewData | null>(null);
-  const [again, setAgain] = useState(0);
-  useEffect(() => {
-    let live = true;
-    void call<ClubViewData>('club.view', { appleTouch: appleTouch() }).then((r) => {
-      if (!live) return;
-      if (!r.ok) return toast(r.error, 'error');
-      setView(r);
-    });
-    return () => { live = false; };
-  }, [revision, again]);
+  const [view, reload] = useOpView<ClubViewData>('club.view', { appleTouch: appleTouch() }, [revision]);
   if (!view) return null;
-  const reload = () => setAgain((n) => n + 1);
   return (
     <div class="card club" data-card="club">
       <h2>{msg('club.title')}</h2>

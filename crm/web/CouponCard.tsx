@@ -2,8 +2,9 @@
 // order with each coupon's state, value, cap, expiry and what it has done on sales so
 // far. Codes, checks, dates and figures are the core's (crm.coupon*); creating, closing,
 // reopening and deleting are undoable.
-import { useEffect, useState } from 'preact/hooks';
+import { useState } from 'preact/hooks';
 import { call } from '../../web/src/api';
+import { useOpView } from '../../web/src/useOpView';
 import { useApp } from '../../web/src/app/context';
 import { confirmDialog } from '../../web/src/ui/confirm';
 import { DatePicker } from '../../web/src/ui/DatePicker';
@@ -74,19 +75,8 @@ function CouponForm({ saved }: { saved: () => void }) {
 export function CouponCard({ revision }: { revision: number }) {
   const { msg } = useApp();
   const { readonly, block } = useReadOnly();
-  const [list, setList] = useState<CouponRow[] | null>(null);
-  const [again, setAgain] = useState(0);
-  const reload = () => setAgain((n) => n + 1);
-
-  useEffect(() => {
-    let live = true;
-    void call<{ coupons: CouponRow[] }>('crm.coupons').then((r) => {
-      if (!live) return;
-      if (!r.ok) return toast(r.error, 'error');
-      setList(r.coupons);
-    });
-    return () => { live = false; };
-  }, [revision, again]);
+  const [view, reload] = useOpView<{ coupons: CouponRow[] }>('crm.coupons', {}, [revision]);
+  const list = view?.coupons ?? null;
 
   const toggle = async (c: CouponRow) => {
     if (await submit('crm.couponActive', { code: c.code, active: !c.active })) reload();

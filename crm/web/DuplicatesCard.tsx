@@ -3,11 +3,10 @@
 // chosen base record; saving runs the dry check (crm.mergeCheck), asks for confirmation
 // and then merges (crm.merge), which moves the whole history to the final name.
 import { useEffect, useState } from 'preact/hooks';
-import { call } from '../../web/src/api';
 import { useApp } from '../../web/src/app/context';
+import { useOpView } from '../../web/src/useOpView';
 import { confirmDialog } from '../../web/src/ui/confirm';
 import { DatePicker } from '../../web/src/ui/DatePicker';
-import { toast } from '../../web/src/ui/toast';
 import { useReadOnly } from '../../core/locks/web/roles';
 import { submit } from '../../accounting/web/useAccCall';
 import './tools.css';
@@ -85,19 +84,8 @@ function MergeForm({ pair, readonly, onDone, onCancel }: { pair: Pair; readonly:
 export function DuplicatesCard({ revision }: { revision: number }) {
   const { msg } = useApp();
   const { readonly } = useReadOnly();
-  const [view, setView] = useState<CandidatesView | null>(null);
   const [open, setOpen] = useState('');
-  const [again, setAgain] = useState(0);
-
-  useEffect(() => {
-    let live = true;
-    void call<CandidatesView>('crm.mergeCandidates').then((r) => {
-      if (!live) return;
-      if (!r.ok) return toast(r.error, 'error');
-      setView(r);
-    });
-    return () => { live = false; };
-  }, [revision, again]);
+  const [view, reload] = useOpView<CandidatesView>('crm.mergeCandidates', {}, [revision]);
   if (!view) return null;
 
   return (
@@ -119,7 +107,7 @@ export function DuplicatesCard({ revision }: { revision: number }) {
             </div>
             {open === k && (
               <MergeForm pair={p} readonly={readonly}
-                onDone={() => { setOpen(''); setAgain((n) => n + 1); }} onCancel={() => setOpen('')} />
+                onDone={() => { setOpen(''); reload(); }} onCancel={() => setOpen('')} />
             )}
           </div>
         );

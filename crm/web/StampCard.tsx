@@ -5,6 +5,7 @@
 // crm.stamps; stamp changes have no undo entry.
 import { useEffect, useState } from 'preact/hooks';
 import { call } from '../../web/src/api';
+import { useOpView } from '../../web/src/useOpView';
 import { useApp } from '../../web/src/app/context';
 import { confirmDialog } from '../../web/src/ui/confirm';
 import { NumberInput } from '../../web/src/ui/NumberInput';
@@ -29,20 +30,8 @@ export function StampCard({ revision }: { revision: number }) {
   const { msg } = useApp();
   const { readonly, block } = useReadOnly();
   const [q, setQ] = useState('');
-  const [view, setView] = useState<StampView | null>(null);
+  const [view, reload] = useOpView<StampView>('crm.stamps', { q }, [revision, q]);
   const [goal, setGoal] = useState('');
-  const [again, setAgain] = useState(0);
-  const reload = () => setAgain((n) => n + 1);
-
-  useEffect(() => {
-    let live = true;
-    void call<StampView>('crm.stamps', { q }).then((r) => {
-      if (!live) return;
-      if (!r.ok) return toast(r.error, 'error');
-      setView(r);
-    });
-    return () => { live = false; };
-  }, [revision, again, q]);
   useEffect(() => {
     if (view) setGoal(String(view.goal));
   }, [view?.goal]);

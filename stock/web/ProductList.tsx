@@ -18,7 +18,8 @@ import { useReadOnly } from '../../core/locks/web/roles';
 import { covers, sliceFor, visibleRows } from './listWindow';
 import { ShelfLabel } from './ShelfLabel';
 import { openProductDrawer } from './ProductDrawer';
-import { SORTS, SORT_LABEL, type ProductRow, type ProductsSort, type ProductsView, type ShelfLabelModel } from './productTypes';
+import { type ProductRow, type ProductsView, type ShelfLabelModel } from './productTypes';
+import { SortChoice, useListSort } from './SortChoice';
 
 const ROW_HEIGHT = 64;
 const ROW_HEIGHT_COMPACT = 45;
@@ -109,12 +110,11 @@ export function ProductList({ revision, canEdit, onEdit, onLabel, onDeleted }: {
   const app = useApp();
   const { msg } = app;
   const { block } = useReadOnly();
-  const [sort, setSort] = usePref<ProductsSort>('veldo:ui:productsSort', 'name');
+  const [sortKey, setSort] = useListSort('veldo:ui:productsSort');
   const [compactOwn, setCompact] = usePref<boolean>('veldo:ui:productsCompact', false);
   const [compactAll] = usePref<boolean>('veldo:ui:compactAll', false);
   const compact = compactOwn === true || compactAll === true;
   const rowHeight = compact ? ROW_HEIGHT_COMPACT : ROW_HEIGHT;
-  const sortKey: ProductsSort = SORTS.includes(sort) ? sort : 'name';
 
   const [q, setQ] = useState('');
   const [loaded, setLoaded] = useState<Loaded | null>(null);
@@ -277,13 +277,7 @@ export function ProductList({ revision, canEdit, onEdit, onLabel, onDeleted }: {
             </button>
           )}
         </div>
-        <select class="field products-sort" value={sortKey} aria-label={msg(SORT_LABEL[sortKey])} onChange={(e) => setSort(e.currentTarget.value as ProductsSort)}>
-          {SORTS.map((s) => (
-            <option key={s} value={s}>
-              {msg(SORT_LABEL[s])}
-            </option>
-          ))}
-        </select>
+        <SortChoice value={sortKey} onChange={setSort} />
         <label class="products-check">
           <input type="checkbox" checked={compactOwn === true} onChange={(e) => setCompact(e.currentTarget.checked)} />
           {msg('products.compact')}

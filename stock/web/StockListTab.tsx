@@ -15,7 +15,7 @@ import { Icon } from '../../web/src/ui/icons';
 import { toast } from '../../web/src/ui/toast';
 import { usePref } from '../../web/src/usePref';
 import { DocumentView, type DocumentModel } from '../../sales/web/DocumentView';
-import { SORTS, SORT_LABEL, type ProductsSort } from './productTypes';
+import { SortChoice, useListSort } from './SortChoice';
 
 export interface WeekDay {
   label: string;
@@ -159,10 +159,9 @@ function Row({ row, compact, onOpen, onHistory }: { row: StockRow; compact: bool
 
 export function StockListTab({ revision, onOpen }: { revision: number; onOpen: (id: string) => void }) {
   const app = useApp();
-  const [sort, setSort] = usePref<ProductsSort>('veldo:ui:stockSort', 'name');
+  const [sortKey, setSort] = useListSort('veldo:ui:stockSort');
   const [compactOwn, setCompact] = usePref<boolean>('veldo:ui:stockCompact', false);
   const compact = compactOwn === true || app.view.compactAll === true;
-  const sortKey: ProductsSort = SORTS.includes(sort) ? sort : 'name';
   const [q, setQ] = useState('');
   const [lowOnly, setLowOnly] = useState(false);
   const [list, setList] = useState<StockList | null>(null);
@@ -251,13 +250,7 @@ export function StockListTab({ revision, onOpen }: { revision: number; onOpen: (
           <input type="checkbox" checked={lowOnly} onChange={(e) => setLowOnly(e.currentTarget.checked)} />
           {msg('inventory.lowOnly')}
         </label>
-        <select class="field products-sort" value={sortKey} aria-label={msg(SORT_LABEL[sortKey])} onChange={(e) => setSort(e.currentTarget.value as ProductsSort)}>
-          {SORTS.map((s) => (
-            <option key={s} value={s}>
-              {msg(SORT_LABEL[s])}
-            </option>
-          ))}
-        </select>
+        <SortChoice value={sortKey} onChange={setSort} />
         <label class="products-check">
           <input type="checkbox" checked={compactOwn === true} onChange={(e) => setCompact(e.currentTarget.checked)} />
           {msg('inventory.compact')}
