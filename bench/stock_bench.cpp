@@ -11,6 +11,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "bench/generated_databases.hpp"
@@ -21,6 +22,7 @@
 #include "core/i18n/messages.hpp"
 #include "core/store/keys.hpp"
 #include "core/store/store.hpp"
+#include "core/undo/undo_api.hpp"
 #include "crm/loyalty.hpp"
 #include "stock/inventory_api.hpp"
 #include "stock/stock_rules.hpp"
@@ -172,9 +174,14 @@ void BM_PricedStockOutWholeStore(benchmark::State& state) {
 // check, stock-out, undo entry, one batch). Arg 1 also redeems a point: the points
 // available come from the customer's purchase total, kept in the page's one pass over the
 // transactions, which the page's first read (`inventory.view`, untimed) builds.
-// BM_InventoryStockList: the stock list tab; arg 0 after an outside change of the
-// transactions (the one pass over them is rebuilt), arg 1 on the kept pass.
-// BM_InventoryDrawer: one product's drawer (its records found by their text).
+// BM_InventoryStockList: the stock list tab over the 20,000 products; arg 0 after an
+// outside change of the transactions (another screen's stock entry, `stock.in`), arg 1 on
+// the kept pass, arg 2 after an undo (a stock entry with a note made on another screen,
+// then taken back by `undo.run`: the product's notes change twice). The changes are made
+// untimed; the kept pass takes them in record by record.
+// BM_InventoryDrawer: one product's drawer (its records found by their text); arg 0 the
+// benchmark's own product (a few hundred records, made by the runs above), arg 1 the
+// generated product with the most transactions.
 
 struct InventoryBench {
   api::Registry registry;
@@ -194,6 +201,7 @@ InventoryBench* inventoryBench(benchmark::State& state) {
     held->sale = prepare(*w, state);
     stock::registerInventoryApi(held->registry);
     stock::registerTransactionsApi(held->registry);
+    undo::registerUndoApi(held->registry);
     held->ctx = std::make_unique<api::Context>(api::Context{*w->store, held->events});
     store::Batch b(*w->store);
     b.put(key("coupons"), JsonObject{{"id", "BENCH5"}, {"kind", "amount"}, {"v", 5}, {"active", true}});
@@ -240,19 +248,46 @@ void BM_InventoryStockList(benchmark::State& state) {
   if (!b) return;
   JsonObject body{{"q", ""}, {"lowOnly", false}, {"sort", "name"}};
   JsonObject change{{"productId", kProductId}, {"qty", 1}, {"jalaliDate", kDate}};
+  JsonObject noted{{"productId", kProductId}, {"qty", 1}, {"jalaliDate", kDate}, {"description", "bench note"}};
   b->registry.call(*b->ctx, "inventory.stockList", body);
   std::vector<double> seconds;
   for (auto _ : state) {
-    if (state.range(0) == 0) b->registry.call(*b->ctx, "stock.in", change);  // untimed
+    // Untimed.
+    if (state.range(0) == 0) b->registry.call(*b->ctx, "stock.in", change);
+    if (state.range(0) == 2) {
+      b->registry.call(*b->ctx, "stock.in", noted);
+      b->registry.call(*b->ctx, "undo.run", JsonObject{});
+    }
     if (!timedCall(state, *b, "inventory.stockList", body, seconds)) break;
   }
   report(state, seconds);
 }
 
+// The product named by the most transactions (their first field after the id).
+std::string busiestProduct(store::Store& st) {
+  std::unordered_map<std::string, int> counts;
+  st.forEachRecordText(key("transactions"), [&](std::string_view, std::string_view text) {
+    auto at = text.find("\"productId\":\"");
+    if (at == std::string_view::npos) return true;
+    at += 13;
+    auto end = text.find('"', at);
+    if (end != std::string_view::npos) ++counts[std::string(text.substr(at, end - at))];
+    return true;
+  });
+  std::string best;
+  int most = 0;
+  for (const auto& [id, n] : counts)
+    if (n > most) {
+      most = n;
+      best = id;
+    }
+  return best;
+}
+
 void BM_InventoryDrawer(benchmark::State& state) {
   InventoryBench* b = inventoryBench(state);
   if (!b) return;
-  JsonObject body{{"productId", kProductId}};
+  JsonObject body{{"productId", state.range(0) == 0 ? std::string(kProductId) : busiestProduct(b->ctx->store)}};
   std::vector<double> seconds;
   for (auto _ : state)
     if (!timedCall(state, *b, "inventory.drawer", body, seconds)) break;
@@ -263,8 +298,8 @@ BENCHMARK(BM_PricedStockOut)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 BENCHMARK(BM_PricedStockOutWholeStore)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_InventorySell)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_InventorySell)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
-BENCHMARK(BM_InventoryStockList)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_InventoryDrawer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_InventoryStockList)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_InventoryDrawer)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

@@ -1,9 +1,13 @@
 #include "stock/inventory_api.hpp"
 
+#include <string.h>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "accounting/accounts.hpp"
 #include "accounting/money.hpp"
@@ -19,6 +23,7 @@
 #include "core/shell/tour.hpp"
 #include "core/store/clock.hpp"
 #include "core/store/keys.hpp"
+#include "core/store/record_text.hpp"
 #include "core/store/store.hpp"
 #include "core/store/workspaces.hpp"
 #include "core/undo/undo_api.hpp"
@@ -108,15 +113,36 @@ std::shared_ptr<const ProductIndex> catalog(api::Context& ctx, const std::string
 // The movements of the last 31 days (tiles, charts, forecasts), each product's newest 5
 // notes, the priced sales with a buyer (companions) and each buyer's purchase total (the
 // points a sale may redeem). Built from the record texts: only records that can matter
-// are parsed. Kept while the transactions key is unchanged and the day is the same; a
-// movement made here is added to it instead of a rebuild.
+// are parsed. Kept while the day is the same. The store tells which records of the
+// transactions change after that (this page's movements, an undo, another screen, a
+// sync), each with its text before: the next read takes each changed record's old text
+// out and puts its text now in, instead of a rebuild. A product whose notes a change
+// touches has its newest notes read again (only texts naming it are parsed). A change of
+// the whole key rebuilds.
 
 struct TransactionDigest {
   std::vector<Movement> recent;
+  std::vector<std::string> recentIds;  // the identity of each recent movement's record
   std::unordered_map<std::string, std::vector<NoteLine>> notes;  // newest first
   std::vector<CompanionSale> sales;
   std::unordered_map<std::string, double> purchased;  // trimmed person → purchase total
 };
+
+// The records changed since the digest was last brought up to date: each identity once,
+// with its text then (none when it was not there).
+struct ChangeLog {
+  bool whole = false;  // the key was written whole, or too much changed: rebuild
+  std::vector<std::pair<std::string, store::RecordText>> changed;
+  std::unordered_set<std::string> seen;
+  void clear() {
+    whole = false;
+    changed.clear();
+    seen.clear();
+  }
+};
+
+// Past this many changed records one pass over all of them costs less than the changes.
+constexpr std::size_t kMaxLoggedChanges = 50'000;
 
 struct DigestCache {
   std::weak_ptr<undo::UndoStack> owner;
@@ -124,6 +150,8 @@ struct DigestCache {
   std::string key, today;
   std::uint64_t version = 0;
   std::shared_ptr<TransactionDigest> digest;
+  std::shared_ptr<ChangeLog> log;
+  int listener = 0;
 };
 
 DigestCache& digestCache() {
@@ -131,10 +159,38 @@ DigestCache& digestCache() {
   return c;
 }
 
+int listenForChanges(store::Store& st, const std::string& k, const std::shared_ptr<ChangeLog>& log) {
+  std::weak_ptr<ChangeLog> weak = log;
+  return st.onReplace({[k](std::string_view key) { return key == k; },
+                       [weak](const store::Replaced& before) {
+                         auto l = weak.lock();
+                         if (!l || l->whole) return;
+                         if (before.what != store::Replaced::What::Record || l->changed.size() >= kMaxLoggedChanges) {
+                           l->clear();
+                           l->whole = true;
+                           return;
+                         }
+                         if (!l->seen.insert(std::string(before.identity)).second) return;
+                         l->changed.emplace_back(std::string(before.identity), before.existed && before.record
+                                                                                   ? *before.record
+                                                                                   : store::RecordText{});
+                       }});
+}
+
+bool contains(std::string_view text, std::string_view needle) {
+  return memmem(text.data(), text.size(), needle.data(), needle.size()) != nullptr;
+}
+
+std::size_t findText(std::string_view text, std::string_view needle, std::size_t from = 0) {
+  if (from > text.size()) return std::string_view::npos;
+  const void* at = memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
+  return at ? static_cast<std::size_t>(static_cast<const char*>(at) - text.data()) : std::string_view::npos;
+}
+
 // The text of a plain string field ("name":"value") of a compact record; nothing when it
 // is absent or holds an escape (the caller parses the record then).
 std::optional<std::string_view> textField(std::string_view text, std::string_view needle) {
-  auto at = text.find(needle);
+  auto at = findText(text, needle);
   if (at == std::string_view::npos) return std::nullopt;
   auto start = at + needle.size();
   auto end = text.find('"', start);
@@ -144,17 +200,30 @@ std::optional<std::string_view> textField(std::string_view text, std::string_vie
   return v;
 }
 
-void addToDigest(TransactionDigest& d, const JsonObject& record, std::string_view cutoff, bool front) {
-  Movement m = readMovement(record);
-  if (m.jalaliDate >= cutoff) d.recent.push_back(m);
-  if (auto n = noteLineOf(record)) {
-    auto& list = d.notes[m.productId];
-    if (front) {
-      list.insert(list.begin(), std::move(*n));
-      if (list.size() > kNotesPerProduct) list.pop_back();
-    } else if (list.size() < kNotesPerProduct) {
-      list.push_back(std::move(*n));
-    }
+// `"productId":"…"` as a record's text holds it.
+std::string productNeedle(std::string_view productId) {
+  std::string needle = "\"productId\":";
+  appendJsonString(needle, productId);
+  return needle;
+}
+
+// What a record adds besides its notes, and its note (front: the record is newer than
+// every other).
+void addNote(TransactionDigest& d, const std::string& productId, NoteLine note, bool front) {
+  auto& list = d.notes[productId];
+  if (front) {
+    list.insert(list.begin(), std::move(note));
+    if (list.size() > kNotesPerProduct) list.pop_back();
+  } else if (list.size() < kNotesPerProduct) {
+    list.push_back(std::move(note));
+  }
+}
+
+void addFigures(TransactionDigest& d, const JsonObject& record, const Movement& m, std::string_view identity,
+                std::string_view cutoff) {
+  if (m.jalaliDate >= cutoff) {
+    d.recent.push_back(m);
+    d.recentIds.emplace_back(identity);
   }
   if (auto s = companionSaleOf(record)) d.sales.push_back(std::move(*s));
   if (crm::isPurchaseTransaction(record))
@@ -165,30 +234,104 @@ void addToDigest(TransactionDigest& d, const JsonObject& record, std::string_vie
       }
 }
 
+// Takes out what addFigures put in for this record as it was.
+void takeFigures(TransactionDigest& d, const JsonObject& record, const Movement& m, std::string_view identity,
+                 std::string_view cutoff) {
+  if (m.jalaliDate >= cutoff)
+    for (std::size_t i = d.recentIds.size(); i-- > 0;)
+      if (d.recentIds[i] == identity) {
+        std::swap(d.recent[i], d.recent.back());
+        std::swap(d.recentIds[i], d.recentIds.back());
+        d.recent.pop_back();
+        d.recentIds.pop_back();
+        break;
+      }
+  if (auto s = companionSaleOf(record)) {
+    auto it = std::find_if(d.sales.begin(), d.sales.end(), [&](const CompanionSale& c) {
+      return c.productId == s->productId && c.person == s->person;
+    });
+    if (it != d.sales.end()) {
+      std::swap(*it, d.sales.back());
+      d.sales.pop_back();
+    }
+  }
+  if (crm::isPurchaseTransaction(record))
+    if (double a = crm::purchaseAmount(record); a > 0)
+      if (std::string_view who = crm::purchaserOf(record); !who.empty()) {
+        auto it = d.purchased.find(std::string(who));
+        if (it != d.purchased.end()) it->second = accounting::addMoney(it->second, -a);
+      }
+}
+
+void addToDigest(TransactionDigest& d, const JsonObject& record, std::string_view identity, std::string_view cutoff,
+                 bool front) {
+  Movement m = readMovement(record);
+  if (auto n = noteLineOf(record)) addNote(d, m.productId, std::move(*n), front);
+  addFigures(d, record, m, identity, cutoff);
+}
+
 std::shared_ptr<TransactionDigest> buildDigest(store::Store& st, const std::string& k, std::string_view cutoff) {
   auto d = std::make_shared<TransactionDigest>();
-  st.forEachRecordText(k, [&](std::string_view, std::string_view text) {
+  st.forEachRecordText(k, [&](std::string_view identity, std::string_view text) {
     bool mayMatter = false;
     auto date = textField(text, "\"jalaliDate\":\"");
     if (!date || *date >= cutoff) mayMatter = true;
-    if (!mayMatter && text.find("\"description\":\"") != std::string_view::npos) {
+    if (!mayMatter && contains(text, "\"description\":\"")) {
       auto pid = textField(text, "\"productId\":\"");
-      if (!pid || text.find("\"consumed\"") != std::string_view::npos) mayMatter = true;
+      if (!pid || contains(text, "\"consumed\"")) mayMatter = true;
       else {
         auto it = d->notes.find(std::string(*pid));
         mayMatter = it == d->notes.end() || it->second.size() < kNotesPerProduct;
       }
     }
-    if (!mayMatter && text.find("\"kind\":\"out\"") != std::string_view::npos &&
-        text.find("\"person\":\"") != std::string_view::npos && text.find("\"amount\":") != std::string_view::npos &&
-        text.find("\"refunded\":true") == std::string_view::npos)
+    if (!mayMatter && contains(text, "\"kind\":\"out\"") && contains(text, "\"person\":\"") &&
+        contains(text, "\"amount\":") && !contains(text, "\"refunded\":true"))
       mayMatter = true;
     if (!mayMatter) return true;
     if (auto parsed = parseJsonText(text); parsed && parsed->is_object())
-      addToDigest(*d, parsed->get_object(), cutoff, false);
+      addToDigest(*d, parsed->get_object(), identity, cutoff, false);
     return true;
   });
   return d;
+}
+
+// A product's newest notes, read again: only the texts naming it with a description are
+// parsed, and the walk stops at the fifth note.
+void reloadNotes(store::Store& st, const std::string& k, TransactionDigest& d, const std::string& productId) {
+  std::vector<NoteLine> list;
+  std::string needle = productNeedle(productId);
+  st.forEachRecordText(k, [&](std::string_view, std::string_view text) {
+    if (!contains(text, needle) || !contains(text, "\"description\":")) return true;
+    if (auto parsed = parseJsonText(text); parsed && parsed->is_object() &&
+                                           jsonString(parsed->get_object(), "productId") == productId)
+      if (auto n = noteLineOf(parsed->get_object())) list.push_back(std::move(*n));
+    return list.size() < kNotesPerProduct;
+  });
+  if (list.empty()) d.notes.erase(productId);
+  else d.notes[productId] = std::move(list);
+}
+
+// Brings the kept digest up to the store from the changes heard; false when it must be
+// rebuilt.
+bool catchUp(store::Store& st, DigestCache& c, std::string_view cutoff) {
+  if (!c.log || c.log->whole) return false;
+  TransactionDigest& d = *c.digest;
+  std::set<std::string> notesOf;  // products whose notes changed
+  auto apply = [&](const JsonObject& record, std::string_view identity, bool in) {
+    Movement m = readMovement(record);
+    if (noteLineOf(record)) notesOf.insert(m.productId);
+    if (in) addFigures(d, record, m, identity, cutoff);
+    else takeFigures(d, record, m, identity, cutoff);
+  };
+  for (const auto& [identity, before] : c.log->changed) {
+    if (before)
+      if (auto parsed = parseJsonText(before.text()); parsed && parsed->is_object())
+        apply(parsed->get_object(), identity, false);
+    if (auto now = st.getRecord(c.key, identity)) apply(*now, identity, true);
+  }
+  for (const auto& productId : notesOf) reloadNotes(st, c.key, d, productId);
+  c.log->clear();
+  return true;
 }
 
 struct Digest {
@@ -201,21 +344,41 @@ Digest digest(api::Context& ctx, const std::string& wid) {
   std::string cutoff = i18n::addDays(today, -kRecentDays).value_or("");
   std::string k = key(wid, "transactions");
   DigestCache& c = digestCache();
-  bool ours = c.digest && ctx.undo && c.owner.lock() == ctx.undo && c.store == &ctx.store && c.key == k &&
-              c.today == today;
-  if (ours && c.version == ctx.store.keyVersion(k)) return {c.digest, today, cutoff};
+  std::uint64_t version = ctx.store.keyVersion(k);
+  // The same store for certain: its undo stack, which it outlives, is the one the cache
+  // was made with.
+  bool ours = c.digest && ctx.undo && c.owner.lock() == ctx.undo && c.store == &ctx.store && c.key == k;
+  if (ours && c.today == today) {
+    if (c.version == version) return {c.digest, today, cutoff};
+    if (catchUp(ctx.store, c, cutoff)) {
+      c.version = version;
+      return {c.digest, today, cutoff};
+    }
+  }
+  if (!ctx.undo) return {buildDigest(ctx.store, k, cutoff), today, cutoff};
+  // A listener left on another store finds its log gone and does nothing.
+  if (ours && c.listener) ctx.store.offReplace(c.listener);
+  auto log = std::make_shared<ChangeLog>();
+  int listener = listenForChanges(ctx.store, k, log);
   auto d = buildDigest(ctx.store, k, cutoff);
-  if (ctx.undo) c = DigestCache{ctx.undo, &ctx.store, k, today, ctx.store.keyVersion(k), d};
+  c = DigestCache{ctx.undo, &ctx.store, k, today, version, d, log, listener};
   return {d, today, cutoff};
 }
 
-// After a movement of our own: the digest that was current before it takes the new record.
+// After a movement of our own, the newest record: when it is all that changed since the
+// digest was current, it goes in front of its product's notes without reading them again.
 void digestAfterWrite(api::Context& ctx, const std::string& wid, std::uint64_t before, const JsonObject& record) {
   DigestCache& c = digestCache();
   std::string k = key(wid, "transactions");
-  if (!c.digest || c.store != &ctx.store || c.key != k || c.version != before) return;
+  if (!c.digest || !c.log || c.store != &ctx.store || c.owner.lock() != ctx.undo || c.key != k ||
+      c.version != before)
+    return;
+  std::string_view identity = jsonString(record, "id");
+  const auto& changed = c.log->changed;
+  if (c.log->whole || changed.size() != 1 || changed[0].first != identity || changed[0].second) return;
   std::string cutoff = i18n::addDays(c.today, -kRecentDays).value_or("");
-  addToDigest(*c.digest, record, cutoff, true);
+  addToDigest(*c.digest, record, identity, cutoff, true);
+  c.log->clear();
   c.version = ctx.store.keyVersion(k);
 }
 
@@ -633,10 +796,13 @@ Json stockListOp(api::Context& ctx, const JsonObject& body) {
     rows.emplace_back(stockRow(*p, seller, f, n == dg.data->notes.end() ? noNotes : n->second));
   }
   std::size_t count = l.products.size();
-  return api::ok(JsonObject{{"count", static_cast<std::int64_t>(count)},
-                            {"countText", i18n::formatNumber(static_cast<double>(count))},
-                            {"week", weekChart(dg.data->recent, dg.today, WeekScale{})},
-                            {"rows", std::move(rows)}});
+  // Made whole here rather than through api::ok, which would copy every row once more.
+  JsonObject reply{{"ok", true},
+                   {"count", static_cast<std::int64_t>(count)},
+                   {"countText", i18n::formatNumber(static_cast<double>(count))},
+                   {"week", weekChart(dg.data->recent, dg.today, WeekScale{})}};
+  reply["rows"] = std::move(rows);
+  return reply;
 }
 
 Json csvOp(api::Context& ctx, const JsonObject& body) {
@@ -701,10 +867,10 @@ Json drawerOp(api::Context& ctx, const JsonObject& body) {
   const Product* p = products.find(productId);
   if (!p) return api::fail(i18n::t("errors.notFoundProduct"));
   // The product's records, newest first: only texts naming its id are parsed.
-  std::string needle = "\"productId\":" + boost::json::serialize(Json(productId));
+  std::string needle = productNeedle(productId);
   std::vector<JsonObject> records;
   ctx.store.forEachRecordText(key(wid, "transactions"), [&](std::string_view, std::string_view text) {
-    if (text.find(needle) == std::string_view::npos) return true;
+    if (!contains(text, needle)) return true;
     if (auto parsed = parseJsonText(text); parsed && parsed->is_object() &&
                                            jsonString(parsed->get_object(), "productId") == productId)
       records.push_back(std::move(parsed->get_object()));

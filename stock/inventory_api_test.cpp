@@ -11,6 +11,7 @@
 #include "core/store/store.hpp"
 #include "core/store/test_support.hpp"
 #include "core/undo/undo_api.hpp"
+#include "crm/loyalty.hpp"
 
 namespace veldo::stock {
 namespace {
@@ -248,6 +249,98 @@ TEST_F(InventoryApi, SellersNeverSeeBuyPricesAndViewersChangeNothing) {
   ASSERT_TRUE(store().writeJson(locks::kTeamRoleKey, "viewer"));
   for (const char* op : {"inventory.entry", "inventory.sell", "inventory.updateBuy"})
     EXPECT_EQ(error(call(op, sale({}))), i18n::t("role.viewerBlock")) << op;
+}
+
+// The page keeps what it reads of the transactions between calls. Whatever changes them
+// outside it (another screen, a sync, an undo) must show in the next read exactly as a
+// read from scratch would show it.
+TEST_F(InventoryApi, OutsideChangesShowInTheNextRead) {
+  std::string today = i18n::todayJalali();
+  store::Batch people(store());
+  people.put(key("persons"), JsonObject{{"name", "Sara"}, {"balance", 0}});
+  people.put(key("persons"), JsonObject{{"name", "Reza"}, {"balance", 0}});
+  people.put(key("products"), JsonObject{{"id", "rice"}, {"name", "Rice"}, {"unit", "kg"}, {"stock", 20}, {"sellPrice", 150}});
+  // A point per unit spent, so that the purchase totals show in the points.
+  people.writeJson(crm::kLoyaltyKey, JsonObject{{"pointPer", 1}, {"redeemEach", 1}, {"maxRedeemPct", 100}});
+  ASSERT_TRUE(people.commit());
+  auto movement = [&](std::string id, std::string productId, std::string kind, double qty, std::string note,
+                      std::string person = "", double amount = 0) {
+    JsonObject t{{"id", id}, {"productId", productId}, {"kind", kind}, {"qty", qty}, {"jalaliDate", today}};
+    if (!note.empty()) t["description"] = note;
+    if (!person.empty()) t["person"] = person;
+    if (amount > 0) t["amount"] = amount;
+    return t;
+  };
+  auto put = [&](std::vector<JsonObject> records) {
+    store::Batch b(store());
+    for (auto& r : records) b.put(key("transactions"), std::move(r), store::Place::Front);
+    ASSERT_TRUE(b.commit());
+  };
+  // What the page shows of the transactions, from the kept context or from a new one.
+  auto reads = [&](api::Context& ctx) {
+    JsonArray out;
+    for (auto [op, body] : std::vector<std::pair<std::string, JsonObject>>{
+             {"inventory.stockList", {}},
+             {"inventory.view", {}},
+             {"inventory.companions", {{"productId", "rice"}}},
+             {"inventory.saleInfo", {{"person", "Sara"}, {"amount", 100}}},
+             {"inventory.saleInfo", {{"person", "Reza"}, {"amount", 100}}}})
+      out.push_back(registry_.call(ctx, op, body));
+    return out;
+  };
+  auto expectFresh = [&](std::string_view step) {
+    Json kept = reads(*ctx_);
+    api::Context fresh{store(), events_};
+    EXPECT_EQ(kept, Json(reads(fresh))) << step;
+    reads(*ctx_);  // the kept context builds again, so the next step's change is taken in
+  };
+
+  put({movement("r1", "rice", "in", 20, "")});
+  reads(*ctx_);
+  // Six notes on rice: the list shows five, the sixth waits underneath.
+  put({movement("r2", "rice", "out", 1, "rice 2", "Sara", 150), movement("r3", "rice", "out", 1, "rice 3"),
+       movement("r4", "rice", "out", 1, "rice 4"), movement("r5", "rice", "out", 1, "rice 5"),
+       movement("r6", "rice", "out", 1, "rice 6"), movement("r7", "rice", "out", 2, "rice 7", "Reza", 300)});
+  put({movement("t1", "tea", "out", 1, "tea 1", "Sara", 60)});
+  expectFresh("new records");
+  {
+    store::Batch b(store());
+    b.remove(key("transactions"), "r7");  // the newest note goes: rice 2 comes back
+    ASSERT_TRUE(b.commit());
+  }
+  JsonObject list = call("inventory.stockList");
+  const JsonArray& riceNotes = list.at("rows").as_array()[0].at("notes").as_array();
+  ASSERT_EQ(riceNotes.size(), 5u);
+  EXPECT_EQ(jsonString(riceNotes[4].as_object(), "note"), "rice 2");
+  reads(*ctx_);
+  {
+    store::Batch b(store());  // a sale passes to another buyer; a note is rewritten
+    b.put(key("transactions"), movement("t1", "tea", "out", 1, "", "Reza", 80));
+    b.put(key("transactions"), movement("r4", "rice", "out", 3, "rice four"));
+    ASSERT_TRUE(b.commit());
+  }
+  expectFresh("records edited and removed");
+  {
+    store::Batch b(store());  // refunded, the sale no longer counts
+    JsonObject t = movement("r2", "rice", "out", 1, "rice 2", "Sara", 150);
+    t["refunded"] = true;
+    b.put(key("transactions"), std::move(t));
+    ASSERT_TRUE(b.commit());
+  }
+  expectFresh("a refund");
+  // A movement of the page itself and its undo.
+  ASSERT_TRUE(call("inventory.sell", JsonObject{{"productId", "tea"}, {"qty", "1"}, {"jalaliDate", today_},
+                                                {"amount", "60"}, {"person", "Sara"}, {"description", "mine"}})
+                  .at("ok")
+                  .as_bool());
+  expectFresh("a sale of the page");
+  ASSERT_TRUE(call("undo.run").at("ok").as_bool());
+  expectFresh("its undo");
+  // The whole list written at once (a restore).
+  JsonArray whole;
+  whole.push_back(movement("w1", "tea", "out", 4, "restored", "Reza", 240));
+  ASSERT_TRUE(store().writeJson(key("transactions"), whole));
+  expectFresh("the whole list replaced");
 }
 
 }  // namespace

@@ -10,9 +10,11 @@ namespace veldo::api {
 Json ok() { return JsonObject{{"ok", true}}; }
 
 Json ok(JsonObject fields) {
+  // `ok` first, then the fields, moved rather than copied: a reply may hold a long list.
   JsonObject out;
+  out.reserve(fields.size() + 1);
   out["ok"] = true;
-  for (auto& kv : fields) out[kv.key()] = kv.value();
+  for (auto& kv : fields) out[kv.key()] = std::move(kv.value());
   return out;
 }
 
