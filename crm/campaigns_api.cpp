@@ -22,6 +22,7 @@
 #include "core/store/workspaces.hpp"
 #include "core/undo/undo_api.hpp"
 #include "crm/club_access.hpp"
+#include "crm/club_digest.hpp"
 #include "crm/coupons.hpp"
 #include "crm/stamps.hpp"
 
@@ -53,7 +54,8 @@ Json stampsView(api::Context& ctx, const JsonObject& body) {
   };
   std::vector<Row> rows;
   auto lang = i18n::currentLang();
-  for (const auto& v : persons(ctx)) {
+  auto kept = clubPersons(ctx);
+  for (const auto& v : *kept) {
     std::string n(jsonString(v.get_object(), "name"));
     if (!i18n::matchesSearch(n, q)) continue;
     rows.push_back({n, i18n::collationKey(n, lang), stampCount(cards, n)});
@@ -155,22 +157,10 @@ Json setStampGoalOp(api::Context& ctx, const JsonObject& body) {
 
 JsonArray coupons(api::Context& ctx) { return loadCoupons(ctx.store.readList(key(ctx, "coupons"))); }
 
-// The coupon figures of every sale in one pass over the transactions; only the texts
-// that can be a couponed sale are parsed.
-std::vector<CouponUse> storedCouponStats(api::Context& ctx) {
-  CouponTally tally;
-  ctx.store.forEachRecordText(key(ctx, "transactions"), [&](std::string_view, std::string_view text) {
-    if (text.find("\"coupon\":") == std::string_view::npos || text.find("\"kind\":\"out\"") == std::string_view::npos)
-      return true;
-    if (auto j = parseJsonText(text); j && j->is_object()) tally.add(j->get_object());
-    return true;
-  });
-  return tally.result();
-}
-
 Json couponsView(api::Context& ctx, const JsonObject&) {
   if (auto r = refuseRead(ctx)) return *r;
-  auto stats = storedCouponStats(ctx);
+  auto digest = clubDigest(ctx);
+  const auto& stats = digest->couponUses();
   auto lang = i18n::currentLang();
   JsonArray out;
   for (const auto& v : coupons(ctx)) {

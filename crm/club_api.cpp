@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "accounting/customer_numbers.hpp"
 #include "accounting/money.hpp"
@@ -26,6 +27,7 @@
 #include "core/store/store_api.hpp"
 #include "core/undo/undo_api.hpp"
 #include "crm/club_access.hpp"
+#include "crm/club_digest.hpp"
 #include "crm/club_figures.hpp"
 #include "crm/loyalty.hpp"
 #include "crm/purchases.hpp"
@@ -42,7 +44,6 @@ constexpr std::size_t kTopShown = 10;
 constexpr std::size_t kInactiveShown = 20;
 constexpr std::size_t kGroupMessagesMax = 100;
 constexpr std::size_t kOtherTagsShown = 6;
-constexpr int kGrowthMonths = 6;
 constexpr double kBarMinPct = 2;
 
 std::string key(api::Context& ctx, std::string_view name) { return store::storeKey(ctx.store, name); }
@@ -70,19 +71,16 @@ std::string customerNoAscii(const JsonObject* person) {
 
 std::string dateText(std::string_view stored) { return stored.empty() ? std::string() : i18n::showDate(stored); }
 
-// The figures of every customer, from one pass over the transactions (only the records
-// that may be sales are parsed) and one over the service sales.
-ClubFigures readFigures(api::Context& ctx, const JsonArray& products, const JsonArray& persons,
-                        std::vector<std::string> months) {
-  ClubFigures figures(products, persons, std::move(months));
-  for (std::string_view list : {std::string_view("transactions"), std::string_view("service_sales")}) {
-    ctx.store.forEachRecordText(key(ctx, list), [&](std::string_view, std::string_view text) {
-      if (!ClubFigures::mayCount(list, text)) return true;
-      if (auto v = parseJsonText(text); v && v->is_object()) figures.add(list, v->get_object());
-      return true;
-    });
-  }
-  return figures;
+// The first person record of each name, as personNamed finds it, for lookups over every
+// customer at once.
+std::unordered_map<std::string_view, const JsonObject*> personsByName(const JsonArray& persons) {
+  std::unordered_map<std::string_view, const JsonObject*> out;
+  out.reserve(persons.size());
+  for (const auto& v : persons)
+    if (v.is_object())
+      if (const auto* n = v.get_object().if_contains("name"); n && n->is_string())
+        out.try_emplace(std::string_view(n->get_string()), &v.get_object());
+  return out;
 }
 
 // One purchasing customer as the club card and the file show it.
@@ -96,9 +94,11 @@ struct Member {
 
 std::vector<Member> members(const ClubFigures& figures, const JsonArray& persons, const LoyaltySettings& s) {
   std::vector<Member> out;
+  auto byName = personsByName(persons);
   for (const auto& [name, f] : figures.customers()) {
     if (f.totals.count == 0 && f.first.empty()) continue;  // menu orders only
-    Member m{name, &f, accounting::personNamed(persons, name), tierOf(f.totals.total, s), 0};
+    auto p = byName.find(std::string_view(name));
+    Member m{name, &f, p == byName.end() ? nullptr : p->second, tierOf(f.totals.total, s), 0};
     m.points = availablePoints(f.totals.total, m.person ? jsonNumberOr(*m.person, "pointsRedeemed", 0) : 0, s);
     out.push_back(std::move(m));
   }
@@ -113,7 +113,7 @@ double average(const PurchaseTotals& t) { return accounting::money(t.total / std
 JsonObject topRow(std::size_t rank, const Member& m, const ClubFigures& figures) {
   const auto& t = m.figures->totals;
   auto visits = visitStats(figures.visits(), m.name);
-  auto fav = topItems(m.figures->items, 1);
+  std::string fav = topItemOf(m.figures->items, i18n::currentLang());
   double balance = m.person ? accounting::moneyOf(*m.person, "balance") : 0;
   double avg = average(t);
   JsonObject row{{"rank", rank},
@@ -142,12 +142,14 @@ JsonObject topRow(std::size_t rank, const Member& m, const ClubFigures& figures)
                  {"totalText", i18n::formatMoney(t.total)},
                  {"balance", accounting::moneyJson(balance)},
                  {"balanceText", i18n::formatMoney(balance)}};
-  if (!fav.empty())
-    row["favourite"] = JsonObject{{"name", fav.front().name},
-                                  {"count", fav.front().count},
-                                  {"countText", i18n::localDigits(static_cast<double>(fav.front().count))}};
-  else
+  if (!fav.empty()) {
+    int count = m.figures->items.find(fav)->second;
+    row["favourite"] = JsonObject{{"name", fav},
+                                  {"count", count},
+                                  {"countText", i18n::localDigits(static_cast<double>(count))}};
+  } else {
     row["favourite"] = nullptr;
+  }
   return row;
 }
 
@@ -196,12 +198,13 @@ Json view(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseRead(ctx)) return *r;
   // Read only: a purchase name without a person record is shown as it is and never
   // written as a new person here.
-  auto persons = accounting::loadPersons(ctx.store.readList(key(ctx, "persons")));
-  auto products = ctx.store.readList(key(ctx, "products"));
+  auto kept = clubPersons(ctx);
+  const JsonArray& persons = *kept;
   auto settings = loyaltySettings(ctx.store);
   std::string today = i18n::todayJalali();
   bool apple = api::bodyFlag(body, "appleTouch");
-  auto figures = readFigures(ctx, products, persons, lastJalaliMonths(today, kGrowthMonths));
+  auto digest = clubDigest(ctx);
+  const ClubFigures& figures = digest->figures();
   auto list = members(figures, persons, settings);
 
   JsonArray top;
@@ -373,12 +376,12 @@ Json saveMember(api::Context& ctx, const JsonObject& body) {
 
 Json csv(api::Context& ctx, const JsonObject&) {
   if (auto r = refuseRead(ctx)) return *r;
-  auto persons = accounting::loadPersons(ctx.store.readList(key(ctx, "persons")));
-  auto products = ctx.store.readList(key(ctx, "products"));
+  auto kept = clubPersons(ctx);
+  const JsonArray& persons = *kept;
   auto settings = loyaltySettings(ctx.store);
-  auto figures = readFigures(ctx, products, persons, {});
+  auto digest = clubDigest(ctx);
   std::vector<std::vector<sales::CsvCell>> rows;
-  for (const auto& m : members(figures, persons, settings)) {
+  for (const auto& m : members(digest->figures(), persons, settings)) {
     const auto& t = m.figures->totals;
     auto no = m.person ? accounting::customerNoOf(*m.person) : std::nullopt;
     rows.push_back({m.name, no ? sales::CsvCell(*no) : sales::CsvCell(),

@@ -24,7 +24,7 @@ std::vector<std::string> posTitles() {
   return out;
 }
 
-std::string monthOf(std::string_view date) { return date.size() >= 7 ? std::string(date.substr(0, 7)) : std::string(); }
+std::string_view monthOf(std::string_view date) { return date.size() >= 7 ? date.substr(0, 7) : std::string_view(); }
 
 }  // namespace
 
@@ -44,22 +44,40 @@ bool ClubFigures::mayCount(std::string_view list, std::string_view text) {
   return true;
 }
 
-void ClubFigures::addPurchase(const JsonObject& r, std::string_view channel, std::string_view item) {
+CustomerFigures& ClubFigures::customer(std::string_view name) {
+  if (auto it = customerIndex_.find(name); it != customerIndex_.end()) return *it->second;
+  auto& [key, f] = *customers_.try_emplace(std::string(name)).first;
+  customerIndex_.emplace(std::string_view(key), &f);
+  return f;
+}
+
+std::set<std::string>& ClubFigures::visitDates(std::string_view name) {
+  if (auto it = visitIndex_.find(name); it != visitIndex_.end()) return *it->second;
+  auto& [key, dates] = *visits_.try_emplace(std::string(name)).first;
+  visitIndex_.emplace(std::string_view(key), &dates);
+  return dates;
+}
+
+void ClubFigures::addPurchase(const JsonObject& r, std::string_view channel, const std::string* item) {
   std::string_view name = purchaserOf(r);
   if (name.empty()) return;
-  auto& f = customers_[std::string(name)];
+  auto& f = customer(name);
   std::string_view date = jsonString(r, "jalaliDate");
   // Growth counts every purchase record, whatever its amount.
   if (!date.empty()) {
     if (f.first.empty() || date < f.first) f.first = std::string(date);
-    if (auto it = activeByMonth_.find(monthOf(date)); it != activeByMonth_.end()) it->second.insert(std::string(name));
+    if (auto it = activeByMonth_.find(monthOf(date)); it != activeByMonth_.end()) it->second.insert(&f);
   }
   double a = purchaseAmount(r);
   if (!(a > 0)) return;
   f.totals.total = accounting::addMoney(f.totals.total, a);
   ++f.totals.count;
   if (date > f.totals.last) f.totals.last = std::string(date);
-  if (!item.empty()) ++f.items[std::string(item)];
+  if (item && !item->empty()) {
+    int*& count = itemIndex_[{&f, item}];
+    if (!count) count = &f.items.try_emplace(*item, 0).first->second;
+    ++*count;
+  }
   if (channel == "pos")
     ++f.pos;
   else
@@ -72,7 +90,7 @@ void ClubFigures::addMenuOrder(const JsonObject& order) {
     if (auto no = jsonNumber(order.contains("customer_no") ? order.at("customer_no") : Json(nullptr)); no && *no > 0)
       if (auto it = numberNames_.find(*no); it != numberNames_.end()) name = it->second;
   if (name.empty()) return;
-  auto& f = customers_[name];
+  auto& f = customer(name);
   ++f.menu;
   for (const auto& line : menuOrderLines(order))
     if (line.is_object())
@@ -83,23 +101,37 @@ void ClubFigures::addMenuOrder(const JsonObject& order) {
 void ClubFigures::add(std::string_view list, const JsonObject& record) {
   if (list == "transactions") {
     if (!isPurchaseTransaction(record)) return;
-    std::string_view item;
-    if (auto it = productNames_.find(jsonString(record, "productId")); it != productNames_.end()) item = it->second;
+    const std::string* item = nullptr;
+    if (auto it = productNames_.find(jsonString(record, "productId")); it != productNames_.end()) item = &it->second;
     std::string_view desc = i18n::trimSpace(jsonString(record, "description"));
     bool pos = !desc.empty() && std::find(posTitles_.begin(), posTitles_.end(), desc) != posTitles_.end();
     addPurchase(record, pos ? "pos" : "instore", item);
   } else if (list == "service_sales") {
-    addPurchase(record, "instore", {});
+    addPurchase(record, "instore", nullptr);
   } else if (list == kMenuOrders) {
     addMenuOrder(record);
   }
-  addVisits(visits_, list, record, persons_);
+  // As addVisits does, with the dates found through the hashed lookup.
+  for (const auto& source : visitSources()) {
+    if (source.list != list) continue;
+    if (auto v = source.visitOf(record, persons_)) {
+      // Stored transactions come newest first, so a new date mostly goes to the front.
+      auto& dates = visitDates(v->name);
+      dates.insert(dates.begin(), std::move(v->date));
+    }
+  }
+}
+
+void ClubFigures::dropLookups() {
+  customerIndex_ = {};
+  visitIndex_ = {};
+  itemIndex_ = {};
 }
 
 std::vector<ClubFigures::GrowthMonth> ClubFigures::growth() const {
   std::map<std::string, int, std::less<>> fresh;
   for (const auto& [name, f] : customers_)
-    if (!f.first.empty()) ++fresh[monthOf(f.first)];
+    if (!f.first.empty()) ++fresh[std::string(monthOf(f.first))];
   std::vector<GrowthMonth> out;
   for (const auto& m : months_) {
     auto it = fresh.find(m);

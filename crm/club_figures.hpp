@@ -7,6 +7,9 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/store/json_text.hpp"
@@ -28,6 +31,8 @@ class ClubFigures {
   // products name the items of transactions; persons name menu orders that carry only a
   // customer number; months ("yyyy/mm") are the months the growth is counted for.
   ClubFigures(const JsonArray& products, const JsonArray& persons, std::vector<std::string> months = {});
+  ClubFigures(ClubFigures&&) = default;
+  ClubFigures(const ClubFigures&) = delete;  // the lookups point into the maps
 
   // One record of a list: "transactions", "service_sales" or "menuOrders". Records that
   // are no purchase of that list are ignored.
@@ -44,17 +49,40 @@ class ClubFigures {
   };
   std::vector<GrowthMonth> growth() const;
 
- private:
-  void addPurchase(const JsonObject& r, std::string_view channel, std::string_view item);
-  void addMenuOrder(const JsonObject& order);
+  // Frees the hashed lookups that speed up add(); later adds work as before, only slower
+  // until the lookups fill again. For figures kept after their pass.
+  void dropLookups();
 
-  std::map<std::string, std::string, std::less<>> productNames_;
+ private:
+  // item: the product's name as held in productNames_, or empty.
+  void addPurchase(const JsonObject& r, std::string_view channel, const std::string* item);
+  void addMenuOrder(const JsonObject& order);
+  CustomerFigures& customer(std::string_view name);
+  std::set<std::string>& visitDates(std::string_view name);
+
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> productNames_;
   std::map<double, std::string> numberNames_;
   const JsonArray& persons_;
   std::vector<std::string> months_;
-  std::map<std::string, std::set<std::string>, std::less<>> activeByMonth_;
+  // The customers active in each month, as their entries of customers_.
+  std::map<std::string, std::unordered_set<const CustomerFigures*>, std::less<>> activeByMonth_;
   std::map<std::string, CustomerFigures, std::less<>> customers_;
   VisitMap visits_;
+  // Hashed lookups into the two maps above (their keys and nodes stay where they are), so
+  // that a record costs no walk down a tree of every customer's name.
+  std::unordered_map<std::string_view, CustomerFigures*> customerIndex_;
+  std::unordered_map<std::string_view, std::set<std::string>*> visitIndex_;
+  // A customer's count of a product's name, found by the name's place in productNames_.
+  struct ItemKeyHash {
+    std::size_t operator()(const std::pair<const CustomerFigures*, const std::string*>& k) const {
+      return std::hash<const void*>{}(k.first) * 31 + std::hash<const void*>{}(k.second);
+    }
+  };
+  std::unordered_map<std::pair<const CustomerFigures*, const std::string*>, int*, ItemKeyHash> itemIndex_;
   std::vector<std::string> posTitles_;
 };
 

@@ -66,11 +66,25 @@ std::vector<ProfileSuggestion> autoProfileFromFavourites(const JsonArray& stored
     }
     if (!s.tag.empty() || !s.region.empty()) out.push_back(std::move(s));
   }
-  std::stable_sort(out.begin(), out.end(), [](const ProfileSuggestion& a, const ProfileSuggestion& b) {
-    bool ta = !a.tag.empty(), tb = !b.tag.empty();
+  // Sorted on collation keys made once per suggestion (a comparison would make two).
+  struct Keyed {
+    ProfileSuggestion s;
+    std::string key;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(out.size());
+  for (auto& s : out) {
+    std::string k = collated(s.person);
+    keyed.push_back({std::move(s), std::move(k)});
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    bool ta = !a.s.tag.empty(), tb = !b.s.tag.empty();
     if (ta != tb) return ta;
-    return byName(a.person, b.person);
+    if (a.key != b.key) return a.key < b.key;
+    return a.s.person < b.s.person;
   });
+  out.clear();
+  for (auto& k : keyed) out.push_back(std::move(k.s));
   return out;
 }
 

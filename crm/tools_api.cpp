@@ -24,7 +24,7 @@
 #include "core/store/workspaces.hpp"
 #include "core/undo/undo_api.hpp"
 #include "crm/club_access.hpp"
-#include "crm/club_figures.hpp"
+#include "crm/club_digest.hpp"
 #include "crm/customer_tools.hpp"
 #include "crm/merge.hpp"
 #include "crm/person_stores.hpp"
@@ -67,7 +67,8 @@ JsonObject pairSide(const JsonArray& persons, std::string_view name) {
 
 Json candidatesOp(api::Context& ctx, const JsonObject&) {
   if (auto r = refuseRead(ctx)) return *r;
-  JsonArray persons = accounting::loadPersons(storedPersons(ctx));
+  auto kept = clubPersons(ctx);
+  const JsonArray& persons = *kept;
   JsonArray pairs;
   for (const auto& pair : mergeCandidates(persons)) {
     JsonObject a = pairSide(persons, pair.a), b = pairSide(persons, pair.b);
@@ -173,32 +174,17 @@ Json mergeOp(api::Context& ctx, const JsonObject& body) {
 
 // --- Auto profile ------------------------------------------------------------------------
 
-// Every customer's most bought item, from one pass over the purchase records.
-std::map<std::string, std::string, std::less<>> topItemsOfCustomers(api::Context& ctx, const JsonArray& persons) {
-  auto products = ctx.store.readList(key(ctx, "products"));
-  ClubFigures figures(products, persons);
-  for (std::string_view list : {std::string_view("transactions"), std::string_view("service_sales")}) {
-    ctx.store.forEachRecordText(key(ctx, list), [&](std::string_view, std::string_view text) {
-      if (!ClubFigures::mayCount(list, text)) return true;
-      if (auto v = parseJsonText(text); v && v->is_object()) figures.add(list, v->get_object());
-      return true;
-    });
-  }
-  std::map<std::string, std::string, std::less<>> out;
-  for (const auto& [name, f] : figures.customers())
-    if (auto top = topItems(f.items, 1); !top.empty()) out.emplace(name, top.front().name);
-  return out;
-}
-
 std::string suggestionKey(std::string_view person, std::string_view tag, std::string_view region) {
   return std::string(person) + '\n' + std::string(tag) + '\n' + std::string(region);
 }
 
 Json autoProfileOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseRead(ctx)) return *r;
-  JsonArray persons = accounting::loadPersons(storedPersons(ctx));
-  auto suggestions =
-      autoProfileFromFavourites(persons, topItemsOfCustomers(ctx, persons), ctx.store.readList(key(ctx, "leads")));
+  auto kept = clubPersons(ctx);
+  const JsonArray& persons = *kept;
+  auto digest = clubDigest(ctx);
+  auto suggestions = autoProfileFromFavourites(persons, digest->topItemOfCustomers(i18n::currentLang()),
+                                               ctx.store.readList(key(ctx, "leads")));
   // The suggestions the page applied in this session stay hidden.
   std::set<std::string> hidden;
   if (const auto* h = body.if_contains("hidden"); h && h->is_array())
@@ -280,7 +266,8 @@ struct Route {
 
 Route route(api::Context& ctx, std::string_view asked) {
   Route r;
-  JsonArray persons = accounting::loadPersons(storedPersons(ctx));
+  auto kept = clubPersons(ctx);
+  const JsonArray& persons = *kept;
   r.regions = personRegions(persons);
   std::string wanted(i18n::trimSpace(asked));
   for (const auto& region : r.regions)
