@@ -132,7 +132,11 @@ void BM_PricedStockOutWholeStore(benchmark::State& state) {
   if (!w) return;
   Sale sale = prepare(*w, state);
   store::Store& st = *w->store;
-  stock::MovementInput in{kProductId, 1, kDate, "", stock::MoneyInput{12, 5, sale.account, sale.person}};
+  stock::MovementInput in;
+  in.productId = kProductId;
+  in.qty = 1;
+  in.jalaliDate = kDate;
+  in.money = stock::MoneyInput{12, 5, sale.account, sale.person};
   std::vector<double> seconds;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
@@ -263,8 +267,9 @@ void BM_InventoryStockList(benchmark::State& state) {
   report(state, seconds);
 }
 
-// The product named by the most transactions (their first field after the id).
-std::string busiestProduct(store::Store& st) {
+// The product named by the most (or the fewest) transactions (their first field after
+// the id).
+std::string productByCount(store::Store& st, bool most) {
   std::unordered_map<std::string, int> counts;
   st.forEachRecordText(key("transactions"), [&](std::string_view, std::string_view text) {
     auto at = text.find("\"productId\":\"");
@@ -275,23 +280,38 @@ std::string busiestProduct(store::Store& st) {
     return true;
   });
   std::string best;
-  int most = 0;
+  int found = 0;
   for (const auto& [id, n] : counts)
-    if (n > most) {
-      most = n;
+    if (found == 0 || (most ? n > found : n < found)) {
+      found = n;
       best = id;
     }
   return best;
 }
 
+// One product's drawer. Arg 0: the benchmark's own product (its sales at the front when
+// the sale benchmarks ran first, none otherwise); 1: the generated product with the most
+// transactions; 2: the one with the fewest (its records spread over the whole list, so
+// most of it is walked); 3: the busiest product after another screen's stock entry of it
+// (untimed), the kept pass brought up to date in the call.
 void BM_InventoryDrawer(benchmark::State& state) {
   InventoryBench* b = inventoryBench(state);
   if (!b) return;
-  JsonObject body{{"productId", state.range(0) == 0 ? std::string(kProductId) : busiestProduct(b->ctx->store)}};
+  std::string productId = state.range(0) == 0 ? std::string(kProductId) : productByCount(b->ctx->store, state.range(0) != 2);
+  JsonObject body{{"productId", productId}};
+  JsonObject change{{"productId", productId}, {"qty", 1}, {"jalaliDate", kDate}};
+  // The first call, untimed by the run: it makes the page's kept pass when no benchmark
+  // before made it.
+  auto start = std::chrono::steady_clock::now();
+  b->registry.call(*b->ctx, "inventory.drawer", body);
+  double first = secondsSince(start);
   std::vector<double> seconds;
-  for (auto _ : state)
+  for (auto _ : state) {
+    if (state.range(0) == 3) b->registry.call(*b->ctx, "stock.in", change);  // untimed
     if (!timedCall(state, *b, "inventory.drawer", body, seconds)) break;
+  }
   report(state, seconds);
+  state.counters["first_ms"] = first * 1000;
 }
 
 BENCHMARK(BM_PricedStockOut)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
@@ -299,7 +319,7 @@ BENCHMARK(BM_PricedStockOutWholeStore)->UseManualTime()->Unit(benchmark::kMillis
 BENCHMARK(BM_InventorySell)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_InventorySell)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_InventoryStockList)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_InventoryDrawer)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_InventoryDrawer)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <set>
 #include <unordered_map>
@@ -111,14 +112,21 @@ std::shared_ptr<const ProductIndex> catalog(api::Context& ctx, const std::string
 // --- What the page needs of the transactions, in one pass ----------------------------
 //
 // The movements of the last 31 days (tiles, charts, forecasts), each product's newest 5
-// notes, the priced sales with a buyer (companions) and each buyer's purchase total (the
-// points a sale may redeem). Built from the record texts: only records that can matter
-// are parsed. Kept while the day is the same. The store tells which records of the
+// notes, the priced sales with a buyer (companions), each buyer's purchase total (the
+// points a sale may redeem) and each product's quantity totals and number of records (the
+// drawer). Built from the record texts: only records that can matter are parsed, the
+// product figures of the others read from their text. Kept while the day is the same. The store tells which records of the
 // transactions change after that (this page's movements, an undo, another screen, a
 // sync), each with its text before: the next read takes each changed record's old text
 // out and puts its text now in, instead of a rebuild. A product whose notes a change
 // touches has its newest notes read again (only texts naming it are parsed). A change of
 // the whole key rebuilds.
+
+// What every record naming a product adds up to.
+struct ProductFigures {
+  double in = 0, out = 0;   // quantities, as the drawer sums them
+  std::size_t records = 0;  // records whose productId is the product's
+};
 
 struct TransactionDigest {
   std::vector<Movement> recent;
@@ -126,6 +134,7 @@ struct TransactionDigest {
   std::unordered_map<std::string, std::vector<NoteLine>> notes;  // newest first
   std::vector<CompanionSale> sales;
   std::unordered_map<std::string, double> purchased;  // trimmed person → purchase total
+  std::unordered_map<std::string, ProductFigures> products;  // by productId
 };
 
 // The records changed since the digest was last brought up to date: each identity once,
@@ -207,6 +216,71 @@ std::string productNeedle(std::string_view productId) {
   return needle;
 }
 
+// A record's part in its product's figures, put in (+1) or taken out (-1).
+void countRecord(TransactionDigest& d, std::string_view productId, bool out, double qty, int sign) {
+  auto it = d.products.find(std::string(productId));
+  if (sign < 0) {
+    if (it == d.products.end()) return;
+    if (--it->second.records == 0) {
+      d.products.erase(it);  // nothing left of it, nor any rounding left over
+      return;
+    }
+  } else {
+    if (it == d.products.end()) it = d.products.emplace(std::string(productId), ProductFigures{}).first;
+    ++it->second.records;
+  }
+  double& total = out ? it->second.out : it->second.in;
+  total = roundQty(total + sign * qty);
+}
+
+// Where a compact flat record's own key starts (npos: absent): found once, right after
+// the record's opening brace or a comma. False when the text leaves a doubt.
+bool ownKey(std::string_view text, std::string_view needle, std::size_t& at) {
+  at = findText(text, needle);
+  if (at == std::string_view::npos) return true;
+  if (at == 0 || (text[at - 1] != '{' && text[at - 1] != ',')) return false;
+  return findText(text, needle, at + needle.size()) == std::string_view::npos;
+}
+
+// A plain text value at `at` (just past its key): none when the value is not a text, as
+// jsonString reads it. False when it holds an escape.
+bool plainText(std::string_view text, std::size_t at, std::string_view& value) {
+  if (at >= text.size() || text[at] != '"') return true;
+  auto end = text.find('"', at + 1);
+  if (end == std::string_view::npos) return false;
+  value = text.substr(at + 1, end - at - 1);
+  return value.find('\\') == std::string_view::npos;
+}
+
+// The product figures of a record read from its text, as readMovement reads the parsed
+// record: only for a flat record (no object inside, so every key found is its own) with
+// productId, kind and qty each at most once and plainly written. False when the text does
+// not allow it: the caller parses the record then.
+bool countRecordText(TransactionDigest& d, std::string_view text) {
+  if (text.size() < 2 || text.front() != '{' || text.find('{', 1) != std::string_view::npos) return false;
+  constexpr std::string_view kProduct = "\"productId\":", kKind = "\"kind\":", kQty = "\"qty\":";
+  std::size_t productAt, kindAt, qtyAt;
+  if (!ownKey(text, kProduct, productAt) || !ownKey(text, kKind, kindAt) || !ownKey(text, kQty, qtyAt)) return false;
+  std::string_view productId, kind;
+  if (productAt != std::string_view::npos && !plainText(text, productAt + kProduct.size(), productId)) return false;
+  if (kindAt != std::string_view::npos && !plainText(text, kindAt + kKind.size(), kind)) return false;
+  double qty = 0;
+  if (qtyAt != std::string_view::npos) {
+    auto start = qtyAt + kQty.size();
+    auto end = text.find_first_of(",}", start);
+    if (end == std::string_view::npos) return false;
+    std::string_view token = text.substr(start, end - start);
+    if (!token.empty() && (token.front() == '-' || (token.front() >= '0' && token.front() <= '9'))) {
+      auto parsed = parseJsonText(token);  // the number read as the record's parse reads it
+      auto n = parsed ? jsonNumber(*parsed) : std::nullopt;
+      if (!n) return false;
+      qty = std::isfinite(*n) ? *n : 0;
+    }  // not a number: 0
+  }
+  countRecord(d, productId, kind == "out", qty, 1);
+  return true;
+}
+
 // What a record adds besides its notes, and its note (front: the record is newer than
 // every other).
 void addNote(TransactionDigest& d, const std::string& productId, NoteLine note, bool front) {
@@ -221,6 +295,7 @@ void addNote(TransactionDigest& d, const std::string& productId, NoteLine note, 
 
 void addFigures(TransactionDigest& d, const JsonObject& record, const Movement& m, std::string_view identity,
                 std::string_view cutoff) {
+  countRecord(d, m.productId, m.out, m.qty, 1);
   if (m.jalaliDate >= cutoff) {
     d.recent.push_back(m);
     d.recentIds.emplace_back(identity);
@@ -237,6 +312,7 @@ void addFigures(TransactionDigest& d, const JsonObject& record, const Movement& 
 // Takes out what addFigures put in for this record as it was.
 void takeFigures(TransactionDigest& d, const JsonObject& record, const Movement& m, std::string_view identity,
                  std::string_view cutoff) {
+  countRecord(d, m.productId, m.out, m.qty, -1);
   if (m.jalaliDate >= cutoff)
     for (std::size_t i = d.recentIds.size(); i-- > 0;)
       if (d.recentIds[i] == identity) {
@@ -287,9 +363,14 @@ std::shared_ptr<TransactionDigest> buildDigest(store::Store& st, const std::stri
     if (!mayMatter && contains(text, "\"kind\":\"out\"") && contains(text, "\"person\":\"") &&
         contains(text, "\"amount\":") && !contains(text, "\"refunded\":true"))
       mayMatter = true;
-    if (!mayMatter) return true;
-    if (auto parsed = parseJsonText(text); parsed && parsed->is_object())
-      addToDigest(*d, parsed->get_object(), identity, cutoff, false);
+    if (!mayMatter && countRecordText(*d, text)) return true;
+    if (auto parsed = parseJsonText(text); parsed && parsed->is_object()) {
+      if (mayMatter) addToDigest(*d, parsed->get_object(), identity, cutoff, false);
+      else {
+        Movement m = readMovement(parsed->get_object());
+        countRecord(*d, m.productId, m.out, m.qty, 1);
+      }
+    }
     return true;
   });
   return d;
@@ -858,6 +939,11 @@ Json pdfOp(api::Context& ctx, const JsonObject& body) {
 }
 
 // --- inventory.drawer ----------------------------------------------------------------------
+//
+// The totals and the week come from the kept digest; the records shown are found by
+// walking the transactions from the newest (the list's front) and stopping once the
+// newest 8 and the first 8 priced are in hand, or every record of the product (the
+// digest counts them) has been seen.
 
 Json drawerOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseRead(ctx)) return *r;
@@ -866,17 +952,47 @@ Json drawerOp(api::Context& ctx, const JsonObject& body) {
   ProductTable products = loadMovementProducts(ctx.store, wid, productId);
   const Product* p = products.find(productId);
   if (!p) return api::fail(i18n::t("errors.notFoundProduct"));
-  // The product's records, newest first: only texts naming its id are parsed.
+  bool seller = locks::isSeller(ctx.store);
+  std::string k = key(wid, "transactions");
+  // Only texts naming its id are parsed.
   std::string needle = productNeedle(productId);
-  std::vector<JsonObject> records;
-  ctx.store.forEachRecordText(key(wid, "transactions"), [&](std::string_view, std::string_view text) {
-    if (!contains(text, needle)) return true;
-    if (auto parsed = parseJsonText(text); parsed && parsed->is_object() &&
-                                           jsonString(parsed->get_object(), "productId") == productId)
-      records.push_back(std::move(parsed->get_object()));
-    return true;
-  });
-  return api::ok(drawerData(*p, products, records, locks::isSeller(ctx.store), i18n::todayJalali()));
+  auto walk = [&](const std::function<bool(JsonObject)>& take) {
+    ctx.store.forEachRecordText(k, [&](std::string_view, std::string_view text) {
+      if (!contains(text, needle)) return true;
+      auto parsed = parseJsonText(text);
+      if (!parsed || !parsed->is_object() || jsonString(parsed->get_object(), "productId") != productId) return true;
+      return take(std::move(parsed->get_object()));
+    });
+  };
+  if (!ctx.undo) {  // no kept digest (a context of its own): all of the product's records
+    std::vector<JsonObject> records;
+    walk([&](JsonObject r) {
+      records.push_back(std::move(r));
+      return true;
+    });
+    return api::ok(drawerData(*p, products, records, seller, i18n::todayJalali()));
+  }
+  Digest dg = digest(ctx, wid);
+  DrawerFigures figures;
+  std::size_t count = 0;
+  if (auto it = dg.data->products.find(productId); it != dg.data->products.end()) {
+    figures.totalIn = it->second.in;
+    figures.totalOut = it->second.out;
+    count = it->second.records;
+  }
+  for (const auto& m : dg.data->recent)
+    if (m.productId == productId) figures.week.push_back(m);
+  std::vector<JsonObject> newest;
+  std::size_t seen = 0, priced = 0;
+  if (count > 0)
+    walk([&](JsonObject r) {
+      ++seen;
+      bool price = priced < kDrawerPrices && drawerUnitPrice(r, seller);
+      if (price) ++priced;
+      if (seen <= kDrawerLatest || price) newest.push_back(std::move(r));
+      return seen < count && (seen < kDrawerLatest || priced < kDrawerPrices);
+    });
+  return api::ok(drawerData(*p, products, newest, figures, seller, dg.today));
 }
 
 }  // namespace

@@ -284,7 +284,9 @@ TEST_F(InventoryApi, OutsideChangesShowInTheNextRead) {
              {"inventory.view", {}},
              {"inventory.companions", {{"productId", "rice"}}},
              {"inventory.saleInfo", {{"person", "Sara"}, {"amount", 100}}},
-             {"inventory.saleInfo", {{"person", "Reza"}, {"amount", 100}}}})
+             {"inventory.saleInfo", {{"person", "Reza"}, {"amount", 100}}},
+             {"inventory.drawer", {{"productId", "rice"}}},
+             {"inventory.drawer", {{"productId", "tea"}}}})
       out.push_back(registry_.call(ctx, op, body));
     return out;
   };
@@ -321,6 +323,24 @@ TEST_F(InventoryApi, OutsideChangesShowInTheNextRead) {
   }
   expectFresh("records edited and removed");
   {
+    // Between two drawer reads another screen adds an entry and removes a sale.
+    JsonObject before = call("inventory.drawer", JsonObject{{"productId", "rice"}});
+    EXPECT_EQ(jsonString(before, "totalInText"), "20");
+    EXPECT_EQ(jsonString(before, "totalOutText"), "7");  // r2–r6, r4 now 3
+    put({movement("r8", "rice", "in", 5, "restock")});
+    store::Batch b(store());
+    b.remove(key("transactions"), "r3");
+    ASSERT_TRUE(b.commit());
+    JsonObject after = call("inventory.drawer", JsonObject{{"productId", "rice"}});
+    EXPECT_EQ(jsonString(after, "totalInText"), "25");
+    EXPECT_EQ(jsonString(after, "totalOutText"), "6");
+    const JsonArray& latest = after.at("latest").as_array();
+    ASSERT_EQ(latest.size(), 6u);  // r8, r6, r5, r4, r2, r1
+    EXPECT_EQ(jsonString(latest[0].as_object(), "note"), "restock");
+    for (const auto& l : latest) EXPECT_NE(jsonString(l.as_object(), "note"), "rice 3");
+  }
+  expectFresh("a drawer read between changes");
+  {
     store::Batch b(store());  // refunded, the sale no longer counts
     JsonObject t = movement("r2", "rice", "out", 1, "rice 2", "Sara", 150);
     t["refunded"] = true;
@@ -341,6 +361,54 @@ TEST_F(InventoryApi, OutsideChangesShowInTheNextRead) {
   whole.push_back(movement("w1", "tea", "out", 4, "restored", "Reza", 240));
   ASSERT_TRUE(store().writeJson(key("transactions"), whole));
   expectFresh("the whole list replaced");
+}
+
+TEST_F(InventoryApi, DrawerFromTheKeptTotalsMatchesAReadOfEveryRecord) {
+  // Newest first. Old dates, so that the kept pass reads most of them from their text.
+  std::vector<JsonObject> records;
+  auto add = [&](JsonObject r) {
+    r["id"] = "x" + std::to_string(records.size());
+    if (!r.contains("jalaliDate")) r["jalaliDate"] = "1402/05/10";
+    records.push_back(std::move(r));
+  };
+  for (int i = 0; i < 9; ++i) add({{"productId", "rice"}, {"kind", i % 2 ? "in" : "out"}, {"qty", 1.25}});
+  add({{"productId", "rice"}, {"kind", "in"}, {"qty", 2}, {"amount", 180}});
+  add({{"productId", "rice"}, {"kind", "out"}, {"qty", 4}, {"amount", 600}});
+  // An object inside: the ingredient named in it is not the record's product.
+  add({{"productId", "tea"}, {"kind", "out"}, {"qty", 1}, {"amount", 60},
+       {"consumed", JsonArray{JsonObject{{"productId", "rice"}, {"qty", 7}}}}});
+  // A note that reads like fields.
+  add({{"productId", "tea"}, {"kind", "in"}, {"qty", 3}, {"description", "\"productId\":\"rice\",\"qty\":9"}});
+  add({{"productId", "rice"}, {"kind", "in"}, {"qty", "3"}});         // a quantity not a number: 0
+  add({{"productId", "rice"}, {"qty", 0.5}, {"amount", 55}});          // no kind: an entry
+  add({{"productId", 5}, {"kind", "in"}, {"qty", 8}});                 // no product
+  add({{"productId", "rice"}, {"kind", "out"}, {"qty", 2}, {"amount", 300}, {"jalaliDate", i18n::todayJalali()}});
+  add({{"productId", "rice"}, {"kind", "in"}, {"qty", 1}, {"amount", 90}, {"jalaliDate", "1401/01/01"}});
+  store::Batch b(store());
+  for (auto& r : records) b.put(key("transactions"), std::move(r), store::Place::Back);
+  ASSERT_TRUE(b.commit());
+
+  api::Context whole{store(), events_};
+  whole.undo.reset();  // without an undo stack nothing is kept: every record is read
+  for (bool seller : {false, true}) {
+    ASSERT_TRUE(locks::writeLocalRole(store(), seller));
+    for (std::string id : {"rice", "tea"}) {
+      Json body = JsonObject{{"productId", id}};
+      EXPECT_EQ(registry_.call(*ctx_, "inventory.drawer", body.as_object()),
+                registry_.call(whole, "inventory.drawer", body.as_object()))
+          << id << (seller ? " as seller" : "");
+    }
+  }
+  ASSERT_TRUE(locks::writeLocalRole(store(), false));
+  JsonObject rice = call("inventory.drawer", JsonObject{{"productId", "rice"}});
+  // Shown as whole numbers: 8.5 (4 × 1.25, 2, 0, 0.5, 1) and 12.25 (5 × 1.25, 4, 2).
+  EXPECT_EQ(jsonString(rice, "totalInText"), "8");
+  EXPECT_EQ(jsonString(rice, "totalOutText"), "12");
+  EXPECT_EQ(rice.at("latest").as_array().size(), 8u);
+  EXPECT_EQ(rice.at("prices").as_array().size(), 5u);  // all priced ones, past the newest eight
+  JsonObject tea = call("inventory.drawer", JsonObject{{"productId", "tea"}});
+  EXPECT_EQ(jsonString(tea, "totalInText"), "3");
+  EXPECT_EQ(jsonString(tea, "totalOutText"), "1");
 }
 
 }  // namespace

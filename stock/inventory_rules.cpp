@@ -296,16 +296,29 @@ JsonObject stockRow(const Product& p, bool seller, const StockForecast& forecast
   return row;
 }
 
-JsonObject drawerData(const Product& p, const ProductTable& products, const std::vector<JsonObject>& records,
-                      bool seller, std::string_view today) {
-  double totalIn = 0, totalOut = 0;
-  std::vector<Movement> movements;
-  movements.reserve(records.size());
+std::optional<double> drawerUnitPrice(const JsonObject& r, bool seller) {
+  bool out = jsonString(r, "kind") == "out";
+  if (seller && !out) return std::nullopt;
+  double amount = finiteOr0(jsonNumberOr(r, "amount", 0)), qty = finiteOr0(jsonNumberOr(r, "qty", 0));
+  if (!(amount > 0) || !(qty > 0)) return std::nullopt;
+  double unit = i18n::round2(amount / qty);
+  if (!(unit > 0)) return std::nullopt;
+  return unit;
+}
+
+DrawerFigures drawerFigures(const std::vector<JsonObject>& records) {
+  DrawerFigures f;
+  f.week.reserve(records.size());
   for (const auto& r : records) {
     Movement m = readMovement(r);
-    (m.out ? totalOut : totalIn) = roundQty((m.out ? totalOut : totalIn) + m.qty);
-    movements.push_back(std::move(m));
+    (m.out ? f.totalOut : f.totalIn) = roundQty((m.out ? f.totalOut : f.totalIn) + m.qty);
+    f.week.push_back(std::move(m));
   }
+  return f;
+}
+
+JsonObject drawerData(const Product& p, const ProductTable& products, const std::vector<JsonObject>& newest,
+                      const DrawerFigures& figures, bool seller, std::string_view today) {
   std::string lang(i18n::langCode(i18n::currentLang()));
   WeekScale scale{64, 3, 2, lang == "en" ? std::size_t{3} : std::size_t{6}};
 
@@ -315,14 +328,10 @@ JsonObject drawerData(const Product& p, const ProductTable& products, const std:
     double price;
   };
   std::vector<Price> prices;
-  for (const auto& r : records) {
-    if (prices.size() >= 8) break;
-    bool out = jsonString(r, "kind") == "out";
-    if (seller && !out) continue;
-    double amount = finiteOr0(jsonNumberOr(r, "amount", 0)), qty = finiteOr0(jsonNumberOr(r, "qty", 0));
-    if (!(amount > 0) || !(qty > 0)) continue;
-    double unit = i18n::round2(amount / qty);
-    if (unit > 0) prices.push_back({std::string(jsonString(r, "jalaliDate")), out, unit});
+  for (const auto& r : newest) {
+    if (prices.size() >= kDrawerPrices) break;
+    if (auto unit = drawerUnitPrice(r, seller))
+      prices.push_back({std::string(jsonString(r, "jalaliDate")), jsonString(r, "kind") == "out", *unit});
   }
   double top = 0;
   for (const auto& pr : prices) top = std::max(top, pr.price);
@@ -334,8 +343,8 @@ JsonObject drawerData(const Product& p, const ProductTable& products, const std:
                                       {"px", std::max(2.0, std::round(it->price / top * 18))}});
 
   JsonArray latest;
-  for (std::size_t i = 0; i < records.size() && i < 8; ++i) {
-    const JsonObject& r = records[i];
+  for (std::size_t i = 0; i < newest.size() && i < kDrawerLatest; ++i) {
+    const JsonObject& r = newest[i];
     bool out = jsonString(r, "kind") == "out";
     latest.emplace_back(JsonObject{{"kind", out ? "out" : "in"},
                                    {"kindText", kindText(out)},
@@ -349,11 +358,16 @@ JsonObject drawerData(const Product& p, const ProductTable& products, const std:
                     {"sellerUnit", sellerUnitText(p)},
                     {"typeBadge", typeBadge(p)},
                     {"stockText", stockText},
-                    {"totalInText", i18n::formatNumber(totalIn)},
-                    {"totalOutText", i18n::formatNumber(totalOut)},
-                    {"week", weekChart(movements, today, scale)},
+                    {"totalInText", i18n::formatNumber(figures.totalIn)},
+                    {"totalOutText", i18n::formatNumber(figures.totalOut)},
+                    {"week", weekChart(figures.week, today, scale)},
                     {"prices", std::move(priceList)},
                     {"latest", std::move(latest)}};
+}
+
+JsonObject drawerData(const Product& p, const ProductTable& products, const std::vector<JsonObject>& records,
+                      bool seller, std::string_view today) {
+  return drawerData(p, products, records, drawerFigures(records), seller, today);
 }
 
 }  // namespace veldo::stock

@@ -4,6 +4,7 @@
 // drift after an entry, the 7-day chart, the stock list's rows and the product drawer.
 // Texts are made here in the current language; sellers never get buy prices, values,
 // cost or profit (the fields are left out).
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -123,11 +124,33 @@ struct StockForecast {
 JsonObject stockRow(const Product& product, bool seller, const StockForecast& forecast,
                     const std::vector<NoteLine>& notes);
 
-// The drawer of one product over its records, newest first: {name, sellerUnit, typeBadge,
-// stockText, totalInText, totalOutText, week, prices: [{date, kind, priceText, px}],
-// latest: [{kind, kindText, qtyText, date, note}]}. The price history takes the first 8
-// records with a unit price above 0 (sellers: dispatches only) and lists them oldest
-// first; the bar is the price over the largest one shown, 18 px.
+// The unit price a record shows in the drawer's price history: round2(amount ÷ quantity)
+// when both are above 0 and the result is too; sellers see dispatches only.
+std::optional<double> drawerUnitPrice(const JsonObject& record, bool seller);
+
+// How many of a product's newest records the drawer shows, and how many priced ones its
+// price history takes.
+constexpr std::size_t kDrawerLatest = 8;
+constexpr std::size_t kDrawerPrices = 8;
+
+// What the drawer shows of all of a product's records: the quantity totals in and out and
+// the movements the week chart is drawn from (those of the last days suffice).
+struct DrawerFigures {
+  double totalIn = 0, totalOut = 0;
+  std::vector<Movement> week;
+};
+// The figures over every record of the product.
+DrawerFigures drawerFigures(const std::vector<JsonObject>& records);
+
+// The drawer of one product: {name, sellerUnit, typeBadge, stockText, totalInText,
+// totalOutText, week, prices: [{date, kind, priceText, px}], latest: [{kind, kindText,
+// qtyText, date, note}]}. `newest` holds the product's newest records, newest first: at
+// least its newest kDrawerLatest and the first kDrawerPrices with a drawerUnitPrice (or
+// all it has). The price history lists those priced records oldest first; the bar is the
+// price over the largest one shown, 18 px.
+JsonObject drawerData(const Product& product, const ProductTable& products, const std::vector<JsonObject>& newest,
+                      const DrawerFigures& figures, bool seller, std::string_view today);
+// The same over all of the product's records, newest first.
 JsonObject drawerData(const Product& product, const ProductTable& products, const std::vector<JsonObject>& records,
                       bool seller, std::string_view today);
 

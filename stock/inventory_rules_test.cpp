@@ -44,7 +44,9 @@ TEST_F(InventoryRules, EntryQuantityConvertsSubUnitsToWholeMainUnits) {
     SCOPED_TRACE(c.typed);
     EntryQty q = entryQty(c.p, c.typed, c.sub);
     EXPECT_EQ(q.ok, c.ok);
-    if (c.ok) EXPECT_DOUBLE_EQ(q.qty, c.qty);
+    if (c.ok) {
+      EXPECT_DOUBLE_EQ(q.qty, c.qty);
+    }
   }
 }
 
@@ -118,7 +120,9 @@ TEST_F(InventoryRules, BuyPriceDriftFromFivePercent) {
     SCOPED_TRACE(c.amount);
     auto d = buyPriceDrift(c.old, c.amount, c.qty);
     EXPECT_EQ(d.has_value(), std::string(c.text) != "");
-    if (d) EXPECT_EQ(d->text.rfind(c.text, 0), 0u) << d->text;
+    if (d) {
+      EXPECT_EQ(d->text.rfind(c.text, 0), 0u) << d->text;
+    }
   }
   auto up = buyPriceDrift(100, 112.4, 1);
   ASSERT_TRUE(up);
