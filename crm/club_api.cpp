@@ -366,12 +366,7 @@ Json saveMember(api::Context& ctx, const JsonObject& body) {
   // The explicit save creates the person of a purchase name that has no record yet.
   if (auto e = accounting::updateClubMember(after, name, fields); !e.empty()) return api::fail(e);
   if (auto e = accounting::setPersonTags(after, name, tags); !e.empty()) return api::fail(e);
-  after = accounting::renumberCustomers(std::move(after));
-  undo::pushUndo(ctx, i18n::t("undoOps.personEdit"));
-  store::Batch batch(ctx.store);
-  store::stageList(batch, ctx.store, "persons", before, std::move(after));
-  if (!batch.commit()) return api::fail(i18n::t("common.error"));
-  return api::ok(JsonObject{{"message", i18n::t("club.saved")}});
+  return saveMemberEdit(ctx, before, std::move(after));
 }
 
 Json csv(api::Context& ctx, const JsonObject&) {

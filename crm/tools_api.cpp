@@ -235,12 +235,7 @@ Json applyProfileOp(api::Context& ctx, const JsonObject& body) {
   }
   if (!region.empty())
     if (auto e = accounting::setPersonRegion(after, name, region); !e.empty()) return api::fail(e);
-  after = accounting::renumberCustomers(std::move(after));
-  undo::pushUndo(ctx, i18n::t("undoOps.personEdit"));
-  store::Batch batch(ctx.store);
-  store::stageList(batch, ctx.store, "persons", before, std::move(after));
-  if (!batch.commit()) return api::fail(i18n::t("common.error"));
-  return api::ok(JsonObject{{"message", i18n::t("club.saved")}});
+  return saveMemberEdit(ctx, before, std::move(after));
 }
 
 // --- Visit route ---------------------------------------------------------------------------
