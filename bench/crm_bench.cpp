@@ -8,6 +8,10 @@
 //   something only when the benchmark runs alone (an earlier one leaves its kept pass).
 // - BM_ClubParsePass: the transactions' texts read and the sales among them parsed, and
 //   nothing else: what a cold call cannot go below.
+// - BM_ClubViewAfterSale: club.view on a warm program after one sale was written to the
+//   transactions outside the club (untimed), as a sale at the till does: the kept pass
+//   takes the new record in instead of being made again. first_ms is the first, cold
+//   call that makes the pass.
 // A few coupons are written (untimed) so that the coupon figures have something to show.
 #include <benchmark/benchmark.h>
 
@@ -21,6 +25,7 @@
 #include "bench/open_workspace.hpp"
 #include "core/api/events.hpp"
 #include "core/api/registry.hpp"
+#include "core/i18n/dates.hpp"
 #include "core/i18n/messages.hpp"
 #include "core/store/keys.hpp"
 #include "core/store/store.hpp"
@@ -147,6 +152,42 @@ void BM_ClubParsePass(benchmark::State& state) {
   report(state, seconds);
 }
 
+void BM_ClubViewAfterSale(benchmark::State& state) {
+  store::Store* st = nullptr;
+  ClubBench* b = clubBench(state, st);
+  if (!b) return;
+  auto ctx = std::make_unique<api::Context>(api::Context{*st, b->events});
+  auto start = std::chrono::steady_clock::now();
+  if (!call(state, *ctx, "club.view")) return;
+  state.counters["first_ms"] = secondsSince(start) * 1000;
+  std::string k = store::workspaceKey(kWid, "transactions");
+  std::vector<double> seconds;
+  int n = 0;
+  for (auto _ : state) {
+    std::string id = "bench-club-sale-" + std::to_string(n++);
+    store::Batch batch(*st);
+    batch.put(k,
+              JsonObject{{"id", id}, {"kind", "out"}, {"person", "BenchClubCustomer"}, {"amount", 1200},
+                         {"productId", ""}, {"jalaliDate", i18n::todayJalali()}, {"coupon", "BENCH5"}},
+              store::Place::Front);
+    if (!batch.commit()) {
+      state.SkipWithError("the sale could not be written");
+      break;
+    }
+    start = std::chrono::steady_clock::now();
+    bool ok = call(state, *ctx, "club.view");
+    double s = secondsSince(start);
+    if (!ok) break;
+    state.SetIterationTime(s);
+    seconds.push_back(s);
+  }
+  // The sales go again, so that later benchmarks see the workspace as generated.
+  store::Batch batch(*st);
+  for (int i = 0; i < n; ++i) batch.remove(k, "bench-club-sale-" + std::to_string(i));
+  if (!batch.commit()) state.SkipWithError("the sales could not be removed");
+  report(state, seconds);
+}
+
 void opArgs(benchmark::internal::Benchmark* b) {
   b->ArgNames({"warm", "op"});
   for (int op = 0; op < static_cast<int>(kOps.size()); ++op)
@@ -155,6 +196,7 @@ void opArgs(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_ClubParsePass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ClubOp)->Apply(opArgs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ClubViewAfterSale)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ClubOpenSubView)->ArgName("warm")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -1,15 +1,21 @@
 #include "crm/club_digest.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <set>
+#include <tuple>
 #include <utility>
 
+#include "accounting/money.hpp"
 #include "accounting/persons.hpp"
 #include "core/api/registry.hpp"
 #include "core/i18n/collation.hpp"
 #include "core/i18n/dates.hpp"
 #include "core/store/keys.hpp"
+#include "core/store/record_text.hpp"
 #include "core/store/store.hpp"
 
 namespace veldo::crm {
@@ -58,7 +64,11 @@ struct Kept {
 ClubDigest::ClubDigest(const JsonArray& products, std::vector<std::string> months)
     : figures_(products, noPersons_, std::move(months)) {}
 
-void ClubDigest::addText(std::string_view list, std::string_view text) {
+void ClubDigest::addText(std::string_view list, std::string_view text) { countText(list, text, true); }
+
+void ClubDigest::removeText(std::string_view list, std::string_view text) { countText(list, text, false); }
+
+void ClubDigest::countText(std::string_view list, std::string_view text, bool in) {
   if (!ClubFigures::mayCount(list, text)) return;
   // Parsed as parseJsonText does, into a buffer that is dropped whole afterwards: a
   // record is looked at once and never kept, and a million of them would otherwise cost
@@ -71,14 +81,18 @@ void ClubDigest::addText(std::string_view list, std::string_view text) {
   Json parsed = boost::json::parse(text, ec, boost::json::storage_ptr(&memory), options);
   if (ec || !parsed.is_object()) return;
   const JsonObject& record = parsed.get_object();
-  figures_.add(list, record);
-  if (list == kTransactions && text.find("\"coupon\":") != std::string_view::npos) tally_.add(record);
+  if (in) figures_.add(list, record);
+  else figures_.remove(list, record);
+  if (list == kTransactions && text.find("\"coupon\":") != std::string_view::npos) {
+    if (in) tally_.add(record);
+    else tally_.remove(record);
+  }
+  topItems_.clear();
 }
 
 void ClubDigest::finish() {
-  couponUses_ = tally_.result();
-  tally_ = {};
   figures_.dropLookups();
+  couponUses_ = tally_.result();
 }
 
 const std::map<std::string, std::string, std::less<>>& ClubDigest::topItemOfCustomers(i18n::Lang lang) const {
@@ -110,12 +124,92 @@ std::string topItemOf(const std::map<std::string, int, std::less<>>& counts, i18
   return best ? *best : std::string();
 }
 
+namespace {
+
+// The records of the two purchase lists changed since the kept pass was brought up to
+// date: each once, with its text then (none when it was not there).
+struct ChangeLog {
+  bool whole = false;  // a list was written whole, or too much changed: make the pass again
+  std::vector<std::tuple<std::size_t, std::string, store::RecordText>> changed;  // list, identity, text
+  std::set<std::pair<std::size_t, std::string>, std::less<>> seen;
+  void clear() {
+    whole = false;
+    changed.clear();
+    seen.clear();
+  }
+};
+
+// Past this many changed records one pass over all of them costs less than the changes.
+constexpr std::size_t kMaxLoggedChanges = 50'000;
+
+struct KeptDigest {
+  Source source;  // versions: transactions, service sales, products
+  std::shared_ptr<ClubDigest> value;
+  std::shared_ptr<ChangeLog> log;
+  int listener = 0;
+};
+
+int listenForChanges(store::Store& st, const Source& source, const std::shared_ptr<ChangeLog>& log) {
+  std::array<std::string, 2> keys = {source.versions[0].first, source.versions[1].first};
+  std::weak_ptr<ChangeLog> weak = log;
+  return st.onReplace({[keys](std::string_view key) { return key == keys[0] || key == keys[1]; },
+                       [keys, weak](const store::Replaced& before) {
+                         auto l = weak.lock();
+                         if (!l || l->whole) return;
+                         if (before.what != store::Replaced::What::Record || l->changed.size() >= kMaxLoggedChanges) {
+                           l->clear();
+                           l->whole = true;
+                           return;
+                         }
+                         std::size_t list = before.key == keys[0] ? 0 : 1;
+                         if (!l->seen.emplace(list, std::string(before.identity)).second) return;
+                         l->changed.emplace_back(list, std::string(before.identity),
+                                                 before.existed && before.record ? *before.record
+                                                                                 : store::RecordText{});
+                       }});
+}
+
+// Brings the kept pass up to the store from the changes heard; false when it must be made
+// again. Only the purchase lists may have changed since it was made.
+bool catchUp(store::Store& st, KeptDigest& kept) {
+  // A version moved with nothing heard: written past the listeners, so nothing tells what.
+  if (!kept.log || kept.log->whole || kept.log->changed.empty()) return false;
+  ClubDigest& d = *kept.value;
+  for (const auto& [list, identity, before] : kept.log->changed) {
+    std::string_view name = list == 0 ? kTransactions : kServiceSales;
+    if (before) d.removeText(name, before.text());
+    if (auto now = st.getRecord(kept.source.versions[list].first, identity)) d.addText(name, toJsonText(*now));
+  }
+  d.finish();
+  kept.log->clear();
+  return true;
+}
+
+}  // namespace
+
 std::shared_ptr<const ClubDigest> clubDigest(api::Context& ctx) {
-  static Kept<ClubDigest> kept;
+  static KeptDigest kept;
   // The growth months end at today, so a new day makes the pass again.
   Source now = sourceNow(ctx, i18n::todayJalali(), {kTransactions, kServiceSales, kProducts});
-  if (kept.value && stillGood(kept.source, now, ctx)) return kept.value;
-  kept.value.reset();  // not two passes held at once
+  // The same store for certain: its undo stack, which it outlives, is the one the pass
+  // was made with.
+  bool ours = kept.value && ctx.undo && kept.source.owner.lock() == ctx.undo && kept.source.store == now.store;
+  if (ours && stillGood(kept.source, now, ctx)) return kept.value;
+  // Changed in place only when no caller still holds the pass; products name its items.
+  if (ours && kept.source.today == now.today && kept.source.versions[2] == now.versions[2] &&
+      kept.value.use_count() == 1 && catchUp(ctx.store, kept)) {
+    kept.source = std::move(now);
+    return kept.value;
+  }
+  // A listener left on another store finds its log gone and does nothing.
+  if (ours && kept.listener) ctx.store.offReplace(kept.listener);
+  kept = {};  // not two passes held at once
+  std::shared_ptr<ChangeLog> log;
+  int listener = 0;
+  if (ctx.undo) {
+    log = std::make_shared<ChangeLog>();
+    listener = listenForChanges(ctx.store, now, log);
+  }
   auto digest = std::make_shared<ClubDigest>(ctx.store.readList(now.versions[2].first),
                                              lastJalaliMonths(now.today, kClubGrowthMonths));
   for (std::size_t i = 0; i < 2; ++i)
@@ -124,7 +218,7 @@ std::shared_ptr<const ClubDigest> clubDigest(api::Context& ctx) {
       return true;
     });
   digest->finish();
-  if (ctx.undo) kept = {std::move(now), digest};
+  if (ctx.undo) kept = {std::move(now), digest, std::move(log), listener};
   return digest;
 }
 

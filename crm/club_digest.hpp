@@ -4,7 +4,9 @@
 // workspace may hold a million transactions and the loyalty club opens several views
 // at once, so the pass is made once and kept between calls; it is made again only when
 // the transactions, the service sales or the products (which name the favourite items)
-// changed, or on a new day (the growth months end at today).
+// changed, or on a new day (the growth months end at today). A change of some records of
+// the transactions or the service sales is heard from the store and taken into the kept
+// pass by itself: each changed record's text before is taken out and its text now put in.
 #include <map>
 #include <memory>
 #include <string>
@@ -35,6 +37,8 @@ class ClubDigest {
   // One record text of "transactions" or "service_sales"; texts that cannot count are
   // skipped before they are parsed.
   void addText(std::string_view list, std::string_view text);
+  // Takes a text given to addText before out again.
+  void removeText(std::string_view list, std::string_view text);
 
   const ClubFigures& figures() const { return figures_; }
   // The coupon figures of every code used, ordered as couponStats gives them.
@@ -43,13 +47,15 @@ class ClubDigest {
   // in the given language; worked out on first use per language and kept.
   const std::map<std::string, std::string, std::less<>>& topItemOfCustomers(i18n::Lang lang) const;
 
-  // Ends the pass: the coupon tally becomes its ordered figures and what only the pass
-  // needed is freed.
+  // Ends the pass, or a round of changes to it: the coupon tallies become their ordered
+  // figures and what only the pass needed is freed.
   void finish();
 
  private:
   JsonArray noPersons_;  // the pass reads no list that names customers by number
   ClubFigures figures_;
+  void countText(std::string_view list, std::string_view text, bool in);
+  // The coupon uses counted in and those taken out again: the figures are their difference.
   CouponTally tally_;
   std::vector<CouponUse> couponUses_;
   mutable std::map<i18n::Lang, std::map<std::string, std::string, std::less<>>> topItems_;

@@ -10,12 +10,44 @@
 #include "core/store/keys.hpp"
 #include "core/store/test_support.hpp"
 #include "core/undo/undo_stack.hpp"
+#include "core/i18n/dates.hpp"
 #include "crm/campaigns_api.hpp"
 #include "crm/club_api.hpp"
 #include "crm/tools_api.hpp"
 
 namespace veldo::crm {
 namespace {
+
+// Everything a pass holds, written out so that two passes can be compared whole.
+std::string describe(const ClubFigures& f) {
+  std::string out;
+  for (const auto& [name, c] : f.customers()) {
+    out += name + ": " + std::to_string(c.totals.total) + " x" + std::to_string(c.totals.count) + " last " +
+           c.totals.last + " first " + c.first + " ch " + std::to_string(c.instore) + "/" + std::to_string(c.pos) +
+           "/" + std::to_string(c.menu) + " rec " + std::to_string(c.records) + " items";
+    for (const auto& [item, n] : c.items) out += " " + item + "=" + std::to_string(n);
+    out += " dates";
+    for (const auto& [date, n] : c.dates) out += " " + date + "=" + std::to_string(n.any) + "/" + std::to_string(n.paid);
+    out += "\n";
+  }
+  for (const auto& [name, dates] : f.visits()) {
+    out += "visits " + name + ":";
+    for (const auto& d : dates) out += " " + d;
+    out += "\n";
+  }
+  for (const auto& m : f.growth())
+    out += "growth " + m.key + " " + std::to_string(m.fresh) + "/" + std::to_string(m.active) + "\n";
+  return out;
+}
+
+std::string describe(const ClubDigest& d) {
+  std::string out = describe(d.figures());
+  for (const auto& u : d.couponUses())
+    out += "coupon " + u.code + " " + std::to_string(u.uses) + " " + std::to_string(u.sales) + " " +
+           std::to_string(u.discount) + "\n";
+  for (const auto& [name, item] : d.topItemOfCustomers(i18n::Lang::en)) out += "top " + name + " " + item + "\n";
+  return out;
+}
 
 // The club's views keep one pass over the purchase records between calls; whatever
 // changes between two calls must show in the second.
@@ -48,6 +80,22 @@ class ClubDigestKept : public store::testing::StoreTest {
     store::Batch b(store());
     b.put(key(name), store::testing::obj(record), store::Place::Front);
     ASSERT_TRUE(b.commit());
+  }
+  void drop(std::string_view name, std::string_view identity) {
+    store::Batch b(store());
+    b.remove(key(name), identity);
+    ASSERT_TRUE(b.commit());
+  }
+  // The pass made afresh from what the store holds now.
+  std::string fresh() {
+    ClubDigest d(store().readList(key("products")), lastJalaliMonths(i18n::todayJalali(), kClubGrowthMonths));
+    for (std::string_view list : {"transactions", "service_sales"})
+      store().forEachRecordText(key(list), [&](std::string_view, std::string_view text) {
+        d.addText(list, text);
+        return true;
+      });
+    d.finish();
+    return describe(d);
   }
   JsonObject call(std::string_view name, std::string_view body = "{}") {
     auto reply = registry_.call(*ctx_, name, *parseJsonText(body)).as_object();
@@ -150,6 +198,96 @@ TEST_F(ClubDigestKept, EveryChangeBetweenCallsShowsInTheNext) {
     Seen again = seen();
     EXPECT_EQ(again.total, s.total);
     EXPECT_EQ(again.favourite, s.favourite);
+  }
+}
+
+// Records changed, moved between customers and removed between two reads: the kept pass,
+// brought up to date record by record, holds exactly what a fresh pass over the store
+// holds (a change whose old text were not taken out would leave its figures behind).
+TEST_F(ClubDigestKept, ChangedRecordsLeaveThePassAsAFreshOne) {
+  const auto sale = [&](std::string_view record) { return [this, record] { put("transactions", record); }; };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"a second sale on a day already visited",
+       sale(R"({"id":"t7","kind":"out","person":"Sara","amount":40,"productId":"cake","jalaliDate":"1402/12/05"})")},
+      {"that sale removed", [&] { drop("transactions", "t7"); }},
+      {"the latest sale moved back in time",
+       sale(R"({"id":"t2","kind":"out","person":"Sara","amount":300,"productId":"tea","jalaliDate":"1402/11/20"})")},
+      {"the earliest sale moved to another customer",
+       sale(R"({"id":"t1","kind":"out","person":"Ali","amount":500,"productId":"tea","jalaliDate":"1402/12/01","coupon":"GIFT"})")},
+      {"a sale's amount set to 0",
+       sale(R"({"id":"t3","kind":"out","person":"Ali","amount":0,"productId":"cake","jalaliDate":"1402/12/02"})")},
+      {"a sale turned into a purchase from a supplier",
+       sale(R"({"id":"t2","kind":"in","person":"Sara","amount":300,"productId":"tea","jalaliDate":"1402/11/20"})")},
+      {"a coupon code changed, with a discount",
+       sale(R"({"id":"t1","kind":"out","person":"Ali","amount":500,"productId":"tea","jalaliDate":"1402/12/01","coupon":"NEW","discount":12.5})")},
+      {"a service sale, then a second on its day",
+       [&] {
+         put("service_sales", R"({"id":"s1","person":"Bahar","amount":30.25,"jalaliDate":"1402/10/03"})");
+         put("service_sales", R"({"id":"s2","person":"Bahar","amount":0.5,"jalaliDate":"1402/10/03"})");
+       }},
+      {"a service sale removed", [&] { drop("service_sales", "s1"); }},
+      {"every record of a customer removed",
+       [&] {
+         drop("service_sales", "s2");
+         drop("transactions", "t2");
+       }},
+      {"the same record changed twice in one batch",
+       [&] {
+         store::Batch b(store());
+         b.put(key("transactions"), store::testing::obj(R"({"id":"t8","kind":"out","person":"Sara","amount":5,"jalaliDate":"1402/09/09"})"),
+               store::Place::Front);
+         b.put(key("transactions"), store::testing::obj(R"({"id":"t8","kind":"out","person":"Ali","amount":7,"jalaliDate":"1402/12/09"})"));
+         ASSERT_TRUE(b.commit());
+       }},
+      {"the transactions written whole",
+       [&] { write("transactions", R"([{"id":"t9","kind":"out","person":"Sara","amount":9,"jalaliDate":"1402/12/12"}])"); }},
+      {"and changed a record at a time again", [&] { drop("transactions", "t9"); }},
+  };
+  const auto views = [&] {
+    for (const char* op : {"club.view", "crm.autoProfile", "crm.coupons"}) call(op);
+  };
+  views();
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    views();  // the views read the kept pass as they do
+    EXPECT_EQ(describe(*clubDigest(*ctx_)), fresh());
+  }
+}
+
+// Any record taken out again leaves the figures as if it had never been counted, whatever
+// list it comes from and whatever it shares with the records left.
+TEST(ClubDigest, RemovingARecordUndoesAddingIt) {
+  const JsonArray products = parseJsonText(R"([{"id":"tea","name":"Tea"},{"id":"cake","name":"Cake"}])")->as_array();
+  const JsonArray persons = parseJsonText(R"([{"name":"Sara","customerNo":100}])")->as_array();
+  const std::vector<std::pair<std::string, std::string>> records = {
+      {"transactions", R"({"kind":"out","person":"Sara","amount":10.1,"productId":"tea","jalaliDate":"1402/12/01"})"},
+      {"transactions", R"({"kind":"out","person":" Sara ","amount":20.2,"productId":"tea","jalaliDate":"1402/12/01"})"},
+      {"transactions", R"({"kind":"out","person":"Sara","amount":0,"productId":"cake","jalaliDate":"1402/11/30"})"},
+      {"transactions", R"({"kind":"out","person":"Sara","amount":5,"productId":"cake","jalaliDate":"1402/12/20","description":"Quick sale"})"},
+      {"transactions", R"({"kind":"out","person":"Ali","amount":7,"jalaliDate":"1402/10/01","refunded":true})"},
+      {"service_sales", R"({"person":"Sara","amount":3,"jalaliDate":"1402/12/20"})"},
+      {"service_sales", R"({"person":"Ali","amount":4})"},
+      {"menuOrders", R"({"customer_no":100,"lines":[{"name":"Tea"},{"name":"Soup"}]})"},
+      {"menuOrders", R"({"customer_name":"Reza","lines":[{"name":"Soup"}]})"},
+  };
+  const std::vector<std::string> months = {"1402/10", "1402/11", "1402/12"};
+  auto figuresOf = [&](std::size_t without) {
+    ClubFigures f(products, persons, months);
+    for (std::size_t i = 0; i < records.size(); ++i)
+      if (i != without) f.add(records[i].first, parseJsonText(records[i].second)->as_object());
+    return describe(f);
+  };
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    SCOPED_TRACE(records[i].second);
+    ClubFigures f(products, persons, months);
+    for (const auto& [list, text] : records) f.add(list, parseJsonText(text)->as_object());
+    f.remove(records[i].first, parseJsonText(records[i].second)->as_object());
+    EXPECT_EQ(describe(f), figuresOf(i));
   }
 }
 

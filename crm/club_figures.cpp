@@ -58,18 +58,47 @@ std::set<std::string>& ClubFigures::visitDates(std::string_view name) {
   return dates;
 }
 
+CustomerFigures* ClubFigures::existing(std::string_view name) {
+  if (auto it = customerIndex_.find(name); it != customerIndex_.end()) return it->second;
+  auto it = customers_.find(name);
+  return it == customers_.end() ? nullptr : &it->second;
+}
+
+void ClubFigures::dropIfEmpty(std::string_view name) {
+  auto it = customers_.find(name);
+  if (it == customers_.end() || it->second.records > 0) return;
+  // Its months were left as its dates went; the item lookups may point into it.
+  customerIndex_.erase(name);
+  itemIndex_ = {};
+  customers_.erase(it);
+}
+
+void ClubFigures::takeItem(CustomerFigures& f, std::string_view item) {
+  auto it = f.items.find(item);
+  if (it == f.items.end()) return;
+  if (--it->second > 0) return;
+  itemIndex_ = {};  // a lookup may point at the count
+  f.items.erase(it);
+}
+
 void ClubFigures::addPurchase(const JsonObject& r, std::string_view channel, const std::string* item) {
   std::string_view name = purchaserOf(r);
   if (name.empty()) return;
   auto& f = customer(name);
+  ++f.records;
   std::string_view date = jsonString(r, "jalaliDate");
+  double a = purchaseAmount(r);
+  bool paid = a > 0;
   // Growth counts every purchase record, whatever its amount.
   if (!date.empty()) {
+    // Stored transactions come newest first, so a date mostly goes to the front.
+    auto& count = f.dates.try_emplace(f.dates.begin(), std::string(date))->second;
+    ++count.any;
+    if (paid) ++count.paid;
     if (f.first.empty() || date < f.first) f.first = std::string(date);
     if (auto it = activeByMonth_.find(monthOf(date)); it != activeByMonth_.end()) it->second.insert(&f);
   }
-  double a = purchaseAmount(r);
-  if (!(a > 0)) return;
+  if (!paid) return;
   f.totals.total = accounting::addMoney(f.totals.total, a);
   ++f.totals.count;
   if (date > f.totals.last) f.totals.last = std::string(date);
@@ -84,13 +113,68 @@ void ClubFigures::addPurchase(const JsonObject& r, std::string_view channel, con
     ++f.instore;
 }
 
-void ClubFigures::addMenuOrder(const JsonObject& order) {
+void ClubFigures::removePurchase(const JsonObject& r, std::string_view channel, const std::string* item) {
+  std::string_view name = purchaserOf(r);
+  if (name.empty()) return;
+  CustomerFigures* found = existing(name);
+  if (!found) return;
+  auto& f = *found;
+  --f.records;
+  std::string_view date = jsonString(r, "jalaliDate");
+  double a = purchaseAmount(r);
+  bool paid = a > 0;
+  if (!date.empty())
+    if (auto it = f.dates.find(date); it != f.dates.end()) {
+      --it->second.any;
+      if (paid) --it->second.paid;
+      if (it->second.any <= 0) {
+        f.dates.erase(it);
+        if (date == f.first) f.first = f.dates.empty() ? std::string() : f.dates.begin()->first;
+        // Still active in the month while another of its dates falls in it.
+        std::string_view month = monthOf(date);
+        if (auto m = activeByMonth_.find(month); m != activeByMonth_.end()) {
+          auto next = f.dates.lower_bound(month);
+          if (next == f.dates.end() || monthOf(next->first) != month) m->second.erase(&f);
+        }
+      }
+    }
+  if (paid) {
+    if (--f.totals.count <= 0) {
+      f.totals.count = 0;
+      f.totals.total = 0;
+    } else {
+      f.totals.total = accounting::addMoney(f.totals.total, -a);
+    }
+    if (!date.empty() && date == f.totals.last) {
+      f.totals.last.clear();
+      for (auto it = f.dates.rbegin(); it != f.dates.rend(); ++it)
+        if (it->second.paid > 0) {
+          f.totals.last = it->first;
+          break;
+        }
+    }
+    if (item && !item->empty()) takeItem(f, *item);
+    if (channel == "pos")
+      --f.pos;
+    else
+      --f.instore;
+  }
+  dropIfEmpty(name);
+}
+
+std::string ClubFigures::menuCustomer(const JsonObject& order) const {
   std::string name(i18n::trimSpace(jsonString(order, "customer_name")));
   if (name.empty())
     if (auto no = jsonNumber(order.contains("customer_no") ? order.at("customer_no") : Json(nullptr)); no && *no > 0)
       if (auto it = numberNames_.find(*no); it != numberNames_.end()) name = it->second;
+  return name;
+}
+
+void ClubFigures::addMenuOrder(const JsonObject& order) {
+  std::string name = menuCustomer(order);
   if (name.empty()) return;
   auto& f = customer(name);
+  ++f.records;
   ++f.menu;
   for (const auto& line : menuOrderLines(order))
     if (line.is_object())
@@ -98,26 +182,71 @@ void ClubFigures::addMenuOrder(const JsonObject& order) {
         ++f.items[std::string(item)];
 }
 
-void ClubFigures::add(std::string_view list, const JsonObject& record) {
+void ClubFigures::removeMenuOrder(const JsonObject& order) {
+  std::string name = menuCustomer(order);
+  if (name.empty()) return;
+  CustomerFigures* f = existing(name);
+  if (!f) return;
+  --f->records;
+  --f->menu;
+  for (const auto& line : menuOrderLines(order))
+    if (line.is_object())
+      if (std::string_view item = i18n::trimSpace(jsonString(line.get_object(), "name")); !item.empty())
+        takeItem(*f, item);
+  dropIfEmpty(name);
+}
+
+void ClubFigures::countAs(std::string_view list, const JsonObject& record, bool in) {
   if (list == "transactions") {
     if (!isPurchaseTransaction(record)) return;
     const std::string* item = nullptr;
     if (auto it = productNames_.find(jsonString(record, "productId")); it != productNames_.end()) item = &it->second;
     std::string_view desc = i18n::trimSpace(jsonString(record, "description"));
     bool pos = !desc.empty() && std::find(posTitles_.begin(), posTitles_.end(), desc) != posTitles_.end();
-    addPurchase(record, pos ? "pos" : "instore", item);
+    if (in) addPurchase(record, pos ? "pos" : "instore", item);
+    else removePurchase(record, pos ? "pos" : "instore", item);
   } else if (list == "service_sales") {
-    addPurchase(record, "instore", nullptr);
+    if (in) addPurchase(record, "instore", nullptr);
+    else removePurchase(record, "instore", nullptr);
   } else if (list == kMenuOrders) {
-    addMenuOrder(record);
+    if (in) addMenuOrder(record);
+    else removeMenuOrder(record);
   }
+}
+
+void ClubFigures::add(std::string_view list, const JsonObject& record) {
+  countAs(list, record, true);
   // As addVisits does, with the dates found through the hashed lookup.
   for (const auto& source : visitSources()) {
     if (source.list != list) continue;
     if (auto v = source.visitOf(record, persons_)) {
       // Stored transactions come newest first, so a new date mostly goes to the front.
       auto& dates = visitDates(v->name);
-      dates.insert(dates.begin(), std::move(v->date));
+      auto before = dates.size();
+      auto it = dates.insert(dates.begin(), std::move(v->date));
+      if (dates.size() == before) ++repeatedVisits_[&*it];
+    }
+  }
+}
+
+void ClubFigures::remove(std::string_view list, const JsonObject& record) {
+  countAs(list, record, false);
+  for (const auto& source : visitSources()) {
+    if (source.list != list) continue;
+    auto v = source.visitOf(record, persons_);
+    if (!v) continue;
+    auto named = visits_.find(v->name);
+    if (named == visits_.end()) continue;
+    auto it = named->second.find(v->date);
+    if (it == named->second.end()) continue;
+    if (auto more = repeatedVisits_.find(&*it); more != repeatedVisits_.end()) {
+      if (--more->second <= 0) repeatedVisits_.erase(more);
+      continue;
+    }
+    named->second.erase(it);
+    if (named->second.empty()) {
+      visitIndex_.erase(named->first);
+      visits_.erase(named);
     }
   }
 }

@@ -24,6 +24,13 @@ struct CustomerFigures {
   std::string first;      // the earliest date of any purchase record, whatever its amount
   std::map<std::string, int, std::less<>> items;  // favourite items counted
   int instore = 0, pos = 0, menu = 0;            // purchases per channel
+  // What a record taken out again needs: the records counted for the customer, and per
+  // date the records of any amount and those above 0 (first and last come from them).
+  struct DateCount {
+    int any = 0, paid = 0;
+  };
+  int records = 0;
+  std::map<std::string, DateCount, std::less<>> dates;
 };
 
 class ClubFigures {
@@ -37,6 +44,9 @@ class ClubFigures {
   // One record of a list: "transactions", "service_sales" or "menuOrders". Records that
   // are no purchase of that list are ignored.
   void add(std::string_view list, const JsonObject& record);
+  // Takes a record added before out again: the figures become those of a pass without it.
+  // A record never added must not be taken out.
+  void remove(std::string_view list, const JsonObject& record);
   // Whether a record text of the list may count (a cheap check before parsing it).
   static bool mayCount(std::string_view list, std::string_view text);
 
@@ -56,8 +66,17 @@ class ClubFigures {
  private:
   // item: the product's name as held in productNames_, or empty.
   void addPurchase(const JsonObject& r, std::string_view channel, const std::string* item);
+  void removePurchase(const JsonObject& r, std::string_view channel, const std::string* item);
   void addMenuOrder(const JsonObject& order);
+  void removeMenuOrder(const JsonObject& order);
+  // The figures of the list's record as add() counts them: its channel and item.
+  void countAs(std::string_view list, const JsonObject& record, bool in);
+  std::string menuCustomer(const JsonObject& order) const;
   CustomerFigures& customer(std::string_view name);
+  // The customer's figures when there are any; drops the customer once no record counts.
+  CustomerFigures* existing(std::string_view name);
+  void dropIfEmpty(std::string_view name);
+  void takeItem(CustomerFigures& f, std::string_view item);
   std::set<std::string>& visitDates(std::string_view name);
 
   struct TextHash {
@@ -72,6 +91,9 @@ class ClubFigures {
   std::map<std::string, std::unordered_set<const CustomerFigures*>, std::less<>> activeByMonth_;
   std::map<std::string, CustomerFigures, std::less<>> customers_;
   VisitMap visits_;
+  // A visit date counted more than once for a customer: how many times more (by the date's
+  // place in visits_). Most dates are counted once and need no entry.
+  std::unordered_map<const std::string*, int> repeatedVisits_;
   // Hashed lookups into the two maps above (their keys and nodes stay where they are), so
   // that a record costs no walk down a tree of every customer's name.
   std::unordered_map<std::string_view, CustomerFigures*> customerIndex_;

@@ -156,7 +156,11 @@ CouponResult applyCoupon(const JsonArray& coupons, std::string_view code, double
   return r;
 }
 
-void CouponTally::add(const JsonObject& t) {
+void CouponTally::add(const JsonObject& t) { count(t, 1); }
+
+void CouponTally::remove(const JsonObject& t) { count(t, -1); }
+
+void CouponTally::count(const JsonObject& t, int sign) {
   if (jsonString(t, "kind") != "out") return;
   if (const Json* refunded = t.if_contains("refunded"); refunded && refunded->is_bool() && refunded->get_bool())
     return;
@@ -165,17 +169,21 @@ void CouponTally::add(const JsonObject& t) {
   auto it = std::lower_bound(index_.begin(), index_.end(), code,
                              [](const auto& e, std::string_view c) { return e.first < c; });
   if (it == index_.end() || it->first != code) {
+    if (sign < 0) return;
     it = index_.insert(it, {std::string(code), uses_.size()});
     uses_.push_back(CouponUse{std::string(code)});
   }
   CouponUse& u = uses_[it->second];
-  ++u.uses;
-  u.sales = accounting::addMoney(u.sales, accounting::moneyOf(t, "amount"));
-  u.discount = accounting::addMoney(u.discount, accounting::moneyOf(t, "discount"));
+  u.uses += sign;
+  u.sales = accounting::addMoney(u.sales, sign * accounting::moneyOf(t, "amount"));
+  u.discount = accounting::addMoney(u.discount, sign * accounting::moneyOf(t, "discount"));
+  if (u.uses <= 0) u = CouponUse{u.code};  // exactly as if never counted
 }
 
 std::vector<CouponUse> CouponTally::result() const {
-  std::vector<CouponUse> out = uses_;
+  std::vector<CouponUse> out;
+  for (const auto& u : uses_)
+    if (u.uses > 0) out.push_back(u);
   std::stable_sort(out.begin(), out.end(), [](const CouponUse& a, const CouponUse& b) {
     if (a.uses != b.uses) return a.uses > b.uses;
     if (a.sales != b.sales) return a.sales > b.sales;

@@ -90,9 +90,12 @@ std::vector<CouponUse> couponStats(const JsonArray& transactions);
 class CouponTally {
  public:
   void add(const JsonObject& transaction);
-  std::vector<CouponUse> result() const;  // ordered as couponStats
+  // Takes out what add counted for the transaction as it was.
+  void remove(const JsonObject& transaction);
+  std::vector<CouponUse> result() const;  // ordered as couponStats; codes no longer used left out
 
  private:
+  void count(const JsonObject& transaction, int sign);
   std::vector<CouponUse> uses_;
   std::vector<std::pair<std::string, std::size_t>> index_;  // code → position, sorted
 };
