@@ -3,7 +3,7 @@
 // small goal, rewarded (the message is copied) and stamped again, then reset.
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { firstRun, launchBrowser, startVeldo, text } from './helpers.mjs';
+import { firstRun, launchBrowser, startVeldo, text, GUARD_MS } from './helpers.mjs';
 
 let browser;
 before(async () => {
@@ -12,9 +12,6 @@ before(async () => {
 after(async () => browser?.close());
 
 const t = (key) => text('fa', key);
-
-// Repeated presses within 1200 ms are ignored by design; a person pressing again waits.
-const GUARD_MS = 1300;
 
 test('coupons close and reopen; a stamp card fills, is rewarded and reset', async () => {
   const veldo = await startVeldo();

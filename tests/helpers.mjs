@@ -105,3 +105,7 @@ export async function firstRun(browser, veldo, {
   const api = async (op, body = {}) => (await context.request.post(`${veldo.origin}/api/${op}`, { data: body })).json();
   return { context, page, t, api };
 }
+
+// Repeated presses within 1200 ms are ignored by design; a person pressing again waits
+// a little longer than that.
+export const GUARD_MS = 1300;

@@ -4,7 +4,7 @@ import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { artifactsDir, firstRun, launchBrowser, startVeldo, text } from './helpers.mjs';
+import { artifactsDir, firstRun, launchBrowser, startVeldo, text, GUARD_MS } from './helpers.mjs';
 
 let browser;
 before(async () => {
@@ -42,7 +42,7 @@ test('in Persian: define, edit, search and delete a product', async () => {
 
     await define(page, { name: 'برنج هاشمی', unit: 'کیلوگرم', seller: 'گلستان', type: 'خوراکی', sell: '150000', buy: '120000' });
     await page.getByText(t('products.created'), { exact: true }).first().waitFor();
-    await page.waitForTimeout(1300); // a second press within 1.2 s counts as a repeat
+    await page.waitForTimeout(GUARD_MS); // a second press within the guard counts as a repeat
     await define(page, { name: 'چای سبز', unit: 'بسته', seller: '', type: 'نوشیدنی', sell: '90000', buy: '70000' });
     const rows = page.locator('.product-row[data-id]');
     await page.waitForFunction(() => document.querySelectorAll('.product-row[data-id]').length === 2);
@@ -63,7 +63,7 @@ test('in Persian: define, edit, search and delete a product', async () => {
     );
     await fill(page, t('products.namePh'), 'برنج طارم');
     await fill(page, t('products.sellPh'), '165000');
-    await page.waitForTimeout(1300); // past the repeated-press guard of the last save
+    await page.waitForTimeout(GUARD_MS); // past the repeated-press guard of the last save
     await page.getByRole('button', { name: t('products.saveEdit'), exact: true }).click();
     await page.getByText(t('products.updated'), { exact: true }).first().waitFor();
     await page.getByText(t('products.newTitle'), { exact: true }).waitFor();
