@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 want_tests=0
 [[ "${1:-}" == "--tests" ]] && want_tests=1
 
-packages=(build-essential cmake pkg-config libsqlite3-dev libboost-json1.81-dev libcpp-httplib-dev
+packages=(build-essential cmake pkg-config libsqlite3-dev libboost-json1.81-dev libboost-system1.81-dev libcpp-httplib-dev
   libbrotli-dev libssl-dev zlib1g-dev libcurl4-openssl-dev libgtk-3-dev libwebkit2gtk-4.1-dev
   libpango1.0-dev libcairo2-dev libqrcodegencpp-dev libjpeg-dev
   libgtest-dev libgmock-dev libbenchmark-dev xdg-utils)

@@ -25,6 +25,7 @@ bool ensurePrivateDir(const std::string& dir, std::string* error);
 struct ProgramOptions {
   std::string dataDir;
   int port = 0;  // 0 = any free port
+  ServerTimeouts timeouts;
   // Operations of the host (the desktop services), registered with the core's own.
   std::function<void(Registry&, CoreLoop&)> registerApis;
 };

@@ -1,10 +1,14 @@
 #pragma once
 // The private loopback HTTP server between the interface and the core.
 //
-// It listens on 127.0.0.1 only. A one-time launch token in the first address becomes an
+// One event loop thread serves every connection: operations are handed to the core
+// thread and answered when it is done, event streams wait without holding a thread, and
+// idle or slow connections are closed after a while. It listens on 127.0.0.1 only. A one-time launch token in the first address becomes an
 // HttpOnly same-site session cookie; every other request needs that session. The Host
 // header must name this loopback address and port and an Origin, when sent, must be this
-// server: a page of another site can neither read nor drive the core.
+// server: a page of another site can neither read nor drive the core. Operations take
+// JSON bodies only and requests that a browser marks as coming from another site are
+// refused, so a form or a no-cors fetch from elsewhere cannot reach an operation.
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -16,12 +20,6 @@
 #include "core/api/registry.hpp"
 #include "core/embed/embedded.hpp"
 
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}  // namespace httplib
-
 namespace veldo::api {
 
 // The document's content security policy: scripts only from the program's own assets,
@@ -29,11 +27,20 @@ namespace veldo::api {
 inline constexpr const char* kContentSecurityPolicy =
     "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; "
     "font-src 'self' data:; connect-src 'self'; media-src 'self' blob:; object-src 'none'; frame-src 'none'; "
-    "base-uri 'self'";
+    "base-uri 'self'; frame-ancestors 'none'";
+
+// How long the server waits on a connection (in milliseconds).
+struct ServerTimeouts {
+  int requestMs = 30000;           // to receive one request's headers and body
+  int idleMs = 60000;              // a kept-alive connection between requests
+  int writeMs = 30000;             // for the page to take a reply or an event
+  int keepAliveCommentMs = 15000;  // an event stream sends a comment at least this often
+};
 
 class Server {
  public:
-  Server(CoreLoop& loop, Registry& registry, Context& context, embed::Bundle assets);
+  Server(CoreLoop& loop, Registry& registry, Context& context, embed::Bundle assets,
+         ServerTimeouts timeouts = {});
   ~Server();
 
   // Binds 127.0.0.1:port (0 = any free port). False with a reason when it cannot.
@@ -41,29 +48,28 @@ class Server {
   int port() const { return port_; }
   // A new one-time launch address: http://127.0.0.1:<port>/?launch=<token>.
   std::string newLaunchUrl();
-  // Serves until stop(); returns when stopped.
+  // Serves on the calling thread until stop(); returns when stopped.
   void run();
-  void stop();
+  void stop();  // from any thread
 
   // After an operation: tells open pages when the data changed (called on the core thread).
   void publishStateIfChanged();
 
  private:
-  bool hostAllowed(const httplib::Request& req) const;
-  bool originAllowed(const httplib::Request& req) const;
-  bool hasSession(const httplib::Request& req);
+  struct Net;  // the event loop, the listening socket and the open connections
+  bool hasSession(const std::string& cookieHeader);
+  bool takeLaunchToken(const std::string& token);
+  std::string newSession();
   std::string cookieName() const;
-  void handleDocument(const httplib::Request& req, httplib::Response& res);
-  void handleApi(const httplib::Request& req, httplib::Response& res);
-  void handleEvents(const httplib::Request& req, httplib::Response& res);
   Json stateJson();
 
   CoreLoop& loop_;
   Registry& registry_;
   Context& context_;
   embed::Bundle assets_;
-  std::unique_ptr<httplib::Server> http_;
+  std::unique_ptr<Net> net_;
   int port_ = 0;
+  int listener_ = 0;
   std::mutex mu_;
   std::set<std::string> launchTokens_;
   std::set<std::string> sessions_;
