@@ -27,6 +27,22 @@ namespace {
 
 using veldo::host::CommandLine;
 
+// A thread takes its signal mask from the thread that starts it, and libraries start
+// threads while they load, before main runs (the web engine's JavaScript heap starts its
+// memory scavenger from its initialiser). Run from the executable's pre-initialisation
+// array, before any library's initialiser, this blocks the stop signals for every thread
+// to come: only the one that waits for them (serve) or the main loop's handler (the
+// window) ever receives them, so a stop is always the clean one.
+void blockStopSignals(int, char**, char**) {
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGINT);
+  sigaddset(&stop, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+}
+[[gnu::used, gnu::section(".preinit_array")]] void (*const kBlockStopSignalsFirst)(int, char**, char**) =
+    blockStopSignals;
+
 constexpr const char* kStartFailed = "خطا در اجرای ولدو";
 
 veldo::api::ProgramOptions programOptions(const CommandLine& cl, veldo::host::Platform& platform,
@@ -42,7 +58,8 @@ veldo::api::ProgramOptions programOptions(const CommandLine& cl, veldo::host::Pl
 
 // Serve mode: the interface in a browser, until Ctrl+C or SIGTERM.
 int serve(const CommandLine& cl) {
-  // The stop signals are taken by one waiting thread, which stops the server cleanly.
+  // The stop signals, blocked in every thread since start-up, are taken by one waiting
+  // thread, which stops the server cleanly.
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGINT);
@@ -71,6 +88,7 @@ int serve(const CommandLine& cl) {
   kill(getpid(), SIGTERM);
   signalWaiter.join();
   program.reset();
+  std::cerr << "veldo: stopped\n";
   return 0;
 }
 
@@ -133,6 +151,12 @@ int runDesktop(const CommandLine& cl, veldo::host::DesktopApp& desktop, bool& re
           return G_SOURCE_CONTINUE;
         },
         &desktop);
+  // Blocked since start-up; now the main thread (only) takes them, through the handler.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_UNBLOCK, &stopSignals, nullptr);
   int status = desktop.run(program->newLaunchUrl(), cl.background, veldo::host::iconAssets());
   program->stop();
   server.join();
