@@ -307,7 +307,7 @@ void Server::Net::onRequest(const std::shared_ptr<HttpConnection>& conn, HttpReq
     if (!isOperationName(op)) return conn->reply(jsonReply(404, fail(i18n::t("errors.unknownOperation"))));
     return operation(conn, std::move(op), std::move(req.body()));
   }
-  if (get && path == "/api/events") return events(conn);
+  if (req.method() == http::verb::get && path == "/api/events") return events(conn);
   if (get) {
     HttpReply r = document(req, path);
     r.headOnly = head;
