@@ -8,6 +8,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/string.hpp>
 #include <cctype>
+#include <cerrno>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -233,7 +234,11 @@ void Server::Net::accept() {
   acceptor.async_accept([this](boost::system::error_code ec, tcp::socket socket) {
     if (!acceptor.is_open()) return;
     if (ec) {
-      // Out of descriptors or a dropped peer: try again shortly rather than spin.
+      // Out of descriptors or memory: try again shortly rather than spin. A peer that
+      // went away before it was taken is simply passed over.
+      bool exhausted = ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space ||
+                       ec == asio::error::no_memory || ec.value() == ENFILE;
+      if (!exhausted) return accept();
       retryAccept.expires_after(std::chrono::milliseconds(50));
       retryAccept.async_wait([this](boost::system::error_code e) {
         if (!e) accept();
