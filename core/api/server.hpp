@@ -3,13 +3,14 @@
 //
 // One event loop thread serves every connection: operations are handed to the core
 // thread and answered when it is done, event streams wait without holding a thread, and
-// idle or slow connections are closed after a while. It listens on 127.0.0.1 only. A one-time launch token in the first address becomes an
+// idle or slow connections are closed after a while.
+//
+// It listens on 127.0.0.1 only. A one-time launch token in the first address becomes an
 // HttpOnly same-site session cookie; every other request needs that session. The Host
 // header must name this loopback address and port and an Origin, when sent, must be this
 // server: a page of another site can neither read nor drive the core. Operations take
 // JSON bodies only and requests that a browser marks as coming from another site are
 // refused, so a form or a no-cors fetch from elsewhere cannot reach an operation.
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <set>
