@@ -56,7 +56,7 @@ bool storedDate(std::string_view typed, std::string& out, std::string& error) {
     error = i18n::t("errors.badDate");
     return false;
   }
-  out = i18n::toStoredDate(t);
+  out = *i18n::toStoredDate(t);
   return true;
 }
 

@@ -95,7 +95,7 @@ std::string addCoupon(JsonArray& coupons, const CouponInput& input, std::string_
   std::string expires;
   if (std::string_view typed = i18n::trimSpace(input.expires); !typed.empty()) {
     // Stored as zero-padded yyyy/mm/dd so that the text comparison with today holds.
-    auto stored = i18n::inputToJalali(typed, i18n::currentLang());
+    auto stored = i18n::toStoredDate(typed);
     if (!stored || !i18n::parseJalali(*stored)) return i18n::t("errors.badDate");
     expires = *stored;
   }

@@ -98,7 +98,7 @@ TypedForm readForm(const JsonObject& body) {
   std::string birth = trimmedStr(body, "birthDate");
   if (!birth.empty()) {
     if (i18n::isValidInputDate(birth))
-      f.form.birthDate = i18n::toStoredDate(birth);
+      f.form.birthDate = *i18n::toStoredDate(birth);
     else
       f.dateError = i18n::t("errors.badDate");
   }

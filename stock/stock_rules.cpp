@@ -49,7 +49,7 @@ std::string checkQtyAndDate(double qty, std::string_view typed, std::string& sto
   if (!std::isfinite(qty) || !(qty > 0)) return i18n::t("errors.badQty");
   if (i18n::trimSpace(typed).empty()) return i18n::t("errors.dateRequired");
   if (!i18n::isValidInputDate(typed)) return i18n::t("errors.badDate");
-  stored = i18n::toStoredDate(typed);
+  stored = *i18n::toStoredDate(typed);
   return {};
 }
 
