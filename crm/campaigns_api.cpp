@@ -32,7 +32,7 @@ namespace {
 
 std::string key(api::Context& ctx, std::string_view name) { return store::storeKey(ctx.store, name); }
 
-std::string name(const JsonObject& body) { return std::string(i18n::trimSpace(jsonString(body, "name"))); }
+std::string name(const JsonObject& body) { return std::string(i18n::trimSpace(api::bodyName(body, "name"))); }
 
 JsonObject message(std::string_view messageKey) { return JsonObject{{"message", i18n::t(messageKey)}}; }
 

@@ -77,10 +77,10 @@ CouponInput parseCouponInput(const JsonObject& body) {
   CouponInput in;
   in.code = std::string(jsonString(body, "code"));
   in.kind = std::string(jsonString(body, "kind"));
-  in.value = api::bodyNumber(body, "value");
-  in.cap = api::bodyNumber(body, "cap");
+  in.value = api::bodyAmount(body, "value");
+  in.cap = api::bodyAmount(body, "cap");
   in.expires = std::string(jsonString(body, "expires"));
-  in.note = std::string(jsonString(body, "note"));
+  in.note = api::bodyNote(body, "note");
   return in;
 }
 

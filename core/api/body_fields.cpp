@@ -53,7 +53,9 @@ double inputNumber(const Json* value, std::string_view field, double limit) {
   double n = 0;
   if (value->is_string()) {
     std::string_view typed = value->get_string();
-    if (i18n::trimSpace(typed).empty()) return 0;
+    std::string_view t = i18n::trimSpace(typed);
+    // A lone decimal mark is what the number input holds while a fraction is begun.
+    if (t.empty() || t == "." || t == "٫") return 0;
     auto read = i18n::readTypedNumber(typed);
     if (!read) throw FieldRefused(notNumberMessage(field, typed));
     n = *read;
