@@ -693,7 +693,7 @@ Json entryOp(api::Context& ctx, const JsonObject& body) {
     double amount = i18n::round2(typedNumber(mo, "amount"));
     if (amount > 0) {
       accountId = textOf(mo, "accountId");
-      person = std::string(i18n::trimSpace(jsonString(mo, "person")));
+      person = std::string(i18n::trimSpace(api::bodyName(mo, "person")));
       if (person.empty() && p) person = std::string(i18n::trimSpace(p->seller));
       accounts = accountFor(ctx, batch, wid, accountId);
       persons = loadPersonFor(ctx.store, wid, person);
@@ -799,7 +799,7 @@ Json sellOp(api::Context& ctx, const JsonObject& body) {
 
   store::Batch batch(ctx.store);
   std::string accountId = textOf(body, "accountId");
-  std::string person(i18n::trimSpace(jsonString(body, "person")));
+  std::string person(i18n::trimSpace(api::bodyName(body, "person")));
   JsonArray accounts, persons;
   if (pr.amount > 0) {
     accounts = accountFor(ctx, batch, wid, accountId);

@@ -123,7 +123,7 @@ MovementInput parseMovementInput(const JsonObject& body) {
   if (const Json* m = body.if_contains("money"); m && m->is_object()) {
     const JsonObject& mo = m->get_object();
     in.money = MoneyInput{finiteOr0(numberField(mo, "amount")), finiteOr0(numberField(mo, "cash")),
-                          std::string(jsonString(mo, "accountId")), std::string(jsonString(mo, "person"))};
+                          std::string(jsonString(mo, "accountId")), api::bodyName(mo, "person")};
   }
   in.discount = finiteOr0(numberField(body, "discount"));
   in.discountPct = finiteOr0(numberField(body, "discountPct"));

@@ -84,6 +84,7 @@ TEST_F(TypedInput, OutOfBoundFieldsAreRefusedWithAMessageAndChangeNothing) {
       {"inventory.sell", with(sale, "amount", "1000000000001"), amountTooLarge},
       {"inventory.sell", with(sale, "cash", "12a"), api::notNumberMessage("cash", "12a")},
       {"inventory.sell", with(sale, "jalaliDate", "0784/01/01"), i18n::t("errors.badDate")},
+      {"inventory.sell", with(sale, "person", Json(longName)), api::tooLongMessage("person", api::kMaxNameChars)},
       {"stock.in", with(entry, "qty", "0x10"), api::notNumberMessage("qty", "0x10")},
       {"stock.out", with(entry, "jalaliDate", "1899/12/31"), i18n::t("errors.badDate")},
       {"inventory.updateBuy", JsonObject{{"productId", "tea"}, {"price", 1e308}}, api::tooLargeMessage("price", api::kMaxAmount)},
