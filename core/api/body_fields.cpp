@@ -62,7 +62,7 @@ double inputNumber(const Json* value, std::string_view field, double limit) {
   } else if (auto j = jsonNumber(*value)) {
     n = *j;
   } else {
-    throw FieldRefused(notNumberMessage(field, ""));
+    throw FieldRefused(labelled(field, i18n::t("errors.badRequest")));  // a list, a flag: not a typed value
   }
   if (!(std::fabs(n) <= limit)) throw FieldRefused(tooLargeMessage(field, limit));
   return n;
