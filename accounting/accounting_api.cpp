@@ -307,7 +307,7 @@ Json debtorsPdf(api::Context& ctx, const JsonObject&) {
 Json reminder(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseRead(ctx, "persons")) return *r;
   auto persons = loadPersons(ctx.store.readList(key(ctx, "persons")));
-  const auto* p = personNamed(persons, api::bodyText(body, "name"));
+  const auto* p = personNamed(persons, api::bodyName(body, "name"));
   if (!p) return api::fail(i18n::t("errors.needPerson"));
   std::string shop = shell::shopName(ctx.store);
   std::string text = (shop.empty() ? std::string("Veldo") : shop) + "\n" + i18n::t("accounting.debtorsTitle") +
@@ -327,7 +327,7 @@ Json addPersonOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseChange(ctx, "persons")) return *r;
   Books before = readBooks(ctx), after = before;
   double no = 0;
-  if (auto e = addPerson(after.persons, api::bodyText(body, "name"), api::bodyText(body, "phone"), api::bodyText(body, "note"), &no); !e.empty())
+  if (auto e = addPerson(after.persons, api::bodyName(body, "name"), api::bodyName(body, "phone"), api::bodyNote(body, "note"), &no); !e.empty())
     return api::fail(e);
   std::string noText = i18n::localDigits(no);
   JsonObject reply = message(i18n::t("accounting.addPersonOk") + " " + noText);
@@ -346,25 +346,25 @@ Json personEdit(api::Context& ctx, std::string_view labelKey, std::string_view o
 
 Json setContactOp(api::Context& ctx, const JsonObject& body) {
   return personEdit(ctx, "undoOps.personEdit", "club.saved", [&](JsonArray& persons) {
-    return setPersonContact(persons, api::bodyText(body, "name"), api::bodyText(body, "phone"), api::bodyText(body, "note"));
+    return setPersonContact(persons, api::bodyName(body, "name"), api::bodyName(body, "phone"), api::bodyNote(body, "note"));
   });
 }
 
 Json setPhoneOp(api::Context& ctx, const JsonObject& body) {
   return personEdit(ctx, "undoOps.personEdit", "accounting.phoneSaved", [&](JsonArray& persons) {
-    return setPersonPhone(persons, api::bodyText(body, "name"), api::bodyText(body, "phone"));
+    return setPersonPhone(persons, api::bodyName(body, "name"), api::bodyName(body, "phone"));
   });
 }
 
 Json setBirthOp(api::Context& ctx, const JsonObject& body) {
   return personEdit(ctx, "undoOps.personEdit", "accounting.birthSaved", [&](JsonArray& persons) {
-    return setPersonBirthDate(persons, api::bodyText(body, "name"), api::bodyText(body, "date"));
+    return setPersonBirthDate(persons, api::bodyName(body, "name"), api::bodyText(body, "date"));
   });
 }
 
 Json setReminderOp(api::Context& ctx, const JsonObject& body) {
   return personEdit(ctx, "undoOps.personEdit", "accounting.remSaved", [&](JsonArray& persons) {
-    return setSettleReminder(persons, api::bodyText(body, "name"), api::bodyText(body, "due"), api::bodyNumber(body, "days"));
+    return setSettleReminder(persons, api::bodyName(body, "name"), api::bodyText(body, "due"), api::bodyNumber(body, "days"));
   });
 }
 
@@ -373,8 +373,8 @@ Json setReminderOp(api::Context& ctx, const JsonObject& body) {
 Json settleOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseChange(ctx, "persons")) return *r;
   Books before = readBooks(ctx), after = before;
-  SettlementInput in{api::bodyText(body, "person"), api::bodyText(body, "direction"), api::bodyNumber(body, "amount"),
-                     api::bodyText(body, "accountId"), api::bodyText(body, "date"), api::bodyText(body, "description")};
+  SettlementInput in{api::bodyName(body, "person"), api::bodyText(body, "direction"), api::bodyAmount(body, "amount"),
+                     api::bodyText(body, "accountId"), api::bodyText(body, "date"), api::bodyNote(body, "description")};
   if (in.accountId.empty() && !after.accounts.empty())
     in.accountId = std::string(jsonString(after.accounts.front().as_object(), "id"));
   std::string now = i18n::nowIso();
@@ -382,7 +382,7 @@ Json settleOp(api::Context& ctx, const JsonObject& body) {
   const auto* split = body.if_contains("split");
   if (split && split->is_object())
     e = recordSplitSettlement(after.accounts, after.persons, after.payments, in, api::bodyText(split->get_object(), "accountId"),
-                              api::bodyNumber(split->get_object(), "amount"), now);
+                              api::bodyAmount(split->get_object(), "amount"), now);
   else
     e = recordSettlement(after.accounts, after.persons, after.payments, in, now);
   if (!e.empty()) return api::fail(e);
@@ -394,8 +394,8 @@ Json settleOp(api::Context& ctx, const JsonObject& body) {
 Json debtOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseChange(ctx, "persons")) return *r;
   Books before = readBooks(ctx), after = before;
-  ManualDebtInput in{api::bodyText(body, "person"), api::bodyText(body, "kind"), api::bodyNumber(body, "amount"), api::bodyText(body, "date"),
-                     api::bodyText(body, "description")};
+  ManualDebtInput in{api::bodyName(body, "person"), api::bodyText(body, "kind"), api::bodyAmount(body, "amount"), api::bodyText(body, "date"),
+                     api::bodyNote(body, "description")};
   if (auto e = recordManualDebt(after.persons, after.debts, in, i18n::nowIso()); !e.empty()) return api::fail(e);
   return writeBooks(ctx, "undoOps.debtManual", before, std::move(after), message(i18n::t("accounting.debtOk")));
 }
@@ -403,8 +403,8 @@ Json debtOp(api::Context& ctx, const JsonObject& body) {
 Json createAccountOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseChange(ctx, "accounts")) return *r;
   Books before = readBooks(ctx), after = before;
-  std::string name(i18n::trimSpace(api::bodyText(body, "name")));
-  if (auto e = createAccount(after.accounts, name, api::bodyNumber(body, "opening")); !e.empty()) return api::fail(e);
+  std::string name(i18n::trimSpace(api::bodyName(body, "name")));
+  if (auto e = createAccount(after.accounts, name, api::bodyAmount(body, "opening")); !e.empty()) return api::fail(e);
   return writeBooks(ctx, "undoOps.accountAdd", before, std::move(after),
                     message("«" + name + "» " + i18n::t("accounting.acctCreated")));
 }
@@ -427,7 +427,7 @@ Json deleteAccountOp(api::Context& ctx, const JsonObject& body) {
 Json adjustAccountOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseChange(ctx, "accounts")) return *r;
   Books before = readBooks(ctx), after = before;
-  if (auto e = depositOrWithdraw(after.accounts, api::bodyText(body, "id"), api::bodyNumber(body, "amount"), api::bodyText(body, "mode") == "withdraw");
+  if (auto e = depositOrWithdraw(after.accounts, api::bodyText(body, "id"), api::bodyAmount(body, "amount"), api::bodyText(body, "mode") == "withdraw");
       !e.empty())
     return api::fail(e);
   return writeBooks(ctx, "undoOps.accAdjust", before, std::move(after), message(i18n::t("accounting.accAdjustOk")));
@@ -436,7 +436,7 @@ Json adjustAccountOp(api::Context& ctx, const JsonObject& body) {
 Json transferOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseChange(ctx, "accounts")) return *r;
   Books before = readBooks(ctx), after = before;
-  if (auto e = transferBetweenAccounts(after.accounts, api::bodyText(body, "from"), api::bodyText(body, "to"), api::bodyNumber(body, "amount"));
+  if (auto e = transferBetweenAccounts(after.accounts, api::bodyText(body, "from"), api::bodyText(body, "to"), api::bodyAmount(body, "amount"));
       !e.empty())
     return api::fail(e);
   return writeBooks(ctx, "undoOps.accMove", before, std::move(after), message(i18n::t("accounting.accMoveOk")));
@@ -447,7 +447,7 @@ Json transferQuestion(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseRead(ctx, "accounts")) return *r;
   JsonArray accounts = readAccounts(ctx);
   return api::ok(JsonObject{{"text", i18n::fill(i18n::t("accounting.accMoveConfirm"),
-                                                 {{"a", i18n::formatMoney(money(api::bodyNumber(body, "amount")))},
+                                                 {{"a", i18n::formatMoney(money(api::bodyAmount(body, "amount")))},
                                                   {"f", accountName(accounts, api::bodyText(body, "from"))},
                                                   {"t", accountName(accounts, api::bodyText(body, "to"))}})}});
 }
@@ -478,7 +478,7 @@ Json setCashCountOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseChange(ctx, "accounting")) return *r;
   std::string k = key(ctx, "cashcounts");
   JsonObject counts = readCashCounts(ctx.store.readJson(k));
-  if (auto e = countCash(counts, api::bodyText(body, "date"), api::bodyNumber(body, "amount")); !e.empty()) return api::fail(e);
+  if (auto e = countCash(counts, api::bodyText(body, "date"), api::bodyAmount(body, "amount")); !e.empty()) return api::fail(e);
   undo::pushUndo(ctx, i18n::t("undoOps.cashCount"));
   store::Batch batch(ctx.store);
   batch.writeJson(k, Json(std::move(counts)));
@@ -499,7 +499,7 @@ Json viewsReply(JsonObject views, std::string text) {
 Json saveViewOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseRead(ctx, "persons")) return *r;
   JsonObject views = readSavedViews(ctx.store.readJson(kSavedViewsKey));
-  if (auto e = saveView(views, api::bodyText(body, "name"), api::bodyText(body, "q"), api::bodyText(body, "tag")); !e.empty()) return api::fail(e);
+  if (auto e = saveView(views, api::bodyName(body, "name"), api::bodyText(body, "q"), api::bodyText(body, "tag")); !e.empty()) return api::fail(e);
   if (!store::writePref(ctx, kSavedViewsKey, views)) return api::fail(i18n::t("common.error"));
   return viewsReply(std::move(views), i18n::t("common.svSaved"));
 }
@@ -507,7 +507,7 @@ Json saveViewOp(api::Context& ctx, const JsonObject& body) {
 Json deleteViewOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseRead(ctx, "persons")) return *r;
   JsonObject views = readSavedViews(ctx.store.readJson(kSavedViewsKey));
-  if (deleteView(views, api::bodyText(body, "name")) && !store::writePref(ctx, kSavedViewsKey, views))
+  if (deleteView(views, api::bodyName(body, "name")) && !store::writePref(ctx, kSavedViewsKey, views))
     return api::fail(i18n::t("common.error"));
   return viewsReply(std::move(views), i18n::t("common.svDeleted"));
 }

@@ -3,6 +3,11 @@
 #include <cmath>
 #include <set>
 
+#include "core/api/body_fields.hpp"
+#include "core/i18n/messages.hpp"
+#include "core/i18n/numbers.hpp"
+#include "core/i18n/utf8.hpp"
+
 namespace veldo::accounting {
 
 namespace {
@@ -19,8 +24,21 @@ std::optional<double> customerNoOf(const JsonObject& person) {
   const auto* value = person.if_contains("customerNo");
   if (!value) return std::nullopt;
   auto number = jsonNumber(*value);
-  if (!number || !std::isfinite(*number)) return std::nullopt;
+  if (!number || !std::isfinite(*number) || std::fabs(*number) > kLastCustomerNo) return std::nullopt;
   return std::trunc(*number);
+}
+
+TypedCustomerNo readTypedCustomerNo(std::string_view typed) {
+  TypedCustomerNo out;
+  if (i18n::trimSpace(typed).empty()) return out;
+  auto v = i18n::readTypedNumber(typed);
+  if (!v || std::trunc(*v) != *v || *v < kFirstCustomerNo)
+    out.error = i18n::t("club.badNo");
+  else if (*v > kLastCustomerNo)
+    out.error = api::tooLargeMessage("customerNo", kLastCustomerNo);
+  else
+    out.number = *v;
+  return out;
 }
 
 bool hasCustomerNo(const JsonObject& person) {

@@ -4,15 +4,30 @@
 // hand, by an old version or by two devices each giving out the same number ends up
 // with one number per person again.
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "core/store/json_text.hpp"
 
 namespace veldo::accounting {
 
 inline constexpr double kFirstCustomerNo = 100;
+// The largest number taken: twelve digits, far inside what a double and the JSON
+// integers hold exactly, so a number is never rounded or wrapped.
+inline constexpr double kLastCustomerNo = 999999999999;
 
-// The whole part of the person's `customerNo` when it is a finite number; nothing else.
+// The whole part of the person's `customerNo` when it is a finite number up to
+// kLastCustomerNo; nothing else.
 std::optional<double> customerNoOf(const JsonObject& person);
+
+// A customer number as typed (any digits, thousands marks): nothing when the text is
+// blank; otherwise the number, or the message refusing it when it is not a whole number
+// from kFirstCustomerNo to kLastCustomerNo. A typed number is never replaced by another.
+struct TypedCustomerNo {
+  std::optional<double> number;
+  std::string error;
+};
+TypedCustomerNo readTypedCustomerNo(std::string_view typed);
 
 // Whether the person holds a number of at least 100 (repeats not considered).
 bool hasCustomerNo(const JsonObject& person);

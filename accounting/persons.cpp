@@ -56,7 +56,7 @@ bool storedDate(std::string_view typed, std::string& out, std::string& error) {
     error = i18n::t("errors.badDate");
     return false;
   }
-  out = i18n::toStoredDate(t);
+  out = *i18n::toStoredDate(t);
   return true;
 }
 
@@ -239,10 +239,10 @@ std::string updateClubMember(JsonArray& persons, std::string_view name, const Me
   std::string birth, error;
   if (!storedDate(fields.birthDate, birth, error)) return error;
   std::optional<double> number;
-  std::string noText = trimmed(i18n::toLatinDigits(fields.customerNo));
-  if (!noText.empty()) {
-    double v = i18n::numberOfText(noText);
-    if (!std::isfinite(v) || std::trunc(v) != v || v < kFirstCustomerNo) return i18n::t("club.badNo");
+  TypedCustomerNo typedNo = readTypedCustomerNo(fields.customerNo);
+  if (!typedNo.error.empty()) return typedNo.error;
+  if (typedNo.number) {
+    double v = *typedNo.number;
     for (const auto& other : persons)
       if (other.is_object() && jsonString(other.get_object(), "name") != n)
         if (auto no = customerNoOf(other.get_object()); no && *no == v) return i18n::t("club.dupNo");

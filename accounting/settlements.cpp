@@ -31,7 +31,7 @@ std::string checkEntry(std::string_view person, double amount, std::string_view 
   if (!(money(amount) > 0)) return i18n::t("errors.badAmount");
   std::string d(i18n::trimSpace(date));
   if (d.empty() || !i18n::isValidInputDate(d)) return i18n::t("errors.badDate");
-  stored = i18n::toStoredDate(d);
+  stored = *i18n::toStoredDate(d);
   return {};
 }
 
@@ -138,7 +138,7 @@ std::string countCash(JsonObject& counts, std::string_view date, double amount) 
   std::string d(i18n::trimSpace(date));
   if (d.empty() || !i18n::isValidInputDate(d)) return i18n::t("errors.badDate");
   if (!std::isfinite(amount) || money(amount) < 0) return i18n::t("errors.moneyNegative");
-  setCashCount(counts, i18n::toStoredDate(d), amount);
+  setCashCount(counts, *i18n::toStoredDate(d), amount);
   return {};
 }
 

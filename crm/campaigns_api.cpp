@@ -32,7 +32,7 @@ namespace {
 
 std::string key(api::Context& ctx, std::string_view name) { return store::storeKey(ctx.store, name); }
 
-std::string name(const JsonObject& body) { return std::string(i18n::trimSpace(jsonString(body, "name"))); }
+std::string name(const JsonObject& body) { return std::string(i18n::trimSpace(api::bodyName(body, "name"))); }
 
 JsonObject message(std::string_view messageKey) { return JsonObject{{"message", i18n::t(messageKey)}}; }
 
@@ -145,7 +145,7 @@ Json setStampGoalOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseChange(ctx)) return *r;
   const Json* v = body.if_contains("goal");
   Json typed = v ? *v : Json(nullptr);
-  if (typed.is_string()) typed = i18n::numberOfText(i18n::toLatinDigits(typed.get_string()));
+  if (typed.is_string()) typed = api::bodyNumber(body, "goal");
   int goal = readStampGoal(typed);
   if (!store::writePref(ctx, kStampGoalKey, goal)) return api::fail(i18n::t("common.error"));
   JsonObject reply = message("crm.stampGoalSaved");

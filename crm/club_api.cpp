@@ -316,7 +316,7 @@ std::vector<std::string> tagList(const JsonObject& body) {
 Json member(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseRead(ctx)) return *r;
   auto persons = accounting::loadPersons(ctx.store.readList(key(ctx, "persons")));
-  std::string name(i18n::trimSpace(api::bodyText(body, "name")));
+  std::string name(i18n::trimSpace(api::bodyName(body, "name")));
   if (name.empty()) return api::fail(i18n::t("errors.needPerson"));
   const auto* p = accounting::personNamed(persons, name);
   JsonArray tags = p ? tagsOf(*p) : JsonArray();
@@ -338,7 +338,7 @@ Json member(api::Context& ctx, const JsonObject& body) {
 // club.tagMax); the reply also holds the tags to offer next to that list. Nothing is saved.
 Json memberTags(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseRead(ctx)) return *r;
-  std::string name(i18n::trimSpace(api::bodyText(body, "name")));
+  std::string name(i18n::trimSpace(api::bodyName(body, "name")));
   std::vector<std::string> tags = tagList(body);
   JsonArray list;
   if (!i18n::trimSpace(api::bodyText(body, "add")).empty()) {
@@ -359,9 +359,9 @@ Json saveMember(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseChange(ctx)) return *r;
   auto before = accounting::loadPersons(ctx.store.readList(key(ctx, "persons")));
   JsonArray after = before;
-  std::string name(i18n::trimSpace(api::bodyText(body, "name")));
-  accounting::MemberFields fields{api::bodyText(body, "phone"),  api::bodyText(body, "note"),       api::bodyText(body, "birthDate"),
-                                  api::bodyText(body, "region"), api::bodyText(body, "customerNo"), api::bodyFlag(body, "noMsg")};
+  std::string name(i18n::trimSpace(api::bodyName(body, "name")));
+  accounting::MemberFields fields{api::bodyName(body, "phone"),  api::bodyNote(body, "note"),       api::bodyText(body, "birthDate"),
+                                  api::bodyName(body, "region"), api::bodyText(body, "customerNo"), api::bodyFlag(body, "noMsg")};
   std::vector<std::string> tags = tagList(body);
   // The explicit save creates the person of a purchase name that has no record yet.
   if (auto e = accounting::updateClubMember(after, name, fields); !e.empty()) return api::fail(e);
@@ -413,10 +413,10 @@ PurchaseTotals oneCustomerTotals(api::Context& ctx, std::string_view name) {
 Json saleInfo(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseRead(ctx)) return *r;
   auto persons = accounting::loadPersons(ctx.store.readList(key(ctx, "persons")));
-  std::string name(i18n::trimSpace(api::bodyText(body, "person")));
+  std::string name(i18n::trimSpace(api::bodyName(body, "person")));
   const auto* p = name.empty() ? nullptr : accounting::personNamed(persons, name);
   if (!p) return api::ok(JsonObject{{"known", false}});
-  return api::ok(saleLoyalty(*p, oneCustomerTotals(ctx, name).total, api::bodyNumber(body, "amount"),
+  return api::ok(saleLoyalty(*p, oneCustomerTotals(ctx, name).total, api::bodyAmount(body, "amount"),
                              loyaltySettings(ctx.store), i18n::todayJalali()));
 }
 

@@ -77,10 +77,10 @@ CouponInput parseCouponInput(const JsonObject& body) {
   CouponInput in;
   in.code = std::string(jsonString(body, "code"));
   in.kind = std::string(jsonString(body, "kind"));
-  in.value = api::bodyNumber(body, "value");
-  in.cap = api::bodyNumber(body, "cap");
+  in.value = api::bodyAmount(body, "value");
+  in.cap = api::bodyAmount(body, "cap");
   in.expires = std::string(jsonString(body, "expires"));
-  in.note = std::string(jsonString(body, "note"));
+  in.note = api::bodyNote(body, "note");
   return in;
 }
 
@@ -95,7 +95,7 @@ std::string addCoupon(JsonArray& coupons, const CouponInput& input, std::string_
   std::string expires;
   if (std::string_view typed = i18n::trimSpace(input.expires); !typed.empty()) {
     // Stored as zero-padded yyyy/mm/dd so that the text comparison with today holds.
-    auto stored = i18n::inputToJalali(typed, i18n::currentLang());
+    auto stored = i18n::toStoredDate(typed);
     if (!stored || !i18n::parseJalali(*stored)) return i18n::t("errors.badDate");
     expires = *stored;
   }

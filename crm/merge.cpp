@@ -73,10 +73,9 @@ JsonArray mergedTags(const JsonObject& source, const JsonObject& target) {
 // number of at least 100 or a third person holds it.
 std::string checkCustomerNo(const JsonArray& persons, const MergeForm& form, std::string_view source,
                             std::string_view target, std::optional<double>& number) {
-  std::string text = trimmed(i18n::toLatinDigits(form.customerNo));
-  if (text.empty()) return {};
-  double v = i18n::numberOfText(text);
-  if (!std::isfinite(v) || std::trunc(v) != v || v < accounting::kFirstCustomerNo) return "badNo";
+  accounting::TypedCustomerNo typed = accounting::readTypedCustomerNo(form.customerNo);
+  if (!typed.number) return typed.error.empty() ? std::string() : std::string("badNo");
+  double v = *typed.number;
   for (const auto& p : persons) {
     const auto& o = p.get_object();
     std::string_view n = jsonString(o, "name");

@@ -93,12 +93,12 @@ struct TypedForm {
 
 TypedForm readForm(const JsonObject& body) {
   TypedForm f;
-  f.form = {api::bodyText(body, "source"), api::bodyText(body, "target"),     api::bodyText(body, "finalName"), api::bodyText(body, "phone"),
-            api::bodyText(body, "customerNo"), api::bodyText(body, "note"), {}};
+  f.form = {api::bodyName(body, "source"), api::bodyName(body, "target"),     api::bodyName(body, "finalName"), api::bodyName(body, "phone"),
+            api::bodyText(body, "customerNo"), api::bodyNote(body, "note"), {}};
   std::string birth = trimmedStr(body, "birthDate");
   if (!birth.empty()) {
     if (i18n::isValidInputDate(birth))
-      f.form.birthDate = i18n::toStoredDate(birth);
+      f.form.birthDate = *i18n::toStoredDate(birth);
     else
       f.dateError = i18n::t("errors.badDate");
   }
@@ -296,7 +296,7 @@ Json routeReply(const Route& r) {
 
 Json visitRouteOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseRead(ctx)) return *r;
-  return routeReply(route(ctx, api::bodyText(body, "region")));
+  return routeReply(route(ctx, api::bodyName(body, "region")));
 }
 
 // Saves a region's order on this device: the given names, or the alphabetical order.
@@ -321,7 +321,7 @@ Json saveVisitRouteOp(api::Context& ctx, const JsonObject& body) {
 
 Json visitRouteDocOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseRead(ctx)) return *r;
-  Route r = route(ctx, api::bodyText(body, "region"));
+  Route r = route(ctx, api::bodyName(body, "region"));
   std::string shop = shell::shopName(ctx.store);
   auto doc = sales::makeDocument(shop.empty() ? "Veldo" : shop, i18n::t("accounting.vrTitle") + " — " + r.region);
   sales::TableBlock table;

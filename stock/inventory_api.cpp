@@ -13,6 +13,7 @@
 #include "accounting/accounts.hpp"
 #include "accounting/money.hpp"
 #include "accounting/persons.hpp"
+#include "core/api/body_fields.hpp"
 #include "core/api/registry.hpp"
 #include "core/i18n/dates.hpp"
 #include "core/i18n/messages.hpp"
@@ -60,19 +61,14 @@ std::optional<Json> refuseChange(api::Context& ctx) {
 
 std::string key(std::string_view wid, std::string_view name) { return store::workspaceKey(wid, name); }
 
-double typedNumber(const JsonObject& body, std::string_view name) {
-  const Json* v = body.if_contains(name);
-  if (!v) return 0;
-  double n = numberOfInput(v);
-  return std::isfinite(n) ? n : 0;
-}
+// A typed amount, percent or count of points: refused when it does not read or is too large.
+double typedNumber(const JsonObject& body, std::string_view name) { return api::bodyAmount(body, name); }
 
 // A typed cash part: empty (or absent) means the whole amount is paid.
 double cashOf(const JsonObject& body, double amount) {
   const Json* v = body.if_contains("cash");
   if (!v || v->is_null() || (v->is_string() && i18n::trimSpace(v->get_string()).empty())) return amount;
-  double n = numberOfInput(v);
-  return std::isfinite(n) ? n : 0;
+  return api::inputNumber(v, "cash", api::kMaxAmount);
 }
 
 std::string textOf(const JsonObject& body, std::string_view name) { return std::string(jsonString(body, name)); }
@@ -674,10 +670,11 @@ Json priceOp(api::Context& ctx, const JsonObject& body) {
 MovementInput movementOf(const JsonObject& body, const Product* p) {
   MovementInput in;
   in.productId = textOf(body, "productId");
+  api::bodyQuantity(body, "qty");  // refuses a quantity that does not read or is too large
   EntryQty q = entryQty(p, qtyTextOf(body), jsonString(body, "unit") == "sub");
   in.qty = q.ok ? q.qty : 0;
   in.jalaliDate = textOf(body, "jalaliDate");
-  in.description = textOf(body, "description");
+  in.description = api::bodyNote(body, "description");
   return in;
 }
 
@@ -696,7 +693,7 @@ Json entryOp(api::Context& ctx, const JsonObject& body) {
     double amount = i18n::round2(typedNumber(mo, "amount"));
     if (amount > 0) {
       accountId = textOf(mo, "accountId");
-      person = std::string(i18n::trimSpace(jsonString(mo, "person")));
+      person = std::string(i18n::trimSpace(api::bodyName(mo, "person")));
       if (person.empty() && p) person = std::string(i18n::trimSpace(p->seller));
       accounts = accountFor(ctx, batch, wid, accountId);
       persons = loadPersonFor(ctx.store, wid, person);
@@ -723,8 +720,7 @@ Json updateBuyOp(api::Context& ctx, const JsonObject& body) {
   std::string wid = store::currentWorkspace(ctx.store);
   auto record = ctx.store.getRecord(key(wid, "products"), jsonString(body, "productId"));
   if (!record) return api::fail(i18n::t("errors.notFoundProduct"));
-  const Json* v = body.if_contains("price");
-  double price = v ? numberOfInput(v) : std::nan("");
+  double price = api::bodyAmount(body, "price");
   if (!std::isfinite(price) || !(price > 0)) return api::fail(i18n::t("errors.badAmount"));
   undo::pushUndo(ctx, i18n::t("undoOps.productEdit"));
   (*record)["buyPrice"] = accounting::moneyJson(i18n::round2(price));
@@ -803,7 +799,7 @@ Json sellOp(api::Context& ctx, const JsonObject& body) {
 
   store::Batch batch(ctx.store);
   std::string accountId = textOf(body, "accountId");
-  std::string person(i18n::trimSpace(jsonString(body, "person")));
+  std::string person(i18n::trimSpace(api::bodyName(body, "person")));
   JsonArray accounts, persons;
   if (pr.amount > 0) {
     accounts = accountFor(ctx, batch, wid, accountId);

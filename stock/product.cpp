@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/api/body_fields.hpp"
 #include "core/i18n/messages.hpp"
 #include "core/i18n/numbers.hpp"
 #include "core/i18n/units.hpp"
@@ -122,17 +123,9 @@ double numberOfInput(const Json* value) {
   if (!value) return std::numeric_limits<double>::quiet_NaN();
   if (auto n = jsonNumber(*value)) return *n;
   if (!value->is_string()) return std::numeric_limits<double>::quiet_NaN();
-  std::string ascii = i18n::toLatinDigits(value->get_string());
-  std::string plain;
-  plain.reserve(ascii.size());
-  for (std::size_t i = 0; i < ascii.size();) {
-    std::size_t start = i;
-    char32_t cp = i18n::nextCodePoint(ascii, i);
-    if (cp == U'٫') plain += '.';                          // Persian decimal mark
-    else if (cp == U'٬' || cp == U',') continue;            // thousands marks
-    else plain.append(ascii, start, i - start);
-  }
-  return i18n::numberOfText(plain);
+  std::string_view typed = value->get_string();
+  if (i18n::trimSpace(typed).empty()) return 0;  // an empty cell or field, as Number("") reads it
+  return i18n::readTypedNumber(typed).value_or(std::numeric_limits<double>::quiet_NaN());
 }
 
 std::vector<RecipeLine> readRecipeLines(const Json& recipe) {
@@ -234,6 +227,18 @@ ProductInput parseProductInput(const JsonObject& body) {
   in.menuDesc = trimmedField(body, "menuDesc");
   if (const Json* recipe = fieldOf(body, "recipe")) in.recipe = *recipe;
   return in;
+}
+
+ProductInput parseProductForm(const JsonObject& body) {
+  for (std::string_view f : {"name", "unit", "seller", "type", "subUnit", "barcode"})
+    api::checkLength(jsonString(body, f), f, api::kMaxNameChars);
+  api::checkLength(jsonString(body, "menuDesc"), "menuDesc", api::kMaxNoteChars);
+  for (std::string_view f : {"buyPrice", "sellPrice", "wsPrice"}) api::inputNumber(fieldOf(body, f), f, api::kMaxAmount);
+  for (std::string_view f : {"minStock", "subFactor"}) api::inputNumber(fieldOf(body, f), f, api::kMaxQuantity);
+  if (const Json* recipe = fieldOf(body, "recipe"); recipe && recipe->is_array())
+    for (const auto& line : recipe->get_array())
+      if (line.is_object()) api::inputNumber(fieldOf(line.get_object(), "qty"), "qty", api::kMaxQuantity);
+  return parseProductInput(body);
 }
 
 double recipeLineQty(const RecipeLine& line, const Product* ingredient) {

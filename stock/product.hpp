@@ -102,9 +102,14 @@ struct ProductInput {
 // sellPrice, wsPrice, subUnit, subFactor, barcode, saleType, inMenu, menuDesc, recipe).
 // Texts are trimmed; numeric texts may use Persian or Arabic digits.
 ProductInput parseProductInput(const JsonObject& body);
+// parseProductInput of what the product form sends, after the bounds of each field: a
+// name or list value beyond api::kMaxNameChars, a menu text beyond api::kMaxNoteChars, a
+// number that does not read or is above its bound (prices api::kMaxAmount; minimum,
+// factor and recipe quantities api::kMaxQuantity) throws api::FieldRefused.
+ProductInput parseProductForm(const JsonObject& body);
 
-// A number typed or imported: a number, or a text with ASCII, Persian or Arabic digits
-// and optional thousands marks; anything else is NaN.
+// A number typed or imported: a number, or a text read by i18n::readTypedNumber (ASCII,
+// Persian or Arabic-Indic digits, thousands marks); anything else is NaN.
 double numberOfInput(const Json* value);
 
 // --- Recipes ----------------------------------------------------------------------

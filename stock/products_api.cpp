@@ -235,7 +235,7 @@ Json createOp(api::Context& ctx, const JsonObject& body) {
   auto photo = photoField(body);
   if (!photo) return api::fail(i18n::t("products.invalidPhoto"));
   auto index = catalog(ctx);
-  ProductInput input = parseProductInput(body);
+  ProductInput input = parseProductForm(body);
   store::Batch batch(ctx.store);
   ProductChange change = createProduct(index->table(), input, batch.time());
   if (!change.ok) return api::fail(change.error);
@@ -254,7 +254,7 @@ Json updateOp(api::Context& ctx, const JsonObject& body) {
   if (!photo) return api::fail(i18n::t("products.invalidPhoto"));
   auto index = catalog(ctx);
   std::string_view id = jsonString(body, "id");
-  ProductInput input = parseProductInput(body);
+  ProductInput input = parseProductForm(body);
   ProductChange change = updateProduct(index->table(), id, input);
   if (!change.ok) return api::fail(change.error);
   undo::pushUndo(ctx, i18n::t("undoOps.productEdit"));

@@ -9,6 +9,7 @@
 
 #include "accounting/money.hpp"
 #include "accounting/settlements.hpp"
+#include "core/api/body_fields.hpp"
 #include "core/i18n/dates.hpp"
 #include "core/i18n/jalali.hpp"
 #include "core/i18n/messages.hpp"
@@ -31,10 +32,8 @@ Json qtyJson(double v) {
   return r;
 }
 
-double numberField(const JsonObject& body, std::string_view name) {
-  const Json* v = body.if_contains(name);
-  return v ? numberOfInput(v) : 0.0;
-}
+// Amounts, percents and quantities as typed: refused when they do not read or are too large.
+double numberField(const JsonObject& body, std::string_view name) { return api::bodyAmount(body, name); }
 
 double finiteOr0(double v) { return std::isfinite(v) ? v : 0.0; }
 
@@ -49,7 +48,7 @@ std::string checkQtyAndDate(double qty, std::string_view typed, std::string& sto
   if (!std::isfinite(qty) || !(qty > 0)) return i18n::t("errors.badQty");
   if (i18n::trimSpace(typed).empty()) return i18n::t("errors.dateRequired");
   if (!i18n::isValidInputDate(typed)) return i18n::t("errors.badDate");
-  stored = i18n::toStoredDate(typed);
+  stored = *i18n::toStoredDate(typed);
   return {};
 }
 
@@ -120,11 +119,11 @@ MovementInput parseMovementInput(const JsonObject& body) {
   in.qty = roundQty(numberField(body, "qty"));
   if (!std::isfinite(numberField(body, "qty"))) in.qty = std::numeric_limits<double>::quiet_NaN();
   in.jalaliDate = std::string(jsonString(body, "jalaliDate"));
-  in.description = std::string(jsonString(body, "description"));
+  in.description = api::bodyNote(body, "description");
   if (const Json* m = body.if_contains("money"); m && m->is_object()) {
     const JsonObject& mo = m->get_object();
     in.money = MoneyInput{finiteOr0(numberField(mo, "amount")), finiteOr0(numberField(mo, "cash")),
-                          std::string(jsonString(mo, "accountId")), std::string(jsonString(mo, "person"))};
+                          std::string(jsonString(mo, "accountId")), api::bodyName(mo, "person")};
   }
   in.discount = finiteOr0(numberField(body, "discount"));
   in.discountPct = finiteOr0(numberField(body, "discountPct"));

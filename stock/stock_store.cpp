@@ -216,7 +216,7 @@ std::string moveStock(store::Store& store, std::string_view sourceId, std::strin
   if (lines.empty()) return i18n::t("errors.badQty");
   if (i18n::trimSpace(jalaliDate).empty()) return i18n::t("errors.dateRequired");
   if (!i18n::isValidInputDate(jalaliDate)) return i18n::t("errors.badDate");
-  std::string date = i18n::toStoredDate(jalaliDate);
+  std::string date = *i18n::toStoredDate(jalaliDate);
 
   std::string srcProducts = store::workspaceKey(sourceId, "products");
   std::string dstProducts = store::workspaceKey(targetId, "products");

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/api/body_fields.hpp"
 #include "core/api/registry.hpp"
 #include "core/i18n/dates.hpp"
 #include "core/i18n/messages.hpp"
@@ -95,10 +96,9 @@ Json editOp(api::Context& ctx, const JsonObject& body) {
   ProductTable products =
       record ? loadMovementProducts(ctx.store, wid, jsonString(*record, "productId"), &*record) : ProductTable();
   EditInput in;
-  const Json* qty = body.if_contains("qty");
-  in.qty = qty ? numberOfInput(qty) : 0;
+  in.qty = api::bodyQuantity(body, "qty");
   in.jalaliDate = std::string(jsonString(body, "jalaliDate"));
-  in.description = std::string(jsonString(body, "description"));
+  in.description = api::bodyNote(body, "description");
   store::Batch batch(ctx.store);
   StockResult r = editTransaction(products, record ? &*record : nullptr, in, batch.time());
   if (!r.ok) return api::fail(r.error);
@@ -177,8 +177,7 @@ Json moveOp(api::Context& ctx, const JsonObject& body) {
     if (w.id == target) targetName = w.name;
   }
   if (sourceName.empty() || targetName.empty() || source == target) return api::fail(i18n::t("settings.whMoveTitle"));
-  const Json* qty = body.if_contains("qty");
-  std::vector<MoveLine> lines{{std::string(jsonString(body, "productId")), qty ? numberOfInput(qty) : 0}};
+  std::vector<MoveLine> lines{{std::string(jsonString(body, "productId")), api::bodyQuantity(body, "qty")}};
   std::string error = moveStock(ctx.store, source, sourceName, target, targetName, lines, jsonString(body, "jalaliDate"));
   if (!error.empty()) return api::fail(error);
   ctx.store.bumpDataRevision();

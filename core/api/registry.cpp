@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "core/api/body_fields.hpp"
 #include "core/i18n/messages.hpp"
 #include "core/store/error_log.hpp"
 
@@ -42,6 +43,9 @@ Json Registry::call(Context& ctx, std::string_view name, const Json& body) const
     Json reply = it->second(ctx, body.get_object());
     if (!reply.is_object() || !reply.get_object().contains("ok")) return ok(JsonObject{{"value", reply}});
     return reply;
+  } catch (const FieldRefused& refused) {
+    // A field the page sent that the operation cannot accept: nothing was written.
+    return fail(refused.message());
   } catch (const std::exception& e) {
     store::logError(ctx.store, "api", std::string(name) + ": " + e.what());
     return fail(i18n::t("errors.generic"));

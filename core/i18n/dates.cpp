@@ -234,23 +234,24 @@ std::string showDateLong(std::string_view stored, Lang lang) {
 std::string showDateLong(std::string_view stored) { return showDateLong(stored, currentLang()); }
 
 std::optional<std::string> inputToJalali(std::string_view typed, Lang lang) {
-  if (lang == Lang::fa) {
-    auto d = readJalali(typed);
-    if (!d) return std::nullopt;
-    return storedDateText(*d);
-  }
   auto p = dateShape(cleaned(typed));
   if (!p) return std::nullopt;
-  auto j = toJalali(GregorianDate{p->year, p->month, p->day});
-  if (!j) return std::nullopt;
+  std::optional<JalaliDate> j;
+  // A year in the range of the Jalali years taken is the stored form in every language
+  // (what the picker's Persian form and an older field value hold); otherwise English and
+  // Arabic read the Gregorian calendar.
+  if (lang == Lang::fa || p->year <= kLastInputYear) {
+    JalaliDate d{p->year, p->month, p->day};
+    if (isValidJalaliDate(d)) j = d;
+  } else {
+    j = toJalali(GregorianDate{p->year, p->month, p->day});
+  }
+  if (!j || j->year < kFirstInputYear || j->year > kLastInputYear) return std::nullopt;
   return storedDateText(*j);
 }
 
-std::string toStoredDate(std::string_view typed, Lang lang) {
-  if (auto j = inputToJalali(typed, lang)) return *j;
-  return normalizeDate(typed);
-}
-std::string toStoredDate(std::string_view typed) { return toStoredDate(typed, currentLang()); }
+std::optional<std::string> toStoredDate(std::string_view typed, Lang lang) { return inputToJalali(typed, lang); }
+std::optional<std::string> toStoredDate(std::string_view typed) { return toStoredDate(typed, currentLang()); }
 
 bool isValidInputDate(std::string_view typed, Lang lang) { return inputToJalali(typed, lang).has_value(); }
 bool isValidInputDate(std::string_view typed) { return isValidInputDate(typed, currentLang()); }

@@ -56,13 +56,20 @@ std::string showDate(std::string_view stored);
 std::string showDateLong(std::string_view stored, Lang lang);
 std::string showDateLong(std::string_view stored);
 
-// A typed date in the language's calendar as stored Jalali text: Persian reads Jalali,
-// English and Arabic read Gregorian. Nothing when it is not a valid date.
+// The Jalali years a typed date may fall in (Gregorian 1900 to 2121): a year outside is a
+// typing mistake or a date of the wrong calendar, not a business date.
+inline constexpr int kFirstInputYear = 1279;
+inline constexpr int kLastInputYear = 1499;
+
+// A typed date as stored Jalali text, the one reader of the dates the page sends: Persian
+// reads Jalali; English and Arabic read Gregorian, and also the stored Jalali form (a year
+// from kFirstInputYear to kLastInputYear cannot be a Gregorian year taken). Digits may be
+// Persian or Arabic-Indic, "-" may stand for "/". Nothing when it is not a valid date in
+// the years taken.
 std::optional<std::string> inputToJalali(std::string_view typed, Lang lang);
-// inputToJalali in the current language, else normalizeDate of the text (forms check
-// isValidInputDate first).
-std::string toStoredDate(std::string_view typed, Lang lang);
-std::string toStoredDate(std::string_view typed);
+// inputToJalali in the given or the current language.
+std::optional<std::string> toStoredDate(std::string_view typed, Lang lang);
+std::optional<std::string> toStoredDate(std::string_view typed);
 bool isValidInputDate(std::string_view typed, Lang lang);
 bool isValidInputDate(std::string_view typed);
 

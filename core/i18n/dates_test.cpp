@@ -131,21 +131,44 @@ TEST(Dates, TypedDatesAreReadInTheLanguagesCalendar) {
     Lang lang;
     const char* stored;  // nullptr: not a date
   } cases[] = {
-      {"1403/7/5", Lang::fa, "1403/07/05"},   {"۱۴۰۳-۰۱-۰۱", Lang::fa, "1403/01/01"},
-      {"1402/12/30", Lang::fa, nullptr},      {"2024/03/20", Lang::en, "1403/01/01"},
-      {"2024/02/30", Lang::en, nullptr},      {"2024/02/29", Lang::ar, "1402/12/10"},
-      {"2023/02/29", Lang::ar, nullptr},      {"٢٠٢٤-٠٩-٢٦", Lang::ar, "1403/07/05"},
-      {"26/09/2024", Lang::en, nullptr},      {"2024/9/26 ", Lang::en, "1403/07/05"},
+      // Persian: Jalali as typed or picked, Persian and Arabic-Indic digits, "-" for "/".
+      {"1403/7/5", Lang::fa, "1403/07/05"},
+      {"۱۴۰۳-۰۱-۰۱", Lang::fa, "1403/01/01"},
+      {"١٤٠٣/٠٧/٠٥", Lang::fa, "1403/07/05"},
+      {"1402/12/30", Lang::fa, nullptr},  // 1402 is not a leap year
+      {"1403/13/01", Lang::fa, nullptr},
+      {"2024/09/26", Lang::fa, nullptr},  // a Gregorian date in a Jalali field
+      {"0784/01/01", Lang::fa, nullptr},  // outside the years taken
+      {"1500/01/01", Lang::fa, nullptr},
+      // English: Gregorian as typed or picked, and the stored Jalali form.
+      {"2024/03/20", Lang::en, "1403/01/01"},
+      {"2024/9/26 ", Lang::en, "1403/07/05"},
+      {"2025/03/21", Lang::en, "1404/01/01"},
+      {"1404/01/01", Lang::en, "1404/01/01"},  // the stored form, never the Gregorian year 1404
+      {"1402/12/30", Lang::en, nullptr},
+      {"2024/02/30", Lang::en, nullptr},
+      {"26/09/2024", Lang::en, nullptr},
+      {"1899/12/31", Lang::en, nullptr},
+      {"2200/01/01", Lang::en, nullptr},
+      {"1700/01/01", Lang::en, nullptr},
+      // Arabic: Gregorian like English, in any digits.
+      {"2024/02/29", Lang::ar, "1402/12/10"},
+      {"2023/02/29", Lang::ar, nullptr},
+      {"٢٠٢٤-٠٩-٢٦", Lang::ar, "1403/07/05"},
+      {"۲۰۲۵/۰۳/۲۰", Lang::ar, "1403/12/30"},
+      {"1403/12/30", Lang::ar, "1403/12/30"},
+      // Not dates in any language.
+      {"", Lang::en, nullptr},
+      {"today", Lang::fa, nullptr},
+      {"1403/07/05/01", Lang::fa, nullptr},
+      {"14030705", Lang::fa, nullptr},
   };
   for (const auto& c : cases) {
-    auto stored = inputToJalali(c.typed, c.lang);
+    auto stored = toStoredDate(c.typed, c.lang);
     if (c.stored) EXPECT_EQ(stored.value_or("nothing"), c.stored) << c.typed;
-    else EXPECT_FALSE(stored) << c.typed;
+    else EXPECT_FALSE(stored) << c.typed << " read as " << stored.value_or("");
     EXPECT_EQ(isValidInputDate(c.typed, c.lang), c.stored != nullptr) << c.typed;
   }
-  // A text that does not read as a date is kept, normalised, for the form to refuse.
-  EXPECT_EQ(toStoredDate("2024-02-30", Lang::en), "2024/02/30");
-  EXPECT_EQ(toStoredDate("2024-9-26", Lang::en), "1403/07/05");
 }
 
 // Dates of moments are local dates: run with a fixed zone.

@@ -6,6 +6,7 @@
 
 #include "core/i18n/dates.hpp"
 #include "core/i18n/input_format.hpp"
+#include "core/i18n/numbers.hpp"
 
 namespace veldo::i18n {
 namespace {
@@ -59,6 +60,41 @@ TEST(InputCases, NumberInputRead) {
     const JsonObject& c = v.get_object();
     EXPECT_EQ(numberInputRead(str(c.at("typed")), modeOf(c)), str(c.at("raw")))
         << "typed '" << str(c.at("typed")) << "' " << str(c.at("mode"));
+  }
+}
+
+// The one reader of typed numbers: what it takes and what it refuses.
+TEST(InputCases, TypedNumbers) {
+  ASSERT_FALSE(list("numberInput", "typed").empty());
+  for (const Json& v : list("numberInput", "typed")) {
+    const JsonObject& c = v.get_object();
+    auto read = readTypedNumber(str(c.at("typed")));
+    if (c.at("value").is_null())
+      EXPECT_FALSE(read) << "typed '" << str(c.at("typed")) << "' read as " << read.value_or(0);
+    else
+      EXPECT_EQ(read.value_or(-0.125), *jsonNumber(c.at("value"))) << "typed '" << str(c.at("typed")) << "'";
+  }
+}
+
+// Whatever the page's number input hands over (its raw value) or shows, the core reads
+// as the number the page means, Number(raw).
+TEST(InputCases, TheNumberInputsValuesReadAsTheyMean) {
+  auto means = [](const std::string& raw) { return numberOfText(raw); };
+  for (const Json& v : list("numberInput", "read")) {
+    std::string raw = str(v.get_object().at("raw"));
+    if (raw.empty() || raw == ".") continue;
+    EXPECT_EQ(readTypedNumber(raw).value_or(-0.125), means(raw)) << "raw '" << raw << "'";
+  }
+  for (const Json& v : list("numberInput", "display")) {
+    const JsonObject& c = v.get_object();
+    std::string raw = str(c.at("raw"));
+    std::size_t point = raw.find('.');
+    // The field shows at most four fraction digits.
+    if (raw.empty() || raw == "." || (point != std::string::npos && raw.size() - point - 1 > 4)) continue;
+    for (auto [lang, code] : kLangs) {
+      std::string shown = str(c.at("shown").at(code));
+      EXPECT_EQ(readTypedNumber(shown).value_or(-0.125), means(raw)) << "shown '" << shown << "'";
+    }
   }
 }
 

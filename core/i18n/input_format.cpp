@@ -40,6 +40,8 @@ std::string numberInputRead(std::string_view typed, NumberMode mode) {
       out += static_cast<char>(cp);
     else if (cp >= 0x06F0 && cp <= 0x06F9)
       out += static_cast<char>('0' + (cp - 0x06F0));
+    else if (cp >= 0x0660 && cp <= 0x0669)  // an Arabic keyboard's digits
+      out += static_cast<char>('0' + (cp - 0x0660));
     else if ((cp == '.' || cp == 0x066B) && mode == NumberMode::Decimal && !seenPoint) {
       out += '.';
       seenPoint = true;
@@ -77,7 +79,6 @@ JalaliMonth stepMonth(JalaliMonth m, int delta) {
 }
 
 std::optional<JalaliDate> fieldDate(std::string_view value, Lang lang) {
-  if (lang == Lang::fa) return readJalali(value);
   auto stored = inputToJalali(value, lang);
   if (!stored) return std::nullopt;
   return readJalali(*stored);

@@ -21,8 +21,8 @@ enum class NumberMode { Integer, Decimal };
 // Persian digits, "٬" and "٫" outside English. Empty shows empty; a lone point shows "0.".
 std::string numberInputDisplay(std::string_view raw, NumberMode mode, Lang lang);
 
-// What was typed back to the raw value: separators and blanks removed, Persian digits to
-// ASCII, "٫" to "."; integer mode keeps only digits, decimal mode the digits before the
+// What was typed back to the raw value: separators and blanks removed, Persian and
+// Arabic-Indic digits to ASCII, "٫" to "."; integer mode keeps only digits, decimal mode the digits before the
 // first point and, after one point, all further digits.
 std::string numberInputRead(std::string_view typed, NumberMode mode);
 
@@ -46,8 +46,9 @@ struct JalaliMonth {
 // The month `delta` months away, wrapping the year ("‹" and "›").
 JalaliMonth stepMonth(JalaliMonth m, int delta);
 
-// The day a date field holds, as a Jalali date: the field is typed in the language's
-// calendar (Jalali in Persian, Gregorian otherwise). Nothing when it is not a date.
+// The day a date field holds, as the Jalali date stored for it (inputToJalali): the field
+// is typed in the language's calendar (Jalali in Persian, Gregorian otherwise, where the
+// stored form is read too). Nothing when it is not a date the store takes.
 std::optional<JalaliDate> fieldDate(std::string_view value, Lang lang);
 
 // The month the picker opens on: in Persian, the field's year and month when the value

@@ -134,6 +134,75 @@ double numberOfText(std::string_view text) {
   return negative ? -v : v;
 }
 
+namespace {
+
+bool isGroupMark(char32_t cp) {
+  return cp == U',' || cp == U'\u066C' || cp == U' ' || cp == U'\u00A0' || cp == U'\u202F' || cp == U'\u2009';
+}
+
+// 0-9 for a Latin, Persian or Arabic-Indic digit, -1 otherwise.
+int digitValue(char32_t cp) {
+  if (cp >= U'0' && cp <= U'9') return static_cast<int>(cp - U'0');
+  if (cp >= 0x06F0 && cp <= 0x06F9) return static_cast<int>(cp - 0x06F0);
+  if (cp >= 0x0660 && cp <= 0x0669) return static_cast<int>(cp - 0x0660);
+  return -1;
+}
+
+}  // namespace
+
+std::optional<double> readTypedNumber(std::string_view typed) {
+  std::string_view s = trimSpace(typed);
+  std::string ascii;
+  ascii.reserve(s.size());
+  std::size_t i = 0;
+  {
+    std::size_t next = 0;
+    char32_t first = s.empty() ? 0 : nextCodePoint(s, next);
+    if (first == U'-' || first == U'\u2212' || first == U'+') {
+      if (first != U'+') ascii += '-';
+      i = next;
+    }
+  }
+  // Integer part: runs of digits split by group marks; every run after the first has
+  // exactly three digits, and the first has one to three when there are marks at all.
+  std::size_t run = 0, firstRun = 0, groups = 0, digits = 0;
+  bool point = false, lastWasMark = false;
+  while (i < s.size()) {
+    char32_t cp = nextCodePoint(s, i);
+    if (int d = digitValue(cp); d >= 0) {
+      ascii += static_cast<char>('0' + d);
+      ++run, ++digits;
+      lastWasMark = false;
+    } else if (!point && isGroupMark(cp)) {
+      if (run == 0 || lastWasMark) return std::nullopt;
+      if (groups == 0)
+        firstRun = run;
+      else if (run != 3)
+        return std::nullopt;
+      ++groups, run = 0;
+      lastWasMark = true;
+    } else if (!point && (cp == U'.' || cp == U'\u066B')) {
+      if (lastWasMark) return std::nullopt;
+      if (groups > 0 && run != 3) return std::nullopt;
+      groups = 0;  // grouping checked; the fraction takes digits only
+      ascii += '.';
+      point = true;
+      run = 0;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (digits == 0 || lastWasMark) return std::nullopt;
+  if (!point && groups > 0 && (run != 3 || firstRun > 3)) return std::nullopt;
+  if (firstRun > 3) return std::nullopt;
+  std::string_view body = ascii;
+  bool negative = body.starts_with('-');
+  if (negative) body.remove_prefix(1);
+  double v = decimalLiteral(body);
+  if (std::isnan(v)) return std::nullopt;
+  return negative ? -v : v;
+}
+
 std::string numberText(double v) {
   if (std::isnan(v)) return "NaN";
   if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";

@@ -3,6 +3,7 @@
 // thousands and "٫" before the fraction; English ASCII digits with "," and ".".
 // Every function accepts a number or a numeric text (read as JavaScript's Number() reads
 // it) and never throws. The forms without a language use currentLang().
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,14 @@ namespace veldo::i18n {
 // ignored, an empty text is 0, "Infinity" and 0x/0o/0b integers are understood; anything
 // else is NaN.
 double numberOfText(std::string_view text);
+// A number as a person types it into a field, the one reader of typed numbers: blanks
+// around it, an optional leading "-" ("−" and "+" too), Latin, Persian or Arabic-Indic
+// digits, "," "٬" or a blank between groups of three integer digits, and "." or "٫" once
+// before the fraction. Nothing for any other text (an empty one, a lone sign, exponents,
+// 0x prefixes, letters, two decimal marks, misplaced separators); a value too large for a
+// double reads as infinity, so that bounds checks refuse it as too large.
+std::optional<double> readTypedNumber(std::string_view typed);
+
 // A number as JavaScript's String() writes it ("NaN", "Infinity", "1.5", "1e+21").
 std::string numberText(double v);
 

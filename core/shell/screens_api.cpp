@@ -1,5 +1,6 @@
 #include "core/shell/screens_api.hpp"
 
+#include "core/api/body_fields.hpp"
 #include "core/api/events.hpp"
 #include "core/api/registry.hpp"
 #include "core/i18n/messages.hpp"
@@ -49,7 +50,7 @@ Json tourStateOp(api::Context& ctx, const JsonObject&) {
 }
 
 Json tourFinishOp(api::Context& ctx, const JsonObject& body) {
-  if (!finishTour(ctx.store, jsonString(body, "shopName"))) return api::fail(i18n::t("errors.generic"));
+  if (!finishTour(ctx.store, api::bodyName(body, "shopName"))) return api::fail(i18n::t("errors.generic"));
   return api::ok(JsonObject{{"shopName", shopName(ctx.store)}});
 }
 

@@ -1,5 +1,6 @@
 #include "core/store/store_api.hpp"
 
+#include "core/api/body_fields.hpp"
 #include "core/api/events.hpp"
 #include "core/api/registry.hpp"
 #include "core/i18n/messages.hpp"
@@ -55,6 +56,7 @@ Json prefsSet(api::Context& ctx, const JsonObject& body) {
     if (*key == guarded) return api::fail(i18n::t("errors.forbidden"));
   auto it = body.find("value");
   if (it == body.end()) return api::fail(i18n::t("errors.badRequest"));
+  if (toJsonText(it->value()).size() > api::kMaxPrefBytes) return api::fail(i18n::t("input.prefTooLarge"));
   if (!writePref(ctx, *key, it->value())) return api::fail(i18n::t("errors.generic"));
   return api::ok();
 }
@@ -69,7 +71,7 @@ Json workspacesList(api::Context& ctx, const JsonObject&) {
 }
 
 Json workspacesCreate(api::Context& ctx, const JsonObject& body) {
-  std::string_view name = jsonString(body, "name");
+  std::string name = api::bodyName(body, "name");
   if (trimmedName(name).empty()) return api::fail(i18n::t("settings.whNeedName"));
   auto created = createWorkspace(ctx.store, name);
   if (!created) return api::fail(i18n::t("errors.generic"));

@@ -29,6 +29,16 @@ describe('number input', () => {
     for (const c of cases.numberInput.read)
       expect(readNumber(c.typed, c.mode as NumberMode), `${c.typed} ${c.mode}`).toBe(c.raw);
   });
+
+  // The core's reader takes what the page sends and refuses the rest; wherever it takes a
+  // text without a sign, the field reads that text as the same number.
+  it('agrees with the core on the numbers typed', () => {
+    expect(cases.numberInput.typed.length).toBeGreaterThan(0);
+    for (const c of cases.numberInput.typed) {
+      if (c.value === null || /^[\s]*[-+−]/.test(c.typed)) continue;
+      expect(Number(readNumber(c.typed, 'decimal')), c.typed).toBe(c.value);
+    }
+  });
 });
 
 describe('date picker', () => {

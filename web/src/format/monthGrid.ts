@@ -160,14 +160,22 @@ export function stepMonth(m: JalaliMonth, delta: number): JalaliMonth {
   return { year, month: index - year * 12 + 1 };
 }
 
-// The day a date field holds, as a Jalali date (the field is typed in the language's calendar).
+// The Jalali years a typed date may fall in (Gregorian 1900 to 2121), as the core takes them.
+const FIRST_INPUT_YEAR = 1279;
+const LAST_INPUT_YEAR = 1499;
+
+// The day a date field holds, as the Jalali date the core stores for it: the field is
+// typed in the language's calendar, and a year of the years taken is the stored Jalali
+// form in every language. Null when the core would refuse it.
 export function fieldDate(value: string, lang: Lang): JalaliDate | null {
   const p = dateShape(value);
   if (!p) return null;
   const [y, m, d] = p;
-  if (lang === 'fa') return jalaliToDay({ year: y, month: m, day: d }) === null ? null : { year: y, month: m, day: d };
-  if (!isValidGregorian(y, m, d)) return null;
-  return dayToJalali(gregorianToDay(y, m, d));
+  let day: JalaliDate | null;
+  if (lang === 'fa' || y <= LAST_INPUT_YEAR)
+    day = jalaliToDay({ year: y, month: m, day: d }) === null ? null : { year: y, month: m, day: d };
+  else day = isValidGregorian(y, m, d) ? dayToJalali(gregorianToDay(y, m, d)) : null;
+  return day && day.year >= FIRST_INPUT_YEAR && day.year <= LAST_INPUT_YEAR ? day : null;
 }
 
 // The month the picker opens on: in Persian the field's year and month when the value

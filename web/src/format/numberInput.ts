@@ -6,6 +6,7 @@ export type NumberMode = 'integer' | 'decimal';
 export type Lang = 'fa' | 'en' | 'ar';
 
 const PERSIAN_DIGITS = '۰۱۲۳۴۵۶۷۸۹';
+const ARABIC_INDIC_DIGITS = '٠١٢٣٤٥٦٧٨٩';
 
 function digitsOnly(text: string): string {
   return text.replace(/[^0-9]/g, '');
@@ -34,17 +35,19 @@ export function displayNumber(raw: string, mode: NumberMode, lang: Lang): string
   return localMarks(shown, lang);
 }
 
-// What was typed back to the raw value: separators and blanks go, Persian digits become
-// ASCII and "٫" a point; integer mode keeps only digits, decimal mode the digits before
-// the first point and, after one point, all further digits. Arabic-Indic digits are not
-// accepted here.
+// What was typed back to the raw value: separators and blanks go, Persian and Arabic-Indic
+// digits (an Arabic keyboard's) become ASCII and "٫" a point; integer mode keeps only
+// digits, decimal mode the digits before the first point and, after one point, all
+// further digits. The core reads every raw value this gives as Number() does.
 export function readNumber(typed: string, mode: NumberMode): string {
   let out = '';
   let seenPoint = false;
   for (const ch of typed) {
     const persian = PERSIAN_DIGITS.indexOf(ch);
+    const arabic = ARABIC_INDIC_DIGITS.indexOf(ch);
     if (ch >= '0' && ch <= '9') out += ch;
     else if (persian >= 0) out += String(persian);
+    else if (arabic >= 0) out += String(arabic);
     else if ((ch === '.' || ch === '٫') && mode === 'decimal' && !seenPoint) {
       out += '.';
       seenPoint = true;

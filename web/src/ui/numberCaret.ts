@@ -1,7 +1,7 @@
 // Keeps the caret of a number field in place while the field is regrouped on every key
 // press: what counts is how many digits (and decimal points) stand before it.
 
-const SIGNIFICANT = /[0-9۰-۹.٫]/;
+const SIGNIFICANT = /[0-9۰-۹٠-٩.٫]/;
 
 export function significantBefore(text: string, caret: number): number {
   let count = 0;
