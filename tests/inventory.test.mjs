@@ -248,8 +248,9 @@ for (const lang of ['fa', 'en']) {
       const exit = page.locator('form[data-form="out"]');
       const fill = async () => {
         await pick(page, 'inv-out-product', 'Tea');
-        await fieldValue(exit, 'qty').fill('5');
+        // The amount first: typed by hand, no suggestion replaces it.
         await fieldValue(exit, 'amount').fill('100000');
+        await fieldValue(exit, 'qty').fill('5');
         await fieldValue(exit, 'person').fill('Maryam');
         await exit.locator('[data-action="redeem"]').click();
         await exit.locator('[data-action="redeem"][aria-pressed="true"]').waitFor();
@@ -293,6 +294,19 @@ for (const lang of ['fa', 'en']) {
       const info = await api('inventory.saleInfo', { person: 'Maryam', amount: '100000' });
       // 670000 bought: 67 points, 20 used.
       assert.equal(info.points, 47);
+
+      // A seller sells to club members too: tier, points and the offers, but no profit and
+      // no account balances.
+      assert.equal((await api('locks.enterSeller')).ok, true);
+      await page.setViewportSize({ width: 1280, height: 900 });
+      await page.reload();
+      await page.locator('.side-menu').getByRole('button', { name: tl('menu.inventory') }).first().click();
+      await fill();
+      await exit.locator('[data-preview]', { hasText: digits('80,000').replace(',', lang === 'fa' ? '٬' : ',') }).waitFor();
+      assert.equal(await exit.locator('[data-badge="profit"]').count(), 0);
+      const account = exit.locator(`select[aria-label="${tl('inventory.accountPh')}"] option:not([value=""])`);
+      assert.deepEqual(await account.allInnerTexts(), [tl('accounting.cashboxName')]);
+      await exit.screenshot({ path: join(artifactsDir, `sale-points-${lang}-seller-1280.png`) });
     } finally {
       await veldo.stop();
     }
