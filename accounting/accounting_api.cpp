@@ -51,20 +51,7 @@ std::optional<Json> refuseChange(api::Context& ctx, std::string_view section) {
 // The accounts as stored, with the default cashbox and the name repair written back at
 // once when they were needed.
 JsonArray readAccounts(api::Context& ctx) {
-  auto loaded = loadAccounts(ctx.store.readList(key(ctx, "accounts")));
-  if (loaded.changed) {
-    store::Batch batch(ctx.store);
-    JsonArray stamped;
-    for (auto& a : loaded.accounts) {
-      JsonObject o = a.as_object();
-      o["updatedAt"] = batch.time();
-      stamped.push_back(std::move(o));
-    }
-    batch.writeJson(key(ctx, "accounts"), stamped);
-    batch.commit();
-    return stamped;
-  }
-  return loaded.accounts;
+  return accounting::readAccounts(ctx.store, store::currentWorkspace(ctx.store)).accounts;
 }
 
 // The books an operation changes, read and kept as they were.
@@ -114,7 +101,7 @@ JsonArray accountsView(const JsonArray& accounts) {
     const auto& a = v.as_object();
     double b = moneyOf(a, "balance");
     out.push_back(JsonObject{{"id", jsonString(a, "id")},
-                             {"name", jsonString(a, "name")},
+                             {"name", accountShownName(a)},
                              {"actor", jsonString(a, "actor")},
                              {"balance", moneyJson(b)},
                              {"balanceText", i18n::formatMoney(b)}});
@@ -124,7 +111,7 @@ JsonArray accountsView(const JsonArray& accounts) {
 
 std::string accountName(const JsonArray& accounts, std::string_view id) {
   const auto* a = accountById(accounts, id);
-  return a ? std::string(jsonString(*a, "name")) : std::string();
+  return a ? accountShownName(*a) : std::string();
 }
 
 JsonObject agingJson(const Aging& a) {

@@ -8,6 +8,7 @@
 #include "core/i18n/messages.hpp"
 #include "core/i18n/utf8.hpp"
 #include "core/store/keys.hpp"
+#include "core/store/store.hpp"
 
 namespace veldo::accounting {
 
@@ -28,12 +29,40 @@ LoadedAccounts loadAccounts(const JsonArray& stored) {
     if (a.is_object() && a.get_object().if_contains("id") && a.get_object().at("id").is_string())
       out.accounts.push_back(a);
   if (out.accounts.empty()) {
-    out.accounts.push_back(JsonObject{{"id", store::newId("a")}, {"name", kCashboxName}, {"balance", 0}});
+    out.accounts.push_back(
+        JsonObject{{"id", store::newId("a")}, {"name", kCashboxName}, {"balance", 0}, {"builtIn", true}});
     out.changed = true;
     return out;
   }
   out.changed = repairAccountNames(out.accounts);
   return out;
+}
+
+LoadedAccounts readAccounts(store::Store& st, std::string_view workspaceId) {
+  std::string key = store::workspaceKey(workspaceId, "accounts");
+  LoadedAccounts loaded = loadAccounts(st.readList(key));
+  if (!loaded.changed) return loaded;
+  store::Batch batch(st);
+  JsonArray stamped;
+  for (auto& a : loaded.accounts) {
+    JsonObject o = a.as_object();
+    o["updatedAt"] = batch.time();
+    stamped.push_back(std::move(o));
+  }
+  batch.writeJson(key, stamped);
+  if (batch.commit()) return {std::move(stamped), false};
+  return loaded;
+}
+
+std::string accountShownName(const JsonObject& account) {
+  std::string name(jsonString(account, "name"));
+  const Json* builtIn = account.if_contains("builtIn");
+  if (!builtIn || !builtIn->is_bool() || !builtIn->as_bool()) return name;
+  std::string_view n = i18n::trimSpace(name);
+  if (n == kCashboxName) return i18n::t("accounting.cashboxName");
+  std::string prefix = std::string(kCashboxName) + " — ";
+  if (n.starts_with(prefix)) return i18n::t("accounting.cashboxName") + " — " + std::string(n.substr(prefix.size()));
+  return name;
 }
 
 bool repairAccountNames(JsonArray& accounts) {

@@ -9,6 +9,10 @@
 
 #include "core/store/json_text.hpp"
 
+namespace veldo::store {
+class Store;
+}
+
 namespace veldo::accounting {
 
 // The default account's name: the cashbox.
@@ -19,8 +23,20 @@ struct LoadedAccounts {
   bool changed = false;  // created or repaired: to be written back at once
 };
 // The records that are objects with a text `id`; none gives the one default cashbox
-// (balance 0), otherwise repairAccountNames.
+// (balance 0, marked `builtIn`), otherwise repairAccountNames.
 LoadedAccounts loadAccounts(const JsonArray& stored);
+
+// The accounts of a workspace, loadAccounts over the store with what it made or repaired
+// written back at once (stamped): the first read of an empty store saves the default
+// cashbox, so every later read, and the sale that uses the id offered, find the same one.
+// Every read of the accounts goes through here. `changed` stays true only when the write
+// failed; the caller may then stage the list with its own change.
+LoadedAccounts readAccounts(store::Store& store, std::string_view workspaceId);
+
+// The name an account is shown with: the program's default cashbox (a `builtIn` record
+// still named "صندوق", or "صندوق — suffix" after the name repair) in the interface
+// language; any other name exactly as stored.
+std::string accountShownName(const JsonObject& account);
 
 // Makes the names unique. Accounts are grouped by trimmed name (empty counts as the
 // cashbox); the first of each name keeps it, each later one without "—" in its name is

@@ -8,14 +8,14 @@
 namespace veldo::crm {
 
 JsonObject saleLoyalty(const JsonObject& person, double purchaseTotal, double amount, const LoyaltySettings& s,
-                       std::string_view todayJalali) {
+                       std::string_view todayJalali, bool offers) {
   std::string tier = tierOf(purchaseTotal, s);
   double points = availablePoints(purchaseTotal, jsonNumberOr(person, "pointsRedeemed", 0), s);
   auto discount = suggestedDiscount(purchaseTotal, isBirthdayToday(jsonString(person, "birthDate"), todayJalali), s);
   double q = redeemablePoints(amount, points, s);
   double value = accounting::money(q * s.redeemEach);
   double balance = accounting::moneyOf(person, "balance");
-  return JsonObject{
+  JsonObject view{
       {"known", true},
       {"tier", tier},
       {"tierText", i18n::t(tierLabelKey(tier))},
@@ -32,6 +32,11 @@ JsonObject saleLoyalty(const JsonObject& person, double purchaseTotal, double am
                            : std::string()},
       {"balance", accounting::moneyJson(balance)},
       {"balanceText", i18n::formatMoney(balance)}};
+  if (!offers) {
+    for (auto field : {"suggestedPct", "suggestedReason", "applyTierText", "redeemable", "redeemValue", "redeemText"})
+      view.erase(field);
+  }
+  return view;
 }
 
 }  // namespace veldo::crm

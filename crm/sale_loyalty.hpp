@@ -10,8 +10,10 @@
 namespace veldo::crm {
 
 // person: the person record; purchaseTotal: the customer's purchase total; amount: the
-// sale's amount so far; todayJalali: the stored form of today's date.
+// sale's amount so far; todayJalali: the stored form of today's date; offers: whether the
+// user may apply a discount (not a team viewer): without it the view has the debt, the
+// tier and the points but neither button nor the points it would use.
 JsonObject saleLoyalty(const JsonObject& person, double purchaseTotal, double amount, const LoyaltySettings& settings,
-                       std::string_view todayJalali);
+                       std::string_view todayJalali, bool offers = true);
 
 }  // namespace veldo::crm

@@ -478,10 +478,12 @@ JsonArray accountFor(api::Context& ctx, store::Batch& batch, const std::string& 
       return false;
     });
   if (!accountId.empty()) return loadAccount(ctx.store, wid, accountId);
-  auto loaded = accounting::loadAccounts({});
+  // An empty store: the default cashbox, saved as every read saves it; staged with the
+  // movement only when that write failed.
+  auto loaded = accounting::readAccounts(ctx.store, wid);
   if (loaded.accounts.empty() || !loaded.accounts[0].is_object()) return {};
   accountId = std::string(jsonString(loaded.accounts[0].get_object(), "id"));
-  batch.put(k, loaded.accounts[0].get_object());
+  if (loaded.changed) batch.put(k, loaded.accounts[0].get_object());
   return loaded.accounts;
 }
 
@@ -526,12 +528,15 @@ Json viewOp(api::Context& ctx, const JsonObject&) {
                  {"hasWholesale", p.wsPrice > 0}};
     list.emplace_back(std::move(o));
   }
+  // The account choice: sellers see no balances (the accounting module is hidden from
+  // them).
   JsonArray accounts;
-  for (const auto& a : accounting::loadAccounts(ctx.store.readList(key(wid, "accounts"))).accounts)
-    if (a.is_object())
-      accounts.emplace_back(JsonObject{{"id", jsonString(a.get_object(), "id")},
-                                       {"name", jsonString(a.get_object(), "name")},
-                                       {"balanceText", i18n::formatMoney(jsonNumberOr(a.get_object(), "balance", 0))}});
+  for (const auto& a : accounting::readAccounts(ctx.store, wid).accounts)
+    if (a.is_object()) {
+      JsonObject o{{"id", jsonString(a.get_object(), "id")}, {"name", accounting::accountShownName(a.get_object())}};
+      if (!seller) o["balanceText"] = i18n::formatMoney(jsonNumberOr(a.get_object(), "balance", 0));
+      accounts.emplace_back(std::move(o));
+    }
   JsonArray persons;
   for (const auto& p : ctx.store.readList(key(wid, "persons"))) {
     if (!p.is_object()) continue;
@@ -592,9 +597,6 @@ Json quoteOp(api::Context& ctx, const JsonObject& body) {
     if (out) price = salePrice(*p, jsonString(body, "price"));
     reply["suggestedAmount"] = autoAmount(p, i18n::numberText(q.qty), out, price);
   }
-  if (p && out && !seller && whole)
-    if (auto profit = liveProfit(*p, products, q.qty, salePrice(*p, jsonString(body, "price"))))
-      reply["profitText"] = i18n::formatCompact(*profit);
   if (p && out && p->saleType == SaleType::recipe) reply["recipeLine"] = recipeLineText(*p, products, q.ok ? q.qty : 0);
   if (!out) reply["supplier"] = p ? p->seller : "";
   return api::ok(std::move(reply));
@@ -619,39 +621,60 @@ Json companionsOp(api::Context& ctx, const JsonObject& body) {
   return api::ok(JsonObject{{"items", std::move(items)}});
 }
 
-// --- inventory.price and the sale's coupon ---------------------------------------------
+// --- inventory.price and the sale's plan ---------------------------------------------
 
-struct PricedSale {
-  SalePricing pricing;
+// A customer's available points (defined further down, with the kept purchase totals).
+double availablePointsOf(api::Context& ctx, const std::string& wid, std::string_view person,
+                         const crm::LoyaltySettings& club);
+
+struct PlannedSale {
+  SalePlan plan;
   std::string coupon;  // normalised, when one was applied
-  std::string error;   // the coupon's refusal
+  std::string error;   // the coupon's or the points' refusal, as a message text
 };
 
-PricedSale priceSale(api::Context& ctx, const std::string& wid, const JsonObject& body) {
-  PricedSale s;
-  SalePricingInput in{typedNumber(body, "amount"), typedNumber(body, "discountPct"), typedNumber(body, "discount"), 0,
-                      typedNumber(body, "taxPct")};
+// The plan of the sale the form describes, as the preview shows it and the sale books it:
+// the typed amount, discount, coupon and tax, the points chosen (valued from the club's
+// settings and the customer's points) and the profit of the product and quantity.
+PlannedSale planSale(api::Context& ctx, const std::string& wid, const JsonObject& body, const Product* product,
+                     const ProductTable& products, double qty) {
+  PlannedSale s;
+  SalePlanInput in;
+  in.pricing = SalePricingInput{typedNumber(body, "amount"), typedNumber(body, "discountPct"),
+                                typedNumber(body, "discount"), 0, typedNumber(body, "taxPct")};
   std::string code = std::string(i18n::trimSpace(jsonString(body, "coupon")));
   if (!code.empty()) {
-    double base = std::max(0.0, i18n::round2(in.amount));
+    double base = std::max(0.0, i18n::round2(in.pricing.amount));
     JsonArray coupons = crm::loadCoupons(ctx.store.readList(key(wid, "coupons")));
     crm::CouponResult c = crm::applyCoupon(coupons, code, base, i18n::todayJalali());
     if (c.ok) {
-      in.couponDiscount = c.discount;
+      in.pricing.couponDiscount = c.discount;
       s.coupon = crm::normalizeCouponCode(code);
     } else {
       s.error = c.error;
     }
   }
-  s.pricing = salePricing(in);
+  crm::LoyaltySettings club = crm::loyaltySettings(ctx.store);
+  in.points = std::floor(typedNumber(body, "redeemPoints"));
+  if (in.points > 0) in.available = availablePointsOf(ctx, wid, i18n::trimSpace(jsonString(body, "person")), club);
+  if (product) {
+    in.qty = qty;
+    in.unitCost = saleUnitCost(*product, products);
+  }
+  s.plan = salePlan(in, club);
+  if (s.error.empty() && !s.plan.error.empty()) s.error = i18n::t(s.plan.error);
   return s;
 }
 
 Json priceOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseRead(ctx)) return *r;
   std::string wid = store::currentWorkspace(ctx.store);
-  PricedSale s = priceSale(ctx, wid, body);
-  const SalePricing& p = s.pricing;
+  std::string productId = textOf(body, "productId");
+  ProductTable products = loadMovementProducts(ctx.store, wid, productId);
+  const Product* product = products.find(productId);
+  EntryQty q = entryQty(product, qtyTextOf(body), jsonString(body, "unit") == "sub");
+  PlannedSale s = planSale(ctx, wid, body, product, products, q.ok ? q.qty : 0);
+  const SalePricing& p = s.plan.pricing;
   JsonObject reply{{"A", p.amount},
                    {"D", p.discount},
                    {"N", p.net},
@@ -661,6 +684,12 @@ Json priceOp(api::Context& ctx, const JsonObject& body) {
                    {"netText", i18n::formatMoney(p.net)},
                    {"taxText", i18n::formatMoney(p.tax)},
                    {"payableText", i18n::formatMoney(p.payable)}};
+  if (s.plan.points > 0) {
+    reply["points"] = s.plan.points;
+    reply["pointsText"] = i18n::t("club.points") + ": " + i18n::localDigits(s.plan.points) + " → " +
+                          i18n::formatMoney(s.plan.pointsValue);
+  }
+  if (s.plan.profit && !locks::isSeller(ctx.store)) reply["profitText"] = i18n::formatCompact(*s.plan.profit);
   if (!s.error.empty()) reply["error"] = s.error;
   return api::ok(std::move(reply));
 }
@@ -755,28 +784,31 @@ double purchaseTotalOf(api::Context& ctx, const std::string& wid, const std::str
                               crm::purchaseTotals(name, {}, services).total);
 }
 
-// How many points the person may use on a sale of this amount.
-double redeemableFor(api::Context& ctx, const std::string& wid, const JsonObject& personRecord, double amount) {
-  std::string name(i18n::trimSpace(jsonString(personRecord, "name")));
-  crm::LoyaltySettings settings = crm::loyaltySettings(ctx.store);
-  double available = crm::availablePoints(purchaseTotalOf(ctx, wid, name),
-                                          jsonNumberOr(personRecord, "pointsRedeemed", 0), settings);
-  return crm::redeemablePoints(amount, available, settings);
+double availablePointsOf(api::Context& ctx, const std::string& wid, std::string_view person,
+                         const crm::LoyaltySettings& club) {
+  std::string name(person);
+  if (name.empty()) return 0;
+  JsonArray persons = loadPersonFor(ctx.store, wid, name);
+  const JsonObject* who = personIn(persons, name);
+  if (!who) return 0;
+  return crm::availablePoints(purchaseTotalOf(ctx, wid, name), jsonNumberOr(*who, "pointsRedeemed", 0), club);
 }
 
-// The customer's club standing for the sale form, from the same kept totals as the sale's
-// points check, so that typing an amount never rescans the transactions. The club's data
-// is the persons' data: sellers and a locked persons section see none of it.
+// The customer's debt and club standing for the sale form, from the same kept totals as
+// the sale's points check, so that typing an amount never rescans the transactions.
+// Sellers sell to club members, so they see all of it; team viewers see the debt, tier
+// and points but are offered no discount to apply. A locked persons section hides it.
 Json saleInfoOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseRead(ctx)) return *r;
-  if (auto r = crm::refuseRead(ctx)) return *r;
+  if (auto r = locks::refuseSection(ctx, "persons")) return *r;
   std::string wid = store::currentWorkspace(ctx.store);
-  JsonArray persons = ctx.store.readList(key(wid, "persons"));
   std::string name(i18n::trimSpace(jsonString(body, "person")));
+  JsonArray persons = loadPersonFor(ctx.store, wid, name);
   const JsonObject* p = name.empty() ? nullptr : personIn(persons, name);
   if (!p) return api::ok(JsonObject{{"known", false}});
   return api::ok(crm::saleLoyalty(*p, purchaseTotalOf(ctx, wid, name), typedNumber(body, "amount"),
-                                  crm::loyaltySettings(ctx.store), i18n::todayJalali()));
+                                  crm::loyaltySettings(ctx.store), i18n::todayJalali(),
+                                  !locks::isViewer(ctx.store)));
 }
 
 
@@ -788,14 +820,14 @@ Json sellOp(api::Context& ctx, const JsonObject& body) {
   const Product* p = products.find(productId);
   MovementInput in = movementOf(body, p);
 
-  PricedSale priced = priceSale(ctx, wid, body);
-  if (!priced.error.empty()) return api::fail(priced.error);
-  const SalePricing& pr = priced.pricing;
+  PlannedSale planned = planSale(ctx, wid, body, p, products, in.qty);
+  if (!planned.error.empty()) return api::fail(planned.error);
+  const SalePricing& pr = planned.plan.pricing;
   in.discount = pr.discount;
   in.discountPct = pr.discountPct;
   in.tax = pr.tax;
   in.taxPct = pr.taxPct;
-  in.coupon = priced.coupon;
+  in.coupon = planned.coupon;
 
   store::Batch batch(ctx.store);
   std::string accountId = textOf(body, "accountId");
@@ -806,11 +838,8 @@ Json sellOp(api::Context& ctx, const JsonObject& body) {
     persons = loadPersonFor(ctx.store, wid, person);
     in.money = MoneyInput{pr.payable, cashOf(body, pr.payable), accountId, person};
   }
-  double points = std::floor(typedNumber(body, "redeemPoints"));
-  if (points > 0) {
-    const JsonObject* who = person.empty() ? nullptr : personIn(persons, person);
-    if (!who || points > redeemableFor(ctx, wid, *who, pr.amount)) return api::fail(i18n::t("inventory.pointsRefused"));
-  }
+  // The plan has checked the points against the customer's and valued them into D.
+  double points = planned.plan.points;
 
   StoreInvoiceBook invoices(ctx.store, batch, wid);
   StockResult r = stockOut(products, accounts, persons, in, invoices, batch.time());

@@ -6,14 +6,17 @@
 //   inventory.view {}            tiles, the products of both forms, accounts, persons, today,
 //                                the currency suffix of the amount fields
 //   inventory.quote {kind, productId, qty, unit, price, amountTyped, amount}
-//                                the converted quantity, the suggested amount, profit, recipe line
+//                                the converted quantity, the suggested amount, recipe line
 //   inventory.companions {productId}   products often bought with it (at most 3)
 //   inventory.findPerson {text}  the person a typed number, phone or name points to:
 //                                {found, name, phone, customerNoText, line}
-//   inventory.price {amount, discountPct, discount, coupon, taxPct}   the pricing preview
+//   inventory.price {productId, qty, unit, amount, discountPct, discount, coupon, taxPct, person,
+//                    redeemPoints}   the sale's plan as the sale books it: the chain with the
+//                                points valued into the discount, the live profit (not for sellers)
 //   inventory.entry {productId, qty, unit, jalaliDate, description, money?}  stock in (+ drift)
 //   inventory.updateBuy {productId, price}  the product's buy price
-//   inventory.saleInfo {person, amount}  the customer's club tier, points and loyalty offers
+//   inventory.saleInfo {person, amount}  the customer's debt, club tier and points, and for
+//                                non-viewers the loyalty offers
 //   inventory.sell {productId, qty, unit, jalaliDate, description, price, amount, discountPct,
 //                   discount, coupon, taxPct, cash, accountId, person, redeemPoints}
 //   inventory.stockList / inventory.csv / inventory.report / inventory.pdf {q, lowOnly, sort}

@@ -6,6 +6,8 @@
 #include "core/api/registry.hpp"
 #include "core/i18n/dates.hpp"
 #include "core/i18n/messages.hpp"
+#include "core/i18n/money.hpp"
+#include "core/i18n/numbers.hpp"
 #include "core/locks/locks.hpp"
 #include "core/store/keys.hpp"
 #include "core/store/store.hpp"
@@ -146,8 +148,10 @@ TEST_F(InventoryApi, QuoteConvertsSubUnitsAndSuggestsOnlyForWholeQuantities) {
     EXPECT_EQ(q.at("qtyOk").as_bool(), c.ok);
     EXPECT_EQ(jsonString(q, "suggestedAmount"), c.amount);
   }
-  JsonObject profit = call("inventory.quote", JsonObject{{"kind", "out"}, {"productId", "rice"}, {"qty", "2"}});
-  EXPECT_TRUE(profit.contains("profitText"));
+  // The live profit is the plan's: 2 kg at 300 less 10 % is 270 paid, 200 of cost.
+  JsonObject profit = call("inventory.price", JsonObject{{"productId", "rice"}, {"qty", "2"}, {"amount", "300"},
+                                                         {"discountPct", "10"}, {"taxPct", "9"}});
+  EXPECT_EQ(jsonString(profit, "profitText"), i18n::formatCompact(70));
   JsonObject entry = call("inventory.quote", JsonObject{{"kind", "in"}, {"productId", "rice"}, {"qty", "3"}});
   EXPECT_EQ(jsonString(entry, "suggestedAmount"), "300");
   EXPECT_EQ(jsonString(entry, "supplier"), "Golestan");
@@ -168,20 +172,42 @@ TEST_F(InventoryApi, PointsAreCheckedAndRedeemedWithTheSale) {
   };
   EXPECT_EQ(error(call("inventory.sell", body(11))), i18n::t("inventory.pointsRefused"));
   EXPECT_DOUBLE_EQ(stockOf("tea"), 20);
-  JsonObject ok = call("inventory.sell", body(10));
+  // The points' 10,000 are booked as the discount, whatever the page sent as one: the
+  // stored sale, the customer's points and the cashbox agree.
+  JsonObject ok = call("inventory.sell", [&] {
+    JsonObject b = body(10);
+    b["discount"] = "";
+    return b;
+  }());
   ASSERT_TRUE(ok.at("ok").as_bool()) << error(ok);
+  auto t = store().getRecord(key("transactions"), jsonString(ok, "id"));
+  ASSERT_TRUE(t);
+  EXPECT_DOUBLE_EQ(jsonNumberOr(*t, "discount", 0), 10000);
+  EXPECT_DOUBLE_EQ(jsonNumberOr(*t, "amount", 0), 40000);
+  EXPECT_DOUBLE_EQ(balanceOf("accounts", "cash"), 1000 + 40000);
   auto redeemed = [&] { return jsonNumberOr(*store().getRecord(key("persons"), "Reza"), "pointsRedeemed", 0); };
   EXPECT_DOUBLE_EQ(redeemed(), 10);
-  // That sale counts too: 170,000 give 17 points, 10 of them used, 7 left.
-  EXPECT_EQ(error(call("inventory.sell", body(8))), i18n::t("inventory.pointsRefused"));
-  ASSERT_TRUE(call("inventory.sell", body(7)).at("ok").as_bool());
-  EXPECT_DOUBLE_EQ(redeemed(), 17);
-  // The sale form's club badge reads the same kept totals: 220,000 give 22 points, 5 left.
+  // That sale counts at what was paid: 160,000 give 16 points, 10 of them used, 6 left.
+  EXPECT_EQ(error(call("inventory.sell", body(7))), i18n::t("inventory.pointsRefused"));
+  // With a typed 10 % the points still buy their value on top: 5,000 + 6,000.
+  JsonObject pct = call("inventory.sell", [&] {
+    JsonObject b = body(6);
+    b["discountPct"] = "10";
+    return b;
+  }());
+  ASSERT_TRUE(pct.at("ok").as_bool()) << error(pct);
+  EXPECT_DOUBLE_EQ(jsonNumberOr(*store().getRecord(key("transactions"), jsonString(pct, "id")), "discount", 0), 11000);
+  EXPECT_DOUBLE_EQ(redeemed(), 16);
+  // The sale form's club badge reads the same kept totals: 199,000 give 19 points, 3 left.
   JsonObject info = call("inventory.saleInfo", JsonObject{{"person", "Reza"}, {"amount", "50000"}});
   ASSERT_TRUE(info.at("ok").as_bool()) << error(info);
-  EXPECT_DOUBLE_EQ(info.at("points").to_number<double>(), 5);
-  EXPECT_DOUBLE_EQ(info.at("redeemable").to_number<double>(), 5);
+  EXPECT_DOUBLE_EQ(info.at("points").to_number<double>(), 3);
+  EXPECT_DOUBLE_EQ(info.at("redeemable").to_number<double>(), 3);
   EXPECT_FALSE(call("inventory.saleInfo", JsonObject{{"person", "Nobody"}}).at("known").as_bool());
+  // Points for someone who is not a known customer are refused.
+  JsonObject stranger = body(1);
+  stranger["person"] = "Nobody";
+  EXPECT_EQ(error(call("inventory.sell", stranger)), i18n::t("inventory.pointsRefused"));
   // Each sale's undo takes its points back with it.
   ASSERT_TRUE(call("undo.run").at("ok").as_bool());
   EXPECT_DOUBLE_EQ(redeemed(), 10);
@@ -241,14 +267,95 @@ TEST_F(InventoryApi, SellersNeverSeeBuyPricesAndViewersChangeNothing) {
                                                         {"money", JsonObject{{"amount", "300"}}}});
   ASSERT_TRUE(entry.at("ok").as_bool()) << error(entry);
   EXPECT_FALSE(entry.contains("drift"));
-  EXPECT_FALSE(call("inventory.quote", JsonObject{{"kind", "out"}, {"productId", "rice"}, {"qty", "2"}})
+  EXPECT_FALSE(call("inventory.price", JsonObject{{"productId", "rice"}, {"qty", "2"}, {"amount", "300"}})
                    .contains("profitText"));
+  JsonObject sellerView = call("inventory.view");
+  for (const auto& a : sellerView.at("accounts").as_array()) EXPECT_FALSE(a.as_object().contains("balanceText"));
   EXPECT_EQ(error(call("inventory.updateBuy", JsonObject{{"productId", "rice"}, {"price", 120}})),
             i18n::t("role.locked"));
 
   ASSERT_TRUE(store().writeJson(locks::kTeamRoleKey, "viewer"));
   for (const char* op : {"inventory.entry", "inventory.sell", "inventory.updateBuy"})
     EXPECT_EQ(error(call(op, sale({}))), i18n::t("role.viewerBlock")) << op;
+}
+
+// A fresh workspace has no account: the first read saves the default cashbox, so the id
+// the account choice offers is the one stored, the same on every read, and a sale on it
+// books its money there. Its name is shown in the interface language; stored, it stays.
+TEST_F(InventoryApi, TheDefaultCashboxIsSavedOnTheFirstRead) {
+  store::Batch clear(store());
+  clear.removeKey(key("accounts"));
+  ASSERT_TRUE(clear.commit());
+  auto offered = [&] {
+    JsonArray accounts = call("inventory.view").at("accounts").as_array();
+    EXPECT_EQ(accounts.size(), 1u);
+    return accounts.empty() ? JsonObject{} : accounts[0].as_object();
+  };
+  JsonObject first = offered();
+  std::string id(jsonString(first, "id"));
+  EXPECT_EQ(jsonString(first, "name"), "Cashbox");
+  EXPECT_EQ(jsonString(offered(), "id"), id);
+  auto stored = store().getRecord(key("accounts"), id);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(jsonString(*stored, "name"), "صندوق");
+  i18n::setCurrentLang(i18n::Lang::fa);
+  EXPECT_EQ(jsonString(offered(), "name"), "صندوق");
+  i18n::setCurrentLang(i18n::Lang::en);
+
+  JsonObject sold = call("inventory.sell", JsonObject{{"productId", "tea"}, {"qty", "1"}, {"jalaliDate", today_},
+                                                      {"amount", "60"}, {"accountId", id}});
+  ASSERT_TRUE(sold.at("ok").as_bool()) << error(sold);
+  EXPECT_DOUBLE_EQ(balanceOf("accounts", id), 60);
+  EXPECT_EQ(store().recordCount(key("accounts")), 1u);
+  // A name the user gave is never translated, even the default text on another account.
+  store::Batch b(store());
+  b.put(key("accounts"), JsonObject{{"id", "a2"}, {"name", "Bank"}, {"balance", 0}});
+  ASSERT_TRUE(b.commit());
+  JsonArray accounts = call("inventory.view").at("accounts").as_array();
+  ASSERT_EQ(accounts.size(), 2u);
+  EXPECT_EQ(jsonString(accounts[1].as_object(), "name"), "Bank");
+}
+
+// What the sale form shows of a club customer, by role, over the views the core returns:
+// the debt, tier and points for everyone; the two discount offers for all but viewers;
+// the live profit and the account balances never for sellers.
+TEST_F(InventoryApi, SaleFormFieldsByRole) {
+  store::Batch b(store());
+  b.put(key("persons"), JsonObject{{"name", "Reza"}, {"balance", 700}, {"customerNo", 100}});
+  b.put(key("transactions"), JsonObject{{"id", "old"}, {"productId", "tea"}, {"kind", "out"}, {"qty", 1},
+                                        {"jalaliDate", "1400/01/01"}, {"amount", 6000000}, {"person", "Reza"},
+                                        {"cash", 6000000}, {"accountId", "cash"}});
+  ASSERT_TRUE(b.commit());
+  struct Case {
+    const char* role;  // "admin", "seller" (local), "teamSeller", "viewer"
+    bool offers, profit, balances;
+  } cases[] = {
+      {"admin", true, true, true},
+      {"seller", true, false, false},
+      {"teamSeller", true, false, false},
+      {"viewer", false, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.role);
+    std::string role = c.role;
+    ASSERT_TRUE(locks::writeLocalRole(store(), role == "seller"));
+    if (role == "viewer" || role == "teamSeller")
+      ASSERT_TRUE(store().writeJson(locks::kTeamRoleKey, role == "viewer" ? "viewer" : "seller"));
+    else
+      ASSERT_TRUE(store().writeJson(locks::kTeamRoleKey, ""));
+    JsonObject info = call("inventory.saleInfo", JsonObject{{"person", "Reza"}, {"amount", "100000"}});
+    ASSERT_TRUE(info.at("ok").as_bool()) << error(info);
+    EXPECT_EQ(jsonString(info, "balanceText"), i18n::formatMoney(700));
+    EXPECT_EQ(jsonString(info, "tierText"), i18n::t("club.tierSilver"));
+    EXPECT_EQ(jsonString(info, "pointsText"), "600");
+    EXPECT_EQ(!std::string(jsonString(info, "applyTierText")).empty(), c.offers);
+    EXPECT_EQ(!std::string(jsonString(info, "redeemText")).empty(), c.offers);
+    EXPECT_EQ(info.contains("redeemable"), c.offers);
+    JsonObject price = call("inventory.price", JsonObject{{"productId", "tea"}, {"qty", "1"}, {"amount", "60"}});
+    EXPECT_EQ(price.contains("profitText"), c.profit);
+    JsonObject view = call("inventory.view");
+    for (const auto& a : view.at("accounts").as_array()) EXPECT_EQ(a.as_object().contains("balanceText"), c.balances);
+  }
 }
 
 // The page keeps what it reads of the transactions between calls. Whatever changes them

@@ -181,22 +181,29 @@ std::optional<BuyDrift> buyPriceDrift(double oldPrice, double amount, double qty
 std::string recipeLineText(const Product& menuItem, const ProductTable& products, double qty) {
   double times = qty > 0 ? qty : 1;
   std::string parts;
-  for (const auto& line : menuItem.recipe) {
-    const Product* ing = products.find(line.productId);
-    std::string part = (ing ? ing->name : std::string("؟")) + " × " + i18n::formatNumber(roundQty(line.qty * times));
-    double need = roundQty(recipeLineQty(line, ing) * times);
-    if (!ing || ing->stock + kStockTolerance < need) part += " (" + i18n::t("inventory.noStock") + ")";
+  for (const auto& merged : mergedRecipeNeeds(menuItem, products)) {
+    const Product* ing = products.find(merged.productId);
+    double need = roundQty(merged.qty * times);
+    // Shown as the recipe says it: in the sub-unit when every line of the ingredient is
+    // in it, else in the main unit; the typed quantity for an ingredient that is gone.
+    bool allSub = true;
+    double typed = 0;
+    for (const auto& line : menuItem.recipe)
+      if (line.productId == merged.productId) {
+        allSub = allSub && line.sub;
+        typed += line.qty;
+      }
+    double shown = !ing ? roundQty(typed * times) : allSub ? i18n::toSubUnits(need, ing->subFactor) : need;
+    std::string part = (ing ? ing->name : std::string("؟")) + " × " + i18n::formatDecimal(shown, 3);
+    if (!ing || !(merged.qty > 0) || ing->stock + kStockTolerance < need) part += " (" + i18n::t("inventory.noStock") + ")";
     if (!parts.empty()) parts += " • ";
     parts += part;
   }
   return i18n::t("products.recipeTitle") + ": " + parts;
 }
 
-std::optional<double> liveProfit(const Product& p, const ProductTable& products, double qty, double price) {
-  if (!(qty > 0) || std::trunc(qty) != qty || !(price > 0)) return std::nullopt;
-  double cost = p.saleType == SaleType::recipe ? recipeCost(p, products).cost : p.buyPrice;
-  if (!(cost > 0)) return std::nullopt;
-  return i18n::round2(qty * (price - cost));
+double saleUnitCost(const Product& p, const ProductTable& products) {
+  return p.saleType == SaleType::recipe ? recipeCost(p, products).cost : p.buyPrice;
 }
 
 // --- The 7-day chart ------------------------------------------------------------------

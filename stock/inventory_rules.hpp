@@ -73,14 +73,14 @@ std::optional<BuyDrift> buyPriceDrift(double oldPrice, double amount, double qty
 
 // --- Sale form extras -----------------------------------------------------------------
 
-// "Recipe — …: name × q • …" for a menu item: each line's quantity times the typed
-// quantity (1 while none is typed), " (Nothing available to dispatch)" after an
-// ingredient whose stock is below its need, "؟" for an ingredient that is gone.
+// "Recipe — …: name × q • …" for a menu item: each ingredient's merged need (main unit)
+// times the typed quantity (1 while none is typed), " (Nothing available to dispatch)"
+// after an ingredient whose stock is below its need, "؟" for an ingredient that is gone.
 std::string recipeLineText(const Product& menuItem, const ProductTable& products, double qty);
 
-// This sale's profit, qty × (price − unit cost), for a whole quantity with a price and a
-// cost (buy price, or the recipe cost of a menu item) above 0.
-std::optional<double> liveProfit(const Product& product, const ProductTable& products, double qty, double price);
+// What one unit of a sale costs the shop: the buy price, or the recipe cost of a menu
+// item (the live profit of salePlan).
+double saleUnitCost(const Product& product, const ProductTable& products);
 
 // --- The 7-day chart ------------------------------------------------------------------
 

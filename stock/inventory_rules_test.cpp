@@ -134,7 +134,7 @@ TEST_F(InventoryRules, BuyPriceDriftFromFivePercent) {
   EXPECT_EQ(down->text.substr(down->text.size() - std::string("(-15٪)").size()), "(-15٪)");
 }
 
-TEST_F(InventoryRules, RecipeLineAndLiveProfit) {
+TEST_F(InventoryRules, RecipeLineAndUnitCost) {
   ProductTable products(JsonArray{
       product("flour", "Flour", 10, {{"buyPrice", 2}, {"saleType", "raw"}}),
       product("sugar", "Sugar", 1, {{"buyPrice", 5}, {"subUnit", "g"}, {"subFactor", 1000}, {"saleType", "raw"}}),
@@ -159,19 +159,11 @@ TEST_F(InventoryRules, RecipeLineAndLiveProfit) {
   };
   for (const auto& l : lines) EXPECT_EQ(recipeLineText(cake, products, l.qty), l.want) << l.qty;
 
-  // Cake costs 3 × 2 + 0.2 × 5 = 7 of what the recipe can price.
-  struct Profit {
-    const char* id;
-    double qty, price;
-    std::optional<double> want;
-  } profits[] = {
-      {"tea", 3, 10, 6.0}, {"tea", 1.5, 10, std::nullopt}, {"tea", 2, 0, std::nullopt},
-      {"free", 2, 10, std::nullopt}, {"cake", 2, 30, 46.0}, {"tea", 2, 7, -2.0},
-  };
-  for (const auto& c : profits) {
-    SCOPED_TRACE(std::string(c.id) + " " + std::to_string(c.qty));
-    EXPECT_EQ(liveProfit(*products.find(c.id), products, c.qty, c.price), c.want);
-  }
+  // Cake costs 3 × 2 + 0.2 × 5 = 7 of what the recipe can price; the sale plan's profit
+  // takes this unit cost.
+  EXPECT_DOUBLE_EQ(saleUnitCost(*products.find("cake"), products), 7);
+  EXPECT_DOUBLE_EQ(saleUnitCost(*products.find("tea"), products), 8);
+  EXPECT_DOUBLE_EQ(saleUnitCost(*products.find("free"), products), 0);
 }
 
 TEST_F(InventoryRules, WeekChartScalesSevenDaysEndingToday) {

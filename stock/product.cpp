@@ -250,6 +250,23 @@ double recipeLineQty(const RecipeLine& line, const Product* ingredient) {
   return i18n::roundTo(line.qty, 3);
 }
 
+std::vector<Consumed> mergedRecipeNeeds(const Product& menuItem, const ProductTable& products) {
+  std::vector<Consumed> needs;
+  for (const auto& line : menuItem.recipe) {
+    const Product* ingredient = products.find(line.productId);
+    // A line that converts to 0 makes the whole need 0: it cannot be made from it.
+    double q = recipeLineQty(line, ingredient);
+    auto it = std::find_if(needs.begin(), needs.end(), [&](const Consumed& c) { return c.productId == line.productId; });
+    if (it == needs.end())
+      needs.push_back({line.productId, q});
+    else if (it->qty > 0 && q > 0)
+      it->qty = i18n::roundTo(it->qty + q, 3);
+    else
+      it->qty = 0;
+  }
+  return needs;
+}
+
 RecipeCheck validateRecipe(SaleType saleType, const Json& recipe, const ProductTable& products,
                            std::optional<std::string_view> ownId) {
   RecipeCheck check;
@@ -306,11 +323,10 @@ RecipeCost recipeCost(const Product& product, const ProductTable& products) {
 double producibleCount(const Product& product, const ProductTable& products) {
   if (product.saleType != SaleType::recipe || product.recipe.empty()) return 0;
   double least = std::numeric_limits<double>::infinity();
-  for (const auto& line : product.recipe) {
-    const Product* ingredient = products.find(line.productId);
-    double need = recipeLineQty(line, ingredient);
-    if (need <= 0) return 0;
-    least = std::min(least, std::floor(ingredient->stock / need + kTolerance));
+  for (const auto& need : mergedRecipeNeeds(product, products)) {
+    const Product* ingredient = products.find(need.productId);
+    if (!ingredient || need.qty <= 0) return 0;
+    least = std::min(least, std::floor(ingredient->stock / need.qty + kTolerance));
   }
   return least > 0 ? least : 0;
 }

@@ -119,6 +119,18 @@ double numberOfInput(const Json* value);
 // has no sub-unit with a factor above 0; otherwise the quantity to three decimals.
 double recipeLineQty(const RecipeLine& line, const Product* ingredient);
 
+struct Consumed {
+  std::string productId;
+  double qty = 0;
+};
+
+// What one unit of a menu item needs of each ingredient: recipe lines naming the same
+// ingredient are summed (three decimals) into one need in its main unit, in the order of
+// first mention. A line whose ingredient is missing or converts to 0 keeps its id with 0.
+// Everything that weighs a recipe against stock goes through it: the sale check, the
+// producible count (and so the dispatch list), the recipe line and what a sale consumed.
+std::vector<Consumed> mergedRecipeNeeds(const Product& menuItem, const ProductTable& products);
+
 struct RecipeCheck {
   std::string error;  // a message key; empty when the recipe is acceptable
   std::vector<RecipeLine> lines;  // the cleaned lines
@@ -149,7 +161,7 @@ RecipeCost recipeCost(const std::vector<RecipeLine>& lines, const ProductTable& 
 RecipeCost recipeCost(const Product& product, const ProductTable& products);
 
 // How many units of a menu item the ingredients' stock allows: the smallest
-// floor(stock ÷ converted quantity) over the lines; 0 for any other product, for a
+// floor(stock ÷ merged need) over the ingredients; 0 for any other product, for a
 // missing ingredient or a line that converts to 0; never negative.
 double producibleCount(const Product& product, const ProductTable& products);
 

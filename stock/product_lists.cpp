@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/i18n/messages.hpp"
 #include "core/i18n/utf8.hpp"
 
 namespace veldo::stock {
@@ -32,7 +33,28 @@ bool remember(std::vector<std::string>& list, std::string_view value) {
 
 }  // namespace
 
-std::vector<std::string> defaultUnits() { return {"کیلوگرم", "عدد", "بسته", "کارتن"}; }
+// The shipped units with the catalog keys of their names.
+constexpr std::pair<std::string_view, std::string_view> kDefaultUnits[] = {{"کیلوگرم", "products.unitKilogram"},
+                                                                           {"عدد", "products.unitPiece"},
+                                                                           {"بسته", "products.unitPack"},
+                                                                           {"کارتن", "products.unitCarton"}};
+
+std::vector<std::string> defaultUnits() {
+  std::vector<std::string> out;
+  for (const auto& [text, key] : kDefaultUnits) out.emplace_back(text);
+  return out;
+}
+
+std::vector<std::string> shownUnits(const ProductLists& lists) {
+  std::vector<std::string> out;
+  for (const auto& unit : lists.units) {
+    std::string shown = unit;
+    for (const auto& [text, key] : kDefaultUnits)
+      if (unit == text) shown = i18n::t(key);
+    if (std::find(out.begin(), out.end(), shown) == out.end()) out.push_back(std::move(shown));
+  }
+  return out;
+}
 
 ProductLists readLists(const Json& stored) {
   ProductLists lists;

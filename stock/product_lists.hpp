@@ -25,6 +25,11 @@ std::vector<std::string> defaultUnits();
 ProductLists readLists(const Json& stored);
 JsonObject toJson(const ProductLists& lists);
 
+// The unit suggestions as the product form offers them: each default unit still in its
+// shipped Persian text shown in the interface language, every other unit as typed, each
+// text once (a unit typed in English after its Persian default is not offered twice).
+std::vector<std::string> shownUnits(const ProductLists& lists);
+
 // Appends each trimmed, non-empty value that its list does not hold yet. True when
 // something was added (only then is the document written).
 bool rememberListValues(ProductLists& lists, std::string_view unit, std::string_view seller, std::string_view type);

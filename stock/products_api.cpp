@@ -146,7 +146,9 @@ Json viewOp(api::Context& ctx, const JsonObject& body) {
 
 Json listsOp(api::Context& ctx, const JsonObject&) {
   if (auto r = refuseRead(ctx)) return *r;
-  JsonObject reply = toJson(readLists(ctx.store.readJson(store::storeKey(ctx.store, "lists"))));
+  ProductLists lists = readLists(ctx.store.readJson(store::storeKey(ctx.store, "lists")));
+  lists.units = shownUnits(lists);  // suggestions only: the stored list keeps its texts
+  JsonObject reply = toJson(lists);
   reply["currencySuffix"] = i18n::currencySuffix();
   return api::ok(std::move(reply));
 }

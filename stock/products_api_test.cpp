@@ -99,6 +99,25 @@ TEST_F(ProductsApi, CreateEditAndDeleteWriteEveryStoreTheyChange) {
   EXPECT_EQ(rows().at(0).at("name"), Json("Brown rice"));
 }
 
+// The shipped unit suggestions are offered in the interface language; the stored list
+// keeps its texts, and a unit the user typed is offered as typed, once.
+TEST_F(ProductsApi, DefaultUnitSuggestionsShowInTheInterfaceLanguage) {
+  store::Batch b(store());
+  b.writeJson(store::workspaceKey("main", "lists"), *parseJsonText(R"({"units":["کیلوگرم","عدد","kilogram","لیتر"]})"));
+  ASSERT_TRUE(b.commit());
+  auto units = [&] {
+    std::vector<std::string> out;
+    JsonObject lists = call("products.lists");
+    for (const auto& u : lists.at("units").as_array()) out.emplace_back(u.as_string());
+    return out;
+  };
+  EXPECT_EQ(units(), (std::vector<std::string>{"kilogram", "piece", "لیتر"}));
+  i18n::setCurrentLang(i18n::Lang::fa);
+  EXPECT_EQ(units(), (std::vector<std::string>{"کیلوگرم", "عدد", "kilogram", "لیتر"}));
+  i18n::setCurrentLang(i18n::Lang::en);
+  EXPECT_NE(readText(store::workspaceKey("main", "lists")).find("کیلوگرم"), std::string::npos);
+}
+
 TEST_F(ProductsApi, TheViewIsSearchedSortedAndSliced) {
   for (const char* name : {"Cherry", "apple", "Banana", "Date"})
     ASSERT_TRUE(call("products.create", R"({"name":")" + std::string(name) + R"(","unit":"kg","type":"Fruit"})")

@@ -58,5 +58,53 @@ TEST(SalePricing, WholesaleAmountGoesThroughTheSameChain) {
   EXPECT_DOUBLE_EQ(r.payable, 310.65);
 }
 
+// The plan the preview shows and the sale books: the points' value always sits inside the
+// discount, whatever discount the page typed or cleared. Default club settings: a point is
+// worth 1,000 and at most 20 % of the amount may be paid with points.
+TEST(SalePlan, PointsAreValuedIntoTheDiscountAndTheProfitIsWhatIsEarned) {
+  const crm::LoyaltySettings club;
+  const std::optional<double> none;
+  struct Case {
+    const char* what;
+    SalePricingInput pricing;  // amount, percent, discount amount, coupon, tax
+    double points, available, qty, cost;
+    const char* error;
+    double usedPoints, discount, tax, payable;
+    std::optional<double> profit;
+  } cases[] = {
+      {"points alone, discount cleared", {100000, 0, 0, 0, 0}, 20, 50, 2, 30000, "", 20, 20000, 0, 80000, 20000.0},
+      {"points with a typed percent", {100000, 10, 0, 0, 0}, 20, 50, 2, 30000, "", 20, 30000, 0, 70000, 10000.0},
+      {"points with a typed amount", {100000, 0, 15000, 0, 0}, 10, 50, 1, 0, "", 10, 25000, 0, 75000, none},
+      {"points with coupon and tax", {100000, 0, 0, 5000, 9}, 20, 50, 1, 50000, "", 20, 25000, 6750, 81750, 25000.0},
+      {"points above what is redeemable", {100000, 0, 0, 0, 0}, 21, 50, 1, 0, "inventory.pointsRefused", 0, 0, 0,
+       100000, none},
+      {"points above what the customer has", {100000, 0, 0, 0, 0}, 10, 5, 1, 0, "inventory.pointsRefused", 0, 0, 0,
+       100000, none},
+      {"no known customer", {100000, 0, 0, 0, 0}, 1, 0, 1, 0, "inventory.pointsRefused", 0, 0, 0, 100000, none},
+      {"points beyond what the other discounts leave", {100000, 90, 0, 0, 0}, 20, 50, 1, 0,
+       "inventory.pointsOverDiscount", 0, 90000, 0, 10000, none},
+      {"points exactly filling what is left", {100000, 80, 0, 0, 0}, 20, 50, 1, 0, "", 20, 100000, 0, 0, none},
+      {"a fraction of a point is not used", {100000, 0, 0, 0, 0}, 2.7, 50, 1, 0, "", 2, 2000, 0, 98000, none},
+      {"no points: the chain alone", {100, 10, 0, 5, 9}, 0, 50, 2, 40, "", 0, 15, 7.65, 92.65, 5.0},
+      {"profit of a full discount is the cost lost", {100, 100, 0, 0, 0}, 0, 0, 2, 40, "", 0, 100, 0, 0, -80.0},
+      {"no profit for a part quantity", {100, 0, 0, 0, 0}, 0, 0, 1.5, 40, "", 0, 0, 0, 100, none},
+      {"no profit without an amount", {0, 0, 0, 0, 0}, 0, 0, 2, 40, "", 0, 0, 0, 0, none},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SalePlan plan = salePlan({c.pricing, c.points, c.available, c.qty, c.cost}, club);
+    EXPECT_EQ(plan.error, c.error);
+    EXPECT_DOUBLE_EQ(plan.points, c.usedPoints);
+    EXPECT_DOUBLE_EQ(plan.pointsValue, c.usedPoints * club.redeemEach);
+    EXPECT_DOUBLE_EQ(plan.pricing.discount, c.discount);
+    EXPECT_DOUBLE_EQ(plan.pricing.tax, c.tax);
+    EXPECT_DOUBLE_EQ(plan.pricing.payable, c.payable);
+    EXPECT_EQ(plan.profit, c.profit);
+    if (plan.error.empty() && plan.profit) {  // what the sale earns: payable − tax − cost
+      EXPECT_DOUBLE_EQ(*plan.profit, plan.pricing.payable - plan.pricing.tax - c.qty * c.cost);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace veldo::stock

@@ -191,19 +191,6 @@ std::string nextInvoiceNo(std::string_view storedDate, InvoiceBook& book, const 
 
 // --- Movements --------------------------------------------------------------------
 
-std::vector<Consumed> mergedRecipeNeeds(const Product& menuItem, const ProductTable& products) {
-  std::vector<Consumed> needs;
-  for (const auto& line : menuItem.recipe) {
-    double q = recipeLineQty(line, products.find(line.productId));
-    auto it = std::find_if(needs.begin(), needs.end(), [&](const Consumed& c) { return c.productId == line.productId; });
-    if (it == needs.end())
-      needs.push_back({line.productId, q});
-    else
-      it->qty = roundQty(it->qty + q);
-  }
-  return needs;
-}
-
 StockResult stockIn(const ProductTable& products, const JsonArray& accounts, const JsonArray& persons,
                     const MovementInput& input, std::string_view now) {
   const Product* p = products.find(input.productId);

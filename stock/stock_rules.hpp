@@ -80,15 +80,8 @@ std::string nextInvoiceNo(std::string_view storedDate, InvoiceBook& book, const 
 
 // --- Movements --------------------------------------------------------------------
 
-struct Consumed {
-  std::string productId;
-  double qty = 0;
-};
-
-// What one unit of a menu item needs of each ingredient: recipe lines naming the same
-// ingredient are summed (three decimals) into one need, in the order of first mention.
-// A line whose ingredient is missing or converts to 0 keeps its id with 0.
-std::vector<Consumed> mergedRecipeNeeds(const Product& menuItem, const ProductTable& products);
+// Consumed and mergedRecipeNeeds (what a unit of a menu item needs of each ingredient)
+// are in product.hpp, with the recipes.
 
 struct StockResult {
   bool ok = false;

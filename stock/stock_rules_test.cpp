@@ -7,6 +7,7 @@
 
 #include "core/i18n/messages.hpp"
 #include "core/store/clock.hpp"
+#include "stock/inventory_rules.hpp"
 
 namespace veldo::stock {
 namespace {
@@ -177,6 +178,49 @@ TEST_F(StockRules, MenuItemSaleIsReversedFromWhatItTook) {
   EXPECT_EQ(stockOf(edit, "latte"), -1);
   EXPECT_EQ(toJsonText(edit.transaction.at("consumed")),
             R"([{"productId":"milk","qty":0.3},{"productId":"sugar","qty":0.5}])");
+}
+
+// A recipe naming one flour twice (500 g and 1 kg) needs 1.5 kg a loaf, and every use of
+// the recipe agrees on it: the producible count (and so the dispatch list), the recipe
+// line, the sale check and what the sale takes.
+TEST_F(StockRules, RepeatedRecipeLinesAreOneNeedEverywhere) {
+  struct Case {
+    double flour;      // kg in stock
+    double producible;
+    const char* line;  // the recipe line for one loaf
+  } cases[] = {
+      {1.2, 0, "Flour × 1.5 (" "Nothing available to dispatch" ")"},
+      {1.5, 1, "Flour × 1.5"},
+      {3, 2, "Flour × 1.5"},
+      {10.6, 7, "Flour × 1.5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flour);
+    JsonObject flour = product("flour", "Flour", c.flour);
+    flour["subUnit"] = "g";
+    flour["subFactor"] = 1000;
+    ProductTable products(JsonArray{
+        flour, product("bread", "Bread", 0, "recipe",
+                       JsonArray{JsonObject{{"productId", "flour"}, {"qty", 500}, {"unit", "sub"}},
+                                 JsonObject{{"productId", "flour"}, {"qty", 1}}})});
+    const Product& bread = *products.find("bread");
+    auto needs = mergedRecipeNeeds(bread, products);
+    ASSERT_EQ(needs.size(), 1u);
+    EXPECT_DOUBLE_EQ(needs[0].qty, 1.5);
+    EXPECT_DOUBLE_EQ(producibleCount(bread, products), c.producible);
+    EXPECT_EQ(offeredForDispatch(bread, products), c.producible > 0);
+    EXPECT_EQ(recipeLineText(bread, products, 0), i18n::t("products.recipeTitle") + ": " + c.line);
+    auto sell = [&](double qty) {
+      MovementInput in{"bread", qty, "1404/01/01", "", std::nullopt};
+      return stockOut(products, accounts(), {}, in, book, "2025-01-01T00:00:00.000Z");
+    };
+    if (c.producible > 0) {
+      StockResult sold = sell(c.producible);
+      ASSERT_TRUE(sold.ok) << sold.error;
+      EXPECT_DOUBLE_EQ(stockOf(sold, "flour"), roundQty(c.flour - 1.5 * c.producible));
+    }
+    EXPECT_FALSE(sell(c.producible + 1).ok);
+  }
 }
 
 TEST_F(StockRules, InvoiceNumbers) {

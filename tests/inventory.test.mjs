@@ -227,3 +227,88 @@ test('by the sub-unit: 1500 grams come in as 2 kilograms, 300 grams are refused;
     await veldo.stop();
   }
 });
+
+// A club customer with points: "Use points" and then a typed percent; the core values the
+// points into the discount it books and the profit shown is what the sale earns. The form
+// is looked at in both languages, at a phone's and a desktop's width, light and dark.
+for (const lang of ['fa', 'en']) {
+  test(`in ${lang}: a club customer's points are booked inside the discount`, async () => {
+    const veldo = await startVeldo();
+    try {
+      const { page, api, t: tl } = await firstRun(browser, veldo, { lang });
+      const product = await api('products.create', { name: 'Tea', unit: 'box', seller: '', type: 'Drink', sellPrice: '20000', buyPrice: '10000' });
+      assert.equal(product.ok, true, product.error);
+      const { today } = await api('i18n.today');
+      assert.equal((await api('inventory.entry', { productId: product.id, qty: '50', jalaliDate: today })).ok, true);
+      // A member whose earlier purchases of 600000 give 60 points, of which 20 may be used on 100000.
+      assert.equal((await api('accounting.addPerson', { name: 'Maryam' })).ok, true);
+      const earlier = await api('inventory.sell', { productId: product.id, qty: '30', jalaliDate: today, amount: '600000', person: 'Maryam' });
+      assert.equal(earlier.ok, true, earlier.error);
+
+      const exit = page.locator('form[data-form="out"]');
+      const fill = async () => {
+        await pick(page, 'inv-out-product', 'Tea');
+        // The amount first: typed by hand, no suggestion replaces it.
+        await fieldValue(exit, 'amount').fill('100000');
+        await fieldValue(exit, 'qty').fill('5');
+        await fieldValue(exit, 'person').fill('Maryam');
+        await exit.locator('[data-action="redeem"]').click();
+        await exit.locator('[data-action="redeem"][aria-pressed="true"]').waitFor();
+      };
+      const digits = (s) => (lang === 'fa' ? s.replace(/\d/g, (d) => '۰۱۲۳۴۵۶۷۸۹'[d]) : s);
+      for (const theme of ['light', 'dark']) {
+        assert.equal((await api('settings.update', { theme, themeAuto: false })).ok, true);
+        for (const width of [390, 1280]) {
+          // Opened from the desktop's side menu, then looked at in the width.
+          await page.setViewportSize({ width: 1280, height: 900 });
+          await page.reload();
+          await page.waitForFunction((th) => document.documentElement.dataset.theme === th, theme);
+          await page.locator('.side-menu').getByRole('button', { name: tl('menu.inventory') }).first().click();
+          await page.setViewportSize({ width, height: 900 });
+          await fill();
+          // 20 points are worth 20000; with 10 % typed after them both are booked.
+          await fieldValue(exit, 'discountPct').fill('10');
+          await exit.locator('[data-preview]', { hasText: digits('70,000').replace(',', lang === 'fa' ? '٬' : ',') }).waitFor();
+          // payable 70000 less the cost of 5 × 10000 (compact: "20K" / "۲۰ هزار"), not 50000 at full price.
+          await exit.locator('[data-badge="profit"]', { hasText: digits('20') }).waitFor();
+          assert.doesNotMatch(await exit.locator('[data-badge="profit"]').innerText(), new RegExp(digits('50')));
+          await exit.locator('[data-badge="tier"]').waitFor();
+          await exit.screenshot({ path: join(artifactsDir, `sale-points-${lang}-${theme}-${width}.png`) });
+          // The badges in the middle of the screen, clear of the phone's bottom bar.
+          await exit.locator('[data-action="redeem"]').evaluate((el) => el.scrollIntoView({ block: 'center' }));
+          await page.screenshot({ path: join(artifactsDir, `sale-points-${lang}-${theme}-${width}-view.png`) });
+        }
+      }
+      // The discount field left empty: the sale still books the points' value with the 10 %.
+      const sold = page.waitForResponse((r) => r.url().endsWith('/api/inventory.sell'));
+      await exit.getByRole('button', { name: tl('inventory.submitExit'), exact: true }).click();
+      const reply = await (await sold).json();
+      assert.equal(reply.ok, true, reply.error);
+      const drawer = await api('inventory.drawer', { productId: product.id });
+      assert.ok(drawer.ok);
+      const parties = await api('accounting.parties');
+      const maryam = parties.persons.find((p) => p.name === 'Maryam');
+      const cashbox = (await api('accounting.accounts')).accounts[0];
+      assert.equal(cashbox.balance, 600000 + 70000);
+      assert.equal(maryam.balance, 0);
+      const info = await api('inventory.saleInfo', { person: 'Maryam', amount: '100000' });
+      // 670000 bought: 67 points, 20 used.
+      assert.equal(info.points, 47);
+
+      // A seller sells to club members too: tier, points and the offers, but no profit and
+      // no account balances.
+      assert.equal((await api('locks.enterSeller')).ok, true);
+      await page.setViewportSize({ width: 1280, height: 900 });
+      await page.reload();
+      await page.locator('.side-menu').getByRole('button', { name: tl('menu.inventory') }).first().click();
+      await fill();
+      await exit.locator('[data-preview]', { hasText: digits('80,000').replace(',', lang === 'fa' ? '٬' : ',') }).waitFor();
+      assert.equal(await exit.locator('[data-badge="profit"]').count(), 0);
+      const account = exit.locator(`select[aria-label="${tl('inventory.accountPh')}"] option:not([value=""])`);
+      assert.deepEqual(await account.allInnerTexts(), [tl('accounting.cashboxName')]);
+      await exit.screenshot({ path: join(artifactsDir, `sale-points-${lang}-seller-1280.png`) });
+    } finally {
+      await veldo.stop();
+    }
+  });
+}

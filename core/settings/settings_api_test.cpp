@@ -97,8 +97,9 @@ TEST_F(SettingsApiTest, OverviewCountsEachWorkspaceFromTheStore) {
   ASSERT_TRUE(reply.at("ok").as_bool());
   const JsonArray& rows = reply.at("rows").as_array();
   ASSERT_EQ(rows.size(), 2u);
+  // The main workspace's default name is shown in the interface language.
   EXPECT_EQ(toJsonText(rows[0]),
-            R"({"id":"main","name":"انبار اصلی","current":true,"products":3,"stock":1500.125,)"
+            R"({"id":"main","name":"Main warehouse","current":true,"products":3,"stock":1500.125,)"
             R"("productsText":"3","stockText":"1,500"})");
   EXPECT_EQ(rows[1].at("current"), Json(false));
   EXPECT_EQ(rows[1].at("products"), Json(1));

@@ -12,7 +12,7 @@ WorkspaceOverview workspaceOverview(store::Store& store) {
   WorkspaceOverview out;
   std::string current = store::currentWorkspace(store);
   for (const auto& ws : store::listWorkspaces(store)) {
-    WorkspaceRow row{ws.id, ws.name, ws.id == current};
+    WorkspaceRow row{ws.id, store::workspaceShownName(ws), ws.id == current};
     std::string key = store::workspaceKey(ws.id, "products");
     row.products = store.recordCount(key);
     double sum = 0;

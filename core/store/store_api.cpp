@@ -27,7 +27,8 @@ std::optional<std::string> prefKey(const JsonObject& body) {
 JsonArray workspacesJson(const std::vector<Workspace>& list) {
   JsonArray out;
   for (const auto& ws : list)
-    out.push_back(JsonObject{{"id", ws.id}, {"name", ws.name}, {"nameEn", ws.nameEn}, {"createdAt", ws.createdAt}});
+    out.push_back(JsonObject{
+        {"id", ws.id}, {"name", workspaceShownName(ws)}, {"nameEn", ws.nameEn}, {"createdAt", ws.createdAt}});
   return out;
 }
 

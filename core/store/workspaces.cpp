@@ -1,5 +1,6 @@
 #include "core/store/workspaces.hpp"
 
+#include "core/i18n/messages.hpp"
 #include "core/store/clock.hpp"
 #include "core/store/keys.hpp"
 #include "core/store/store.hpp"
@@ -10,11 +11,12 @@ namespace {
 
 constexpr std::string_view kListKey = "veldo:warehouses";
 constexpr std::string_view kCurrentKey = "veldo:currentWarehouse";
+constexpr std::string_view kMainName = "انبار اصلی";
 
 JsonArray defaultList() {
   JsonObject main;
   main["id"] = kMainWorkspace;
-  main["name"] = "انبار اصلی";
+  main["name"] = kMainName;
   main["nameEn"] = "Main warehouse";
   main["createdAt"] = clock::nowIso();
   return JsonArray{main};
@@ -65,6 +67,11 @@ std::string_view trimmedName(std::string_view s) {
     end -= n;
   }
   return s.substr(begin, end - begin);
+}
+
+std::string workspaceShownName(const Workspace& ws) {
+  if (ws.id == kMainWorkspace && trimmedName(ws.name) == kMainName) return i18n::t("settings.whMainName");
+  return ws.name;
 }
 
 std::vector<Workspace> listWorkspaces(Store& store) {

@@ -23,6 +23,10 @@ inline constexpr std::string_view kMainWorkspace = "main";
 // is replaced by the default one (only "main") and "main" becomes current.
 std::vector<Workspace> listWorkspaces(Store& store);
 
+// The name a workspace is shown with: the main workspace the program made, while it
+// still has its default name, in the interface language; any other name as stored.
+std::string workspaceShownName(const Workspace& workspace);
+
 // The current workspace id ("main" when unset).
 std::string currentWorkspace(Store& store);
 // Stores the current workspace id; callers reload the interface afterwards.

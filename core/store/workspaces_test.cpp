@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/i18n/messages.hpp"
 #include "core/store/keys.hpp"
 #include "core/store/test_support.hpp"
 
@@ -28,6 +29,25 @@ TEST_F(StoreTest, ADamagedWorkspaceListIsRebuilt) {
     EXPECT_EQ(readText("veldo:warehouses"), kDefaultList);
     EXPECT_EQ(currentWorkspace(store()), "main");
   }
+}
+
+TEST_F(StoreTest, OnlyTheProgramsDefaultWorkspaceNameIsShownTranslated) {
+  struct Case {
+    Workspace ws;
+    i18n::Lang lang;
+    const char* shown;
+  } cases[] = {
+      {{"main", " انبار اصلی ", "", ""}, i18n::Lang::en, "Main warehouse"},
+      {{"main", "انبار اصلی", "", ""}, i18n::Lang::fa, "انبار اصلی"},
+      {{"main", "Shop", "", ""}, i18n::Lang::en, "Shop"},            // renamed: as typed
+      {{"w_2", "انبار اصلی", "", ""}, i18n::Lang::en, "انبار اصلی"},  // typed by the user
+  };
+  i18n::Lang before = i18n::currentLang();
+  for (const auto& c : cases) {
+    i18n::setCurrentLang(c.lang);
+    EXPECT_EQ(workspaceShownName(c.ws), c.shown) << c.ws.id << " " << c.ws.name;
+  }
+  i18n::setCurrentLang(before);
 }
 
 TEST_F(StoreTest, CreatingAWorkspaceTrimsItsNameAndKeepsOtherFields) {

@@ -72,11 +72,12 @@ interface Quote {
   qty: number;
   qtyOk: boolean;
   suggestedAmount: string;
-  profitText?: string;
   recipeLine?: string;
   supplier?: string;
 }
 
+// The core's plan of the sale: what it will book (the points' value inside the discount)
+// and what the sale earns (never for sellers).
 interface PricePreview {
   error?: string;
   payable?: number;
@@ -84,6 +85,8 @@ interface PricePreview {
   netText?: string;
   taxText?: string;
   payableText?: string;
+  pointsText?: string;
+  profitText?: string;
 }
 
 interface SaleInfo {
@@ -465,16 +468,38 @@ export function StockOutForm({ view, draft, onSaved }: { view: InvView; draft: E
     };
   }, [person, f.money.amount]);
 
-  // The pricing chain preview while a discount, coupon or tax is typed.
-  const priced = discount !== '' || discountPct !== '' || taxPct !== '' || coupon.trim() !== '';
+  // The points chosen count only while the sale is still to the customer they were offered to.
+  const points = redeem && redeem.person === person ? redeem.points : 0;
+  // The pressed button shows what is used: when the amount changes what may be redeemed,
+  // the points used follow it.
   useEffect(() => {
-    if (!priced || f.money.amount === '') {
+    if (!redeem || redeem.person !== person || !loyalty) return;
+    const q = loyalty.redeemable ?? 0;
+    if (q !== redeem.points) setRedeem(q > 0 ? { person, points: q } : null);
+  }, [loyalty?.redeemable]);
+
+  // The core's plan of the sale (the pricing chain, the points, the live profit) whenever
+  // there is an amount; the chain's line shows while a discount, coupon, tax or points apply.
+  const priced = discount !== '' || discountPct !== '' || taxPct !== '' || coupon.trim() !== '' || points > 0;
+  useEffect(() => {
+    if (f.money.amount === '') {
       setPreview(null);
       return;
     }
     let live = true;
     const timer = setTimeout(() => {
-      void call<PricePreview>('inventory.price', { amount: f.money.amount, discountPct, discount, coupon: coupon.trim(), taxPct }).then((r) => {
+      void call<PricePreview>('inventory.price', {
+        productId: f.productId,
+        qty: f.qty,
+        unit: f.unit,
+        amount: f.money.amount,
+        discountPct,
+        discount,
+        coupon: coupon.trim(),
+        taxPct,
+        person,
+        redeemPoints: points,
+      }).then((r) => {
         if (!live) return;
         if (r.ok) setPreview(r);
         else setPreview({ error: r.error });
@@ -484,7 +509,7 @@ export function StockOutForm({ view, draft, onSaved }: { view: InvView; draft: E
       live = false;
       clearTimeout(timer);
     };
-  }, [priced, f.money.amount, discount, discountPct, taxPct, coupon]);
+  }, [f.productId, f.qty, f.unit, f.money.amount, discount, discountPct, taxPct, coupon, person, points]);
 
   const choose = (id: string) => {
     f.setProductId(id);
@@ -528,7 +553,7 @@ export function StockOutForm({ view, draft, onSaved }: { view: InvView; draft: E
       cash: m.cash,
       accountId: m.accountId,
       person: m.person.trim(),
-      redeemPoints: redeem && redeem.person === m.person.trim() ? redeem.points : 0,
+      redeemPoints: points,
     });
     if (!r.ok) {
       toast(r.error, 'error');
@@ -540,8 +565,9 @@ export function StockOutForm({ view, draft, onSaved }: { view: InvView; draft: E
     onSaved();
   };
 
-  const previewLine = preview && !preview.error
+  const previewLine = priced && preview && !preview.error
     ? [
+        preview.pointsText,
         preview.discountText && `${msg('inventory.exitDiscount')}: ${preview.discountText}`,
         preview.netText && `${msg('inventory.netAmount')}: ${preview.netText}`,
         preview.taxText && `${msg('inventory.taxAmount')}: ${preview.taxText}`,
@@ -621,20 +647,21 @@ export function StockOutForm({ view, draft, onSaved }: { view: InvView; draft: E
               </button>
             )}
             {!readonly && loyalty && (loyalty.redeemable ?? 0) > 0 && loyalty.redeemText && (
+              // The core values the points into the discount it books; the form only says
+              // which points are used. Pressed again, they are no longer used.
               <button
                 type="button"
-                class="btn small-btn"
-                onClick={() => {
-                  setDiscount(String(loyalty.redeemValue ?? 0));
-                  setRedeem({ person, points: loyalty.redeemable ?? 0 });
-                }}
+                class={`btn small-btn${points > 0 ? ' btn-primary' : ''}`}
+                aria-pressed={points > 0}
+                data-action="redeem"
+                onClick={() => setRedeem(points > 0 ? null : { person, points: loyalty.redeemable ?? 0 })}
               >
                 {loyalty.redeemText}
               </button>
             )}
-            {quote?.profitText && (
+            {!preview?.error && preview?.profitText && (
               <span class="badge badge-success" data-badge="profit">
-                {msg('inventory.liveProfit')}: {quote.profitText}
+                {msg('inventory.liveProfit')}: {preview.profitText}
               </span>
             )}
           </div>
