@@ -71,7 +71,7 @@ TEST_F(ProductsApi, CreateEditAndDeleteWriteEveryStoreTheyChange) {
   EXPECT_EQ(view.at("count").as_int64(), 1);
   JsonObject row = view.at("rows").at(0).as_object();
   EXPECT_EQ(row.at("sellerUnit"), Json("Golestan (kg)"));
-  EXPECT_EQ(row.at("minText"), Json("Min 2"));
+  EXPECT_EQ(row.at("minText"), Json("Min 2 kg"));
   EXPECT_EQ(row.at("priceText"), Json("Buy / Sell: " + i18n::formatMoneyCompact(100) + " / " +
                                       i18n::formatMoneyCompact(150)));
 

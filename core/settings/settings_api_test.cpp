@@ -99,11 +99,11 @@ TEST_F(SettingsApiTest, OverviewCountsEachWorkspaceFromTheStore) {
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(toJsonText(rows[0]),
             R"({"id":"main","name":"انبار اصلی","current":true,"products":3,"stock":1500.125,)"
-            R"("productsText":"3","stockText":"1,500"})");
+            R"("productsText":"3","stockText":"1,500.125"})");
   EXPECT_EQ(rows[1].at("current"), Json(false));
   EXPECT_EQ(rows[1].at("products"), Json(1));
   EXPECT_EQ(reply.at("totalStock"), Json(1502.125));
-  EXPECT_EQ(reply.at("totalText"), Json("1,502"));
+  EXPECT_EQ(reply.at("totalText"), Json("1,502.125"));
 }
 
 }  // namespace

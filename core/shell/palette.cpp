@@ -4,6 +4,7 @@
 #include "core/i18n/messages.hpp"
 #include "core/i18n/money.hpp"
 #include "core/i18n/numbers.hpp"
+#include "core/i18n/units.hpp"
 #include "core/i18n/text.hpp"
 #include "core/i18n/utf8.hpp"
 #include "core/store/keys.hpp"
@@ -50,8 +51,7 @@ void searchProducts(store::Store& store, std::string_view q, JsonArray& out) {
       return true;
     std::string label(name);
     if (!seller.empty()) label += " — " + std::string(seller);
-    std::string hint = i18n::formatNumber(jsonNumberOr(*p, "stock", 0));
-    if (auto unit = jsonString(*p, "unit"); !unit.empty()) hint += " " + std::string(unit);
+    std::string hint = i18n::formatQtyUnit(jsonNumberOr(*p, "stock", 0), jsonString(*p, "unit"));
     out.push_back(entry("product", std::string(id), std::move(label), std::move(hint), name));
     return ++found < kProductsMax;
   });
