@@ -100,16 +100,24 @@ std::vector<std::uint32_t> listed(const ProductIndex& index, const JsonObject& b
 struct PhotoField {
   bool given = false;
   std::string value;
+  std::string_view error;  // the catalog key of the refusal; empty when the field is fine
+  explicit operator bool() const { return error.empty(); }
 };
 
-std::optional<PhotoField> photoField(const JsonObject& body) {
+PhotoField photoField(const JsonObject& body) {
   PhotoField out;
   auto it = body.find("photo");
   if (it == body.end() || it->value().is_null()) return out;
-  if (!it->value().is_string()) return std::nullopt;
+  if (!it->value().is_string()) {
+    out.error = "products.invalidPhoto";
+    return out;
+  }
   out.given = true;
   out.value = std::string(it->value().get_string());
-  if (!out.value.empty() && !acceptablePhoto(out.value)) return std::nullopt;
+  if (out.value.empty()) return out;
+  PhotoCheck check = checkPhoto(out.value);
+  if (check == PhotoCheck::tooComplex) out.error = "products.photoTooComplex";
+  if (check == PhotoCheck::invalid) out.error = "products.invalidPhoto";
   return out;
 }
 
@@ -233,7 +241,7 @@ void rememberFromForm(api::Context& ctx, store::Batch& batch, const ProductInput
 Json createOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseChange(ctx)) return *r;
   auto photo = photoField(body);
-  if (!photo) return api::fail(i18n::t("products.invalidPhoto"));
+  if (!photo) return api::fail(i18n::t(photo.error));
   auto index = catalog(ctx);
   ProductInput input = parseProductInput(body);
   store::Batch batch(ctx.store);
@@ -242,8 +250,8 @@ Json createOp(api::Context& ctx, const JsonObject& body) {
   std::string id(jsonString(change.record, "id"));
   undo::pushUndo(ctx, i18n::t("undoOps.productAdd"));
   batch.put(productsKey(ctx), std::move(change.record), store::Place::Back);
-  if (photo->given && !photo->value.empty())
-    writePhoto(batch, ctx.store, store::currentWorkspace(ctx.store), id, photo->value);
+  if (photo.given && !photo.value.empty())
+    writePhoto(batch, ctx.store, store::currentWorkspace(ctx.store), id, photo.value);
   rememberFromForm(ctx, batch, input);
   return written(batch, JsonObject{{"id", id}, {"message", i18n::t("products.created")}});
 }
@@ -251,7 +259,7 @@ Json createOp(api::Context& ctx, const JsonObject& body) {
 Json updateOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseChange(ctx)) return *r;
   auto photo = photoField(body);
-  if (!photo) return api::fail(i18n::t("products.invalidPhoto"));
+  if (!photo) return api::fail(i18n::t(photo.error));
   auto index = catalog(ctx);
   std::string_view id = jsonString(body, "id");
   ProductInput input = parseProductInput(body);
@@ -260,7 +268,7 @@ Json updateOp(api::Context& ctx, const JsonObject& body) {
   undo::pushUndo(ctx, i18n::t("undoOps.productEdit"));
   store::Batch batch(ctx.store);
   batch.put(productsKey(ctx), std::move(change.record));
-  if (photo->given) writePhoto(batch, ctx.store, store::currentWorkspace(ctx.store), id, photo->value);
+  if (photo.given) writePhoto(batch, ctx.store, store::currentWorkspace(ctx.store), id, photo.value);
   rememberFromForm(ctx, batch, input);
   return written(batch, JsonObject{{"message", i18n::t("products.updated")}});
 }
@@ -268,14 +276,15 @@ Json updateOp(api::Context& ctx, const JsonObject& body) {
 Json setPhotoOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseChange(ctx)) return *r;
   auto photo = photoField(body);
-  if (!photo || !photo->given) return api::fail(i18n::t("products.invalidPhoto"));
+  if (!photo) return api::fail(i18n::t(photo.error));
+  if (!photo.given) return api::fail(i18n::t("products.invalidPhoto"));
   auto index = catalog(ctx);
   std::string_view id = jsonString(body, "id");
   if (!index->table().find(id)) return api::fail(i18n::t("errors.notFoundProduct"));
   undo::pushUndo(ctx, i18n::t("undoOps.productEdit"));
   store::Batch batch(ctx.store);
-  writePhoto(batch, ctx.store, store::currentWorkspace(ctx.store), id, photo->value);
-  return written(batch, JsonObject{{"message", i18n::t(photo->value.empty() ? "products.photoRemoved"
+  writePhoto(batch, ctx.store, store::currentWorkspace(ctx.store), id, photo.value);
+  return written(batch, JsonObject{{"message", i18n::t(photo.value.empty() ? "products.photoRemoved"
                                                                            : "products.photoSet")}});
 }
 
