@@ -40,13 +40,6 @@ double cleanMinimum(double v) {
   return m > 0 ? m : 0;
 }
 
-// Whether a product has the identity the input gives (productKey, without building it).
-bool sameIdentity(const Product& p, const ProductInput& in) {
-  using i18n::trimSpace;
-  return trimSpace(p.name) == in.name && trimSpace(p.seller) == in.seller && trimSpace(p.type) == in.type &&
-         trimSpace(p.unit) == in.unit;
-}
-
 JsonArray recipeJson(const std::vector<RecipeLine>& lines) {
   JsonArray out;
   for (const auto& line : lines) {
@@ -59,15 +52,13 @@ JsonArray recipeJson(const std::vector<RecipeLine>& lines) {
 
 // The checks shared by create and update, in their order; the message key of the first
 // that fails, or empty. `self` is the edited product's id.
-std::string checkIdentity(const ProductTable& products, const ProductInput& in, std::optional<std::string_view> self) {
+std::string checkIdentity(const ProductIdentities& identities, const ProductInput& in,
+                          std::optional<std::string_view> self) {
   if (in.name.empty()) return "errors.requiredName";
   if (in.unit.empty()) return "errors.requiredUnit";
   if (in.type.empty()) return "errors.requiredType";
-  for (const auto& p : products.products())
-    if (sameIdentity(p, in) && (!self || p.id != *self)) return self ? "errors.duplicateEdit" : "errors.duplicate";
-  if (!in.barcode.empty())
-    for (const auto& p : products.products())
-      if (p.barcode == in.barcode && (!self || p.id != *self)) return "errors.duplicateBarcode";
+  if (identities.identityTaken(in, self)) return self ? "errors.duplicateEdit" : "errors.duplicate";
+  if (identities.barcodeTaken(in.barcode, self)) return "errors.duplicateBarcode";
   return {};
 }
 
@@ -310,9 +301,54 @@ double producibleCount(const Product& product, const ProductTable& products) {
   return least > 0 ? least : 0;
 }
 
+ProductIdentities::ProductIdentities(const ProductTable& products) {
+  identities_.reserve(products.size());
+  for (const auto& p : products.products()) add(p);
+}
+
+void ProductIdentities::add(const Product& p) {
+  using i18n::trimSpace;
+  identities_.emplace(identityKey(trimSpace(p.name), trimSpace(p.seller), trimSpace(p.type), trimSpace(p.unit)), p.id);
+  if (!p.barcode.empty()) barcodes_.emplace(p.barcode, p.id);
+}
+
+// The four texts, each after its length, so that no two different identities share a key.
+std::string ProductIdentities::identityKey(std::string_view name, std::string_view seller, std::string_view type,
+                                           std::string_view unit) {
+  std::string key;
+  key.reserve(name.size() + seller.size() + type.size() + unit.size() + 16);
+  for (std::string_view part : {name, seller, type, unit}) {
+    key += std::to_string(part.size());
+    key += ':';
+    key += part;
+  }
+  return key;
+}
+
+bool ProductIdentities::takenBy(const std::unordered_multimap<std::string, std::string>& map, const std::string& key,
+                                std::optional<std::string_view> self) {
+  auto [from, to] = map.equal_range(key);
+  for (auto it = from; it != to; ++it)
+    if (!self || it->second != *self) return true;
+  return false;
+}
+
+bool ProductIdentities::identityTaken(const ProductInput& in, std::optional<std::string_view> self) const {
+  return takenBy(identities_, identityKey(in.name, in.seller, in.type, in.unit), self);
+}
+
+bool ProductIdentities::barcodeTaken(std::string_view barcode, std::optional<std::string_view> self) const {
+  return !barcode.empty() && takenBy(barcodes_, std::string(barcode), self);
+}
+
 ProductChange createProduct(const ProductTable& products, const ProductInput& input, std::string_view now) {
+  return createProduct(products, ProductIdentities(products), input, now);
+}
+
+ProductChange createProduct(const ProductTable& products, const ProductIdentities& identities,
+                            const ProductInput& input, std::string_view now) {
   ProductChange out;
-  std::string error = checkIdentity(products, input, std::nullopt);
+  std::string error = checkIdentity(identities, input, std::nullopt);
   RecipeCheck recipe;
   if (error.empty()) {
     recipe = validateRecipe(input.saleType, input.recipe, products, std::nullopt);
@@ -339,7 +375,7 @@ ProductChange updateProduct(const ProductTable& products, std::string_view id, c
     out.error = i18n::t("errors.notFoundProduct");
     return out;
   }
-  std::string error = checkIdentity(products, input, id);
+  std::string error = checkIdentity(ProductIdentities(products), input, id);
   RecipeCheck recipe;
   if (error.empty()) {
     recipe = validateRecipe(input.saleType, input.recipe, products, id);

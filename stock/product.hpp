@@ -150,6 +150,26 @@ double producibleCount(const Product& product, const ProductTable& products);
 
 // --- Create, update, delete -------------------------------------------------------
 
+// The identities (trimmed name, supplier, type and unit, as productKey) and the barcodes
+// of a set of products with the ids that hold them, looked up by key: a product is
+// checked against all of them at once, and an import checks each row against the
+// products and the rows before it without going over the catalog again.
+class ProductIdentities {
+ public:
+  explicit ProductIdentities(const ProductTable& products);
+  void add(const Product& p);
+  // Whether a product other than `self` has the input's identity / this non-empty barcode.
+  bool identityTaken(const ProductInput& in, std::optional<std::string_view> self) const;
+  bool barcodeTaken(std::string_view barcode, std::optional<std::string_view> self) const;
+
+ private:
+  static std::string identityKey(std::string_view name, std::string_view seller, std::string_view type,
+                                 std::string_view unit);
+  static bool takenBy(const std::unordered_multimap<std::string, std::string>& map, const std::string& key,
+                      std::optional<std::string_view> self);
+  std::unordered_multimap<std::string, std::string> identities_, barcodes_;
+};
+
 struct ProductChange {
   bool ok = false;
   std::string error;  // the message text of the current language on failure
@@ -162,6 +182,9 @@ struct ProductChange {
 // (errors.duplicateBarcode); the recipe (validateRecipe). The record is built in field
 // order with stock 0, `createdAt` = now and a new id with the prefix "p".
 ProductChange createProduct(const ProductTable& products, const ProductInput& input, std::string_view now);
+// The same against identities kept by the caller (which adds the new record to them).
+ProductChange createProduct(const ProductTable& products, const ProductIdentities& identities,
+                            const ProductInput& input, std::string_view now);
 
 // An edit of an existing product (errors.notFoundProduct), with the same checks (the
 // duplicate test ignores the product itself and answers errors.duplicateEdit). The record
