@@ -301,44 +301,65 @@ double producibleCount(const Product& product, const ProductTable& products) {
   return least > 0 ? least : 0;
 }
 
-ProductIdentities::ProductIdentities(const ProductTable& products) {
-  identities_.reserve(products.size());
-  for (const auto& p : products.products()) add(p);
+namespace {
+
+std::uint64_t hashOf(std::string_view text, std::uint64_t seed = 0) {
+  return seed * 1099511628211ULL ^ std::hash<std::string_view>{}(text);
 }
 
-void ProductIdentities::add(const Product& p) {
+// Of the trimmed fields, as sameIdentity compares them.
+std::uint64_t identityHash(std::string_view name, std::string_view seller, std::string_view type,
+                           std::string_view unit) {
+  return hashOf(unit, hashOf(type, hashOf(seller, hashOf(name))));
+}
+
+// Whether a product has the identity the input gives (productKey, without building it).
+bool sameIdentity(const Product& p, const ProductInput& in) {
   using i18n::trimSpace;
-  identities_.emplace(identityKey(trimSpace(p.name), trimSpace(p.seller), trimSpace(p.type), trimSpace(p.unit)), p.id);
-  if (!p.barcode.empty()) barcodes_.emplace(p.barcode, p.id);
+  return trimSpace(p.name) == in.name && trimSpace(p.seller) == in.seller && trimSpace(p.type) == in.type &&
+         trimSpace(p.unit) == in.unit;
 }
 
-// The four texts, each after its length, so that no two different identities share a key.
-std::string ProductIdentities::identityKey(std::string_view name, std::string_view seller, std::string_view type,
-                                           std::string_view unit) {
-  std::string key;
-  key.reserve(name.size() + seller.size() + type.size() + unit.size() + 16);
-  for (std::string_view part : {name, seller, type, unit}) {
-    key += std::to_string(part.size());
-    key += ':';
-    key += part;
-  }
-  return key;
+}  // namespace
+
+const Product& ProductIdentities::at(std::size_t i) const {
+  return i < table_.size() ? table_.product(i) : added_[i - table_.size()];
 }
 
-bool ProductIdentities::takenBy(const std::unordered_multimap<std::string, std::string>& map, const std::string& key,
-                                std::optional<std::string_view> self) {
-  auto [from, to] = map.equal_range(key);
-  for (auto it = from; it != to; ++it)
-    if (!self || it->second != *self) return true;
-  return false;
+void ProductIdentities::indexAt(std::size_t i) {
+  using i18n::trimSpace;
+  const Product& p = at(i);
+  auto pos = static_cast<std::uint32_t>(i);
+  identities_.emplace(identityHash(trimSpace(p.name), trimSpace(p.seller), trimSpace(p.type), trimSpace(p.unit)), pos);
+  if (!p.barcode.empty()) barcodes_.emplace(hashOf(p.barcode), pos);
+}
+
+void ProductIdentities::index() {
+  if (indexed_) return;
+  indexed_ = true;
+  identities_.reserve(count());
+  for (std::size_t i = 0; i < count(); ++i) indexAt(i);
+}
+
+void ProductIdentities::add(Product p) {
+  index();
+  added_.push_back(std::move(p));
+  indexAt(count() - 1);
 }
 
 bool ProductIdentities::identityTaken(const ProductInput& in, std::optional<std::string_view> self) const {
-  return takenBy(identities_, identityKey(in.name, in.seller, in.type, in.unit), self);
+  auto taken = [&](const Product& p) { return sameIdentity(p, in) && (!self || p.id != *self); };
+  if (!indexed_) return std::any_of(table_.products().begin(), table_.products().end(), taken);
+  auto [from, to] = identities_.equal_range(identityHash(in.name, in.seller, in.type, in.unit));
+  return std::any_of(from, to, [&](const auto& e) { return taken(at(e.second)); });
 }
 
 bool ProductIdentities::barcodeTaken(std::string_view barcode, std::optional<std::string_view> self) const {
-  return !barcode.empty() && takenBy(barcodes_, std::string(barcode), self);
+  if (barcode.empty()) return false;
+  auto taken = [&](const Product& p) { return p.barcode == barcode && (!self || p.id != *self); };
+  if (!indexed_) return std::any_of(table_.products().begin(), table_.products().end(), taken);
+  auto [from, to] = barcodes_.equal_range(hashOf(barcode));
+  return std::any_of(from, to, [&](const auto& e) { return taken(at(e.second)); });
 }
 
 ProductChange createProduct(const ProductTable& products, const ProductInput& input, std::string_view now) {

@@ -11,6 +11,7 @@
 // Nothing here writes: the operations (products_api.cpp) put the records these
 // functions return into one Batch, which stamps `updatedAt`.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -151,23 +152,30 @@ double producibleCount(const Product& product, const ProductTable& products);
 // --- Create, update, delete -------------------------------------------------------
 
 // The identities (trimmed name, supplier, type and unit, as productKey) and the barcodes
-// of a set of products with the ids that hold them, looked up by key: a product is
-// checked against all of them at once, and an import checks each row against the
-// products and the rows before it without going over the catalog again.
+// of a table's products and of products added to it, for the duplicate checks. One check
+// looks along the table; after index() every check is a lookup by key, so that an import
+// checks each row against the catalog and the rows before it without going over the
+// catalog again. The table must outlive this.
 class ProductIdentities {
  public:
-  explicit ProductIdentities(const ProductTable& products);
-  void add(const Product& p);
+  explicit ProductIdentities(const ProductTable& products) : table_(products) {}
+  // Builds the lookup by key (linear in the table).
+  void index();
+  // A product to count as well (a row an import has added); needs index().
+  void add(Product p);
   // Whether a product other than `self` has the input's identity / this non-empty barcode.
   bool identityTaken(const ProductInput& in, std::optional<std::string_view> self) const;
   bool barcodeTaken(std::string_view barcode, std::optional<std::string_view> self) const;
 
  private:
-  static std::string identityKey(std::string_view name, std::string_view seller, std::string_view type,
-                                 std::string_view unit);
-  static bool takenBy(const std::unordered_multimap<std::string, std::string>& map, const std::string& key,
-                      std::optional<std::string_view> self);
-  std::unordered_multimap<std::string, std::string> identities_, barcodes_;
+  const Product& at(std::size_t i) const;
+  std::size_t count() const { return table_.size() + added_.size(); }
+  void indexAt(std::size_t i);
+  const ProductTable& table_;
+  std::vector<Product> added_;
+  bool indexed_ = false;
+  // Hash of the identity or barcode → position (table first, then added).
+  std::unordered_multimap<std::uint64_t, std::uint32_t> identities_, barcodes_;
 };
 
 struct ProductChange {

@@ -81,6 +81,7 @@ ProductsImporter::ProductsImporter(const std::vector<std::vector<std::string>>& 
                                    ProductLists lists, std::string now)
     : rows_(rows), products_(products), identities_(products), recorder_(lists), now_(std::move(now)) {
   static_assert(std::tuple_size_v<decltype(at_)> == kColumns);
+  identities_.index();
   out_.lists = std::move(lists);
   if (rows_.empty()) {
     out_.empty = true;
@@ -120,7 +121,7 @@ void ProductsImporter::step(std::size_t count) {
       continue;
     }
     out.listsChanged = recorder_.remember(out.lists, input.unit, input.seller, input.type) || out.listsChanged;
-    identities_.add(readProduct(change.record));
+    identities_.add(readProduct(change.record));  // later rows are checked against it
     out.records.push_back(std::move(change.record));
     ++out.added;
   }
