@@ -292,7 +292,7 @@ JsonObject stockRow(const Product& p, bool seller, const StockForecast& forecast
   for (const auto& n : notes)
     list.emplace_back(JsonObject{{"kind", n.out ? "out" : "in"},
                                  {"qtyText", i18n::formatQtyUnit(n.qty, p.unit)},
-                                 {"date", i18n::showDate(n.date)},
+                                 {"date", i18n::localDigits(i18n::showDate(n.date))},
                                  {"note", n.note}});
   row["notes"] = std::move(list);
   return row;
@@ -339,7 +339,7 @@ JsonObject drawerData(const Product& p, const ProductTable& products, const std:
   for (const auto& pr : prices) top = std::max(top, pr.price);
   JsonArray priceList;
   for (auto it = prices.rbegin(); it != prices.rend(); ++it)
-    priceList.emplace_back(JsonObject{{"date", i18n::showDate(it->date)},
+    priceList.emplace_back(JsonObject{{"date", i18n::localDigits(i18n::showDate(it->date))},
                                       {"kind", it->out ? "out" : "in"},
                                       {"priceText", i18n::formatMoney(it->price)},
                                       {"px", std::max(2.0, std::round(it->price / top * 18))}});
@@ -351,7 +351,7 @@ JsonObject drawerData(const Product& p, const ProductTable& products, const std:
     latest.emplace_back(JsonObject{{"kind", out ? "out" : "in"},
                                    {"kindText", kindText(out)},
                                    {"qtyText", i18n::formatQtyUnit(finiteOr0(jsonNumberOr(r, "qty", 0)), p.unit)},
-                                   {"date", i18n::showDate(jsonString(r, "jalaliDate"))},
+                                   {"date", i18n::localDigits(i18n::showDate(jsonString(r, "jalaliDate")))},
                                    {"note", trimmed(jsonString(r, "description"))}});
   }
   std::string stockText = p.saleType == SaleType::recipe ? i18n::formatQtyUnit(producibleCount(p, products), p.unit)

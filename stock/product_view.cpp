@@ -92,7 +92,7 @@ JsonObject shelfLabel(const Product& p) {
       {"name", p.name},
       {"line", line},
       {"priceText", i18n::t("products.labelPrice") + ": " + i18n::formatCompact(p.sellPrice)},
-      {"footer", i18n::showDate(i18n::todayJalali()) + " — Veldo"},
+      {"footer", i18n::localDigits(i18n::showDate(i18n::todayJalali())) + " — Veldo"},
   };
   auto code = code39Text(p.barcode);
   if (auto block = sales::code39Block(code))

@@ -87,7 +87,7 @@ void searchTransactions(store::Store& store, std::string_view q, bool purchaseAm
     bool sale = jsonString(*tx, "kind") == "out";
     std::string kind = i18n::t(sale ? "history.kindOut" : "history.kindIn");
     std::string label = kind + " • " + (person.empty() ? std::string("—") : std::string(person)) + " • " +
-                        i18n::showDate(date);
+                        i18n::localDigits(i18n::showDate(date));
     std::string hint = sale || purchaseAmounts ? i18n::formatMoneyCompact(amount) : std::string();
     out.push_back(entry("txn", std::string(id), std::move(label), std::move(hint), person));
     return ++found < kTxnsMax;
