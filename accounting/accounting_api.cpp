@@ -194,7 +194,7 @@ JsonObject partiesView(api::Context& ctx) {
                                  {"settleRemind", jsonNumberOr(*p, "settleRemind", 0)},
                                  {"noMsg", p->if_contains("noMsg") != nullptr},
                                  {"tags", std::move(ptags)},
-                                 {"search", i18n::normalizeText(search)}});
+                                 {"search", i18n::searchText(search)}});
   }
   JsonArray settled;
   for (const auto& [name, act] : settledParties(books.persons, last))

@@ -1,18 +1,27 @@
 // The products page's list on a generated catalog of 100,000 products: what one key
 // press in the search field costs (search and sort over the built index), what the first
 // listing in a sort order costs, and what building the index costs (after a change).
+// Then a file import into that catalog, through the operations the page calls.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "bench/generated_databases.hpp"
 #include "bench/open_workspace.hpp"
+#include "core/api/events.hpp"
+#include "core/api/registry.hpp"
 #include "core/i18n/messages.hpp"
+#include "core/store/base64.hpp"
 #include "core/store/keys.hpp"
 #include "core/store/store.hpp"
+#include "core/undo/undo_api.hpp"
 #include "stock/product_search.hpp"
 #include "stock/product_store.hpp"
+#include "stock/products_api.hpp"
 
 namespace {
 
@@ -20,6 +29,9 @@ using namespace veldo::bench;
 namespace stock = veldo::stock;
 namespace store = veldo::store;
 using veldo::i18n::Lang;
+using veldo::Json;
+using veldo::JsonObject;
+using veldo::jsonString;
 
 constexpr std::size_t kProducts = 100'000;
 
@@ -103,12 +115,86 @@ void BM_ProductsBuildIndex(benchmark::State& state) {
   }
 }
 
+// BM_ProductsImport: a file of N rows imported into the 100,000-product catalog through
+// products.import and products.importStep until the reply is finished (the last call
+// writes every new product in one batch). A twentieth of the rows name catalog products
+// and another twentieth repeat earlier rows (both skipped). Each run works on a fresh
+// copy of the database (copied untimed) whose catalog the products page has built
+// (products.view, untimed). Counters: calls, and longest_call_ms, the longest the core
+// thread is held by one call.
+std::string importFile(const stock::ProductTable& catalog, std::size_t rows) {
+  std::string csv = "name,unit,seller,type,minStock,buyPrice,sellPrice,barcode\n";
+  for (std::size_t i = 0; i < rows; ++i) {
+    if (i % 20 == 7) {
+      const auto& p = catalog.product((i * 7919) % catalog.size());
+      csv += p.name + "," + p.unit + "," + p.seller + "," + p.type + ",,,,\n";
+    } else {
+      std::size_t n = i % 20 == 13 ? i / 2 : i;  // a repeat of an earlier row
+      csv += "Imported item " + std::to_string(n) + ",kg,Supplier " + std::to_string(n % 97) + ",Type " +
+             std::to_string(n % 31) + ",2,100,150,\n";
+    }
+  }
+  return store::encodeBase64(csv);
+}
+
+void BM_ProductsImport(benchmark::State& state) {
+  Catalog* c = openCatalog(state);
+  if (!c) return;
+  namespace fs = std::filesystem;
+  std::string data = importFile(c->index->table(), static_cast<std::size_t>(state.range(0)));
+  const fs::path source = generatedDatabase(WorkspaceSize{kProducts, 2'000, 200, 2});
+  const fs::path dir = fs::temp_directory_path() / "veldo-bench-import";
+  veldo::api::Registry registry;
+  stock::registerProductsApi(registry);
+  veldo::undo::registerUndoApi(registry);
+  double longest = 0;
+  std::size_t calls = 0;
+  veldo::i18n::setCurrentLang(Lang::en);
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy_file(source, dir / "veldo.db");
+    std::string why;
+    auto copy = store::Store::open((dir / "veldo.db").string(), &why);
+    if (!copy) {
+      state.SkipWithError(("cannot open the copy: " + why).c_str());
+      return;
+    }
+    veldo::api::EventHub events;
+    auto ctx = std::make_unique<veldo::api::Context>(veldo::api::Context{*copy, events});
+    registry.call(*ctx, "products.view", JsonObject{});  // the page the import starts from has built the catalog
+    state.ResumeTiming();
+    calls = 0;
+    auto timed = [&](std::string_view op, const JsonObject& body) {
+      auto start = std::chrono::steady_clock::now();
+      Json reply = registry.call(*ctx, op, body);
+      longest = std::max(longest, secondsSince(start) * 1000);
+      ++calls;
+      return reply.as_object();
+    };
+    JsonObject reply = timed("products.import", JsonObject{{"data", data}});
+    while (reply.at("ok").as_bool() && !reply.at("finished").as_bool())
+      reply = timed("products.importStep", JsonObject{{"job", reply.at("job")}});
+    state.PauseTiming();
+    if (!reply.at("ok").as_bool()) state.SkipWithError(std::string(jsonString(reply, "error")).c_str());
+    state.counters["added"] = static_cast<double>(reply.at("added").to_number<std::int64_t>());
+    ctx.reset();
+    copy.reset();
+    fs::remove_all(dir);
+    state.ResumeTiming();
+  }
+  state.counters["calls"] = static_cast<double>(calls);
+  state.counters["longest_call_ms"] = longest;
+}
+
 BENCHMARK(BM_ProductsSearchSort)
     ->ArgsProduct({{kAll, kCommonWord, kBarcode}, {0, 1, 2}})
     ->ArgNames({"query", "sort"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProductsFirstSort)->DenseRange(0, 2)->ArgName("sort")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProductsBuildIndex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProductsImport)->Arg(16'000)->Arg(100'000)->ArgName("rows")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -465,7 +465,7 @@ std::string productLabel(const Product& p, const ProductTable& products) {
   std::string label = p.name;
   if (!i18n::trimSpace(p.seller).empty()) label += " — " + p.seller;
   double count = p.saleType == SaleType::recipe ? producibleCount(p, products) : p.stock;
-  return label + " (" + i18n::formatNumber(count) + ")";
+  return label + " (" + i18n::formatQtyUnit(count, p.unit) + ")";
 }
 
 // The account a movement uses: the one named, else the first; an empty store gets the
@@ -506,9 +506,9 @@ Json viewOp(api::Context& ctx, const JsonObject&) {
   Digest dg = digest(ctx, wid);
   StockStats s = stockStats(products.products(), dg.data->recent, dg.today);
   JsonObject tiles{{"productsText", i18n::formatNumber(static_cast<double>(s.products))},
-                   {"totalStockText", i18n::formatNumber(s.totalStock)},
-                   {"todayInText", i18n::formatNumber(s.todayIn)},
-                   {"todayOutText", i18n::formatNumber(s.todayOut)},
+                   {"totalStockText", i18n::formatQty(s.totalStock)},
+                   {"todayInText", i18n::formatQty(s.todayIn)},
+                   {"todayOutText", i18n::formatQty(s.todayOut)},
                    {"low", static_cast<std::int64_t>(s.low)},
                    {"lowText", i18n::formatNumber(static_cast<double>(s.low))}};
   if (!seller) tiles["valueText"] = i18n::formatMoneyCompact(s.inventoryValue);
@@ -935,7 +935,7 @@ sales::TableBlock reportTable(const Listed& l) {
     std::string name = p->name;
     if (!i18n::trimSpace(p->seller).empty()) name += " — " + p->seller;
     table.rows.push_back(
-        {name, i18n::formatQtyWithSub(p->stock, p->subUnit, p->subFactor), i18n::formatNumber(p->minStock)});
+        {name, i18n::formatQtyWithSub(p->stock, p->unit, p->subUnit, p->subFactor), i18n::formatQtyUnit(p->minStock, p->unit)});
   }
   table.footer.push_back(
       {i18n::t("inventory.reportItems") + ": " + i18n::formatNumber(static_cast<double>(l.products.size())), "", ""});

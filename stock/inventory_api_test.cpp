@@ -432,15 +432,15 @@ TEST_F(InventoryApi, OutsideChangesShowInTheNextRead) {
   {
     // Between two drawer reads another screen adds an entry and removes a sale.
     JsonObject before = call("inventory.drawer", JsonObject{{"productId", "rice"}});
-    EXPECT_EQ(jsonString(before, "totalInText"), "20");
-    EXPECT_EQ(jsonString(before, "totalOutText"), "7");  // r2–r6, r4 now 3
+    EXPECT_EQ(jsonString(before, "totalInText"), "20 kg");
+    EXPECT_EQ(jsonString(before, "totalOutText"), "7 kg");  // r2–r6, r4 now 3
     put({movement("r8", "rice", "in", 5, "restock")});
     store::Batch b(store());
     b.remove(key("transactions"), "r3");
     ASSERT_TRUE(b.commit());
     JsonObject after = call("inventory.drawer", JsonObject{{"productId", "rice"}});
-    EXPECT_EQ(jsonString(after, "totalInText"), "25");
-    EXPECT_EQ(jsonString(after, "totalOutText"), "6");
+    EXPECT_EQ(jsonString(after, "totalInText"), "25 kg");
+    EXPECT_EQ(jsonString(after, "totalOutText"), "6 kg");
     const JsonArray& latest = after.at("latest").as_array();
     ASSERT_EQ(latest.size(), 6u);  // r8, r6, r5, r4, r2, r1
     EXPECT_EQ(jsonString(latest[0].as_object(), "note"), "restock");
@@ -508,14 +508,14 @@ TEST_F(InventoryApi, DrawerFromTheKeptTotalsMatchesAReadOfEveryRecord) {
   }
   ASSERT_TRUE(locks::writeLocalRole(store(), false));
   JsonObject rice = call("inventory.drawer", JsonObject{{"productId", "rice"}});
-  // Shown as whole numbers: 8.5 (4 × 1.25, 2, 0, 0.5, 1) and 12.25 (5 × 1.25, 4, 2).
-  EXPECT_EQ(jsonString(rice, "totalInText"), "8");
-  EXPECT_EQ(jsonString(rice, "totalOutText"), "12");
+  // With their fractions and unit: 8.5 (4 × 1.25, 2, 0, 0.5, 1) and 12.25 (5 × 1.25, 4, 2).
+  EXPECT_EQ(jsonString(rice, "totalInText"), "8.5 kg");
+  EXPECT_EQ(jsonString(rice, "totalOutText"), "12.25 kg");
   EXPECT_EQ(rice.at("latest").as_array().size(), 8u);
   EXPECT_EQ(rice.at("prices").as_array().size(), 5u);  // all priced ones, past the newest eight
   JsonObject tea = call("inventory.drawer", JsonObject{{"productId", "tea"}});
-  EXPECT_EQ(jsonString(tea, "totalInText"), "3");
-  EXPECT_EQ(jsonString(tea, "totalOutText"), "1");
+  EXPECT_EQ(jsonString(tea, "totalInText"), "3 box");
+  EXPECT_EQ(jsonString(tea, "totalOutText"), "1 box");
 }
 
 }  // namespace

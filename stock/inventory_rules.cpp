@@ -194,7 +194,8 @@ std::string recipeLineText(const Product& menuItem, const ProductTable& products
         typed += line.qty;
       }
     double shown = !ing ? roundQty(typed * times) : allSub ? i18n::toSubUnits(need, ing->subFactor) : need;
-    std::string part = (ing ? ing->name : std::string("؟")) + " × " + i18n::formatDecimal(shown, 3);
+    std::string unit = !ing ? std::string() : allSub ? ing->subUnit : ing->unit;
+    std::string part = (ing ? ing->name : std::string("؟")) + " × " + i18n::formatQtyUnit(shown, unit);
     if (!ing || !(merged.qty > 0) || ing->stock + kStockTolerance < need) part += " (" + i18n::t("inventory.noStock") + ")";
     if (!parts.empty()) parts += " • ";
     parts += part;
@@ -248,8 +249,8 @@ JsonObject weekChart(const std::vector<Movement>& movements, std::string_view to
                                  {"label", label},
                                  {"inQty", d.in},
                                  {"outQty", d.out},
-                                 {"inText", i18n::formatNumber(d.in)},
-                                 {"outText", i18n::formatNumber(d.out)},
+                                 {"inText", i18n::formatQty(d.in)},
+                                 {"outText", i18n::formatQty(d.out)},
                                  {"inPx", barPx(d.in, largest, scale)},
                                  {"outPx", barPx(d.out, largest, scale)},
                                  {"inFaded", !(d.in > 0)},
@@ -281,7 +282,7 @@ JsonObject stockRow(const Product& p, bool seller, const StockForecast& forecast
                  {"sellerUnit", sellerUnitText(p)},
                  {"typeBadge", typeBadge(p)},
                  {"low", low},
-                 {"stockText", i18n::formatQtyWithSub(p.stock, p.subUnit, p.subFactor)}};
+                 {"stockText", i18n::formatQtyWithSub(p.stock, p.unit, p.subUnit, p.subFactor)}};
   if (!seller && p.buyPrice > 0)
     row["valueText"] = i18n::t("inventory.rowValue") + ": " + i18n::formatMoneyCompact(i18n::round2(p.stock * p.buyPrice));
   if (forecast.daysLeft && *forecast.daysLeft <= 14) {
@@ -289,15 +290,15 @@ JsonObject stockRow(const Product& p, bool seller, const StockForecast& forecast
     row["daysRed"] = *forecast.daysLeft <= 7;
     if (low && forecast.order && *forecast.order > 0)
       row["orderText"] = i18n::t("inventory.orderSuggest") + ": " +
-                         i18n::formatQtyWithSub(*forecast.order, p.subUnit, p.subFactor);
+                         i18n::formatQtyWithSub(*forecast.order, p.unit, p.subUnit, p.subFactor);
   }
   double span = std::max({2 * p.minStock, p.stock, 1.0});
   row["barPct"] = std::min(100.0, std::round(p.stock / span * 100));
   JsonArray list;
   for (const auto& n : notes)
     list.emplace_back(JsonObject{{"kind", n.out ? "out" : "in"},
-                                 {"qtyText", i18n::formatNumber(n.qty)},
-                                 {"date", i18n::showDate(n.date)},
+                                 {"qtyText", i18n::formatQtyUnit(n.qty, p.unit)},
+                                 {"date", i18n::localDigits(i18n::showDate(n.date))},
                                  {"note", n.note}});
   row["notes"] = std::move(list);
   return row;
@@ -344,7 +345,7 @@ JsonObject drawerData(const Product& p, const ProductTable& products, const std:
   for (const auto& pr : prices) top = std::max(top, pr.price);
   JsonArray priceList;
   for (auto it = prices.rbegin(); it != prices.rend(); ++it)
-    priceList.emplace_back(JsonObject{{"date", i18n::showDate(it->date)},
+    priceList.emplace_back(JsonObject{{"date", i18n::localDigits(i18n::showDate(it->date))},
                                       {"kind", it->out ? "out" : "in"},
                                       {"priceText", i18n::formatMoney(it->price)},
                                       {"px", std::max(2.0, std::round(it->price / top * 18))}});
@@ -355,18 +356,18 @@ JsonObject drawerData(const Product& p, const ProductTable& products, const std:
     bool out = jsonString(r, "kind") == "out";
     latest.emplace_back(JsonObject{{"kind", out ? "out" : "in"},
                                    {"kindText", kindText(out)},
-                                   {"qtyText", i18n::formatNumber(finiteOr0(jsonNumberOr(r, "qty", 0)))},
-                                   {"date", i18n::showDate(jsonString(r, "jalaliDate"))},
+                                   {"qtyText", i18n::formatQtyUnit(finiteOr0(jsonNumberOr(r, "qty", 0)), p.unit)},
+                                   {"date", i18n::localDigits(i18n::showDate(jsonString(r, "jalaliDate")))},
                                    {"note", trimmed(jsonString(r, "description"))}});
   }
-  std::string stockText = p.saleType == SaleType::recipe ? i18n::formatNumber(producibleCount(p, products))
-                                                         : i18n::formatQtyWithSub(p.stock, p.subUnit, p.subFactor);
+  std::string stockText = p.saleType == SaleType::recipe ? i18n::formatQtyUnit(producibleCount(p, products), p.unit)
+                                                         : i18n::formatQtyWithSub(p.stock, p.unit, p.subUnit, p.subFactor);
   return JsonObject{{"name", p.name},
                     {"sellerUnit", sellerUnitText(p)},
                     {"typeBadge", typeBadge(p)},
                     {"stockText", stockText},
-                    {"totalInText", i18n::formatNumber(figures.totalIn)},
-                    {"totalOutText", i18n::formatNumber(figures.totalOut)},
+                    {"totalInText", i18n::formatQtyUnit(figures.totalIn, p.unit)},
+                    {"totalOutText", i18n::formatQtyUnit(figures.totalOut, p.unit)},
                     {"week", weekChart(figures.week, today, scale)},
                     {"prices", std::move(priceList)},
                     {"latest", std::move(latest)}};

@@ -153,11 +153,21 @@ TEST_F(InventoryRules, RecipeLineAndUnitCost) {
     double qty;
     std::string want;
   } lines[] = {
-      {0, head + "Flour × 3 • Sugar × 200 • ؟ × 1" + short_},  // nothing typed: one unit
-      {2, head + "Flour × 6 • Sugar × 400 • ؟ × 2" + short_},
-      {4, head + "Flour × 12" + short_ + " • Sugar × 800 • ؟ × 4" + short_},
+      {0, head + "Flour × 3 kg • Sugar × 200 g • ؟ × 1" + short_},  // nothing typed: one unit
+      {2, head + "Flour × 6 kg • Sugar × 400 g • ؟ × 2" + short_},
+      {4, head + "Flour × 12 kg" + short_ + " • Sugar × 800 g • ؟ × 4" + short_},
   };
   for (const auto& l : lines) EXPECT_EQ(recipeLineText(cake, products, l.qty), l.want) << l.qty;
+
+  // Needs below one unit keep their decimals: two lattes of 0.2 L milk and 0.018 kg beans.
+  ProductTable cafe(JsonArray{
+      product("milk", "Milk", 9.6, {{"unit", "L"}, {"saleType", "raw"}}),
+      product("beans", "Coffee beans", 1, {{"saleType", "raw"}}),
+      product("latte", "Latte", 0,
+              {{"saleType", "recipe"},
+               {"recipe", JsonArray{JsonObject{{"productId", "milk"}, {"qty", 0.2}},
+                                    JsonObject{{"productId", "beans"}, {"qty", 0.018}}}}})});
+  EXPECT_EQ(recipeLineText(*cafe.find("latte"), cafe, 2), head + "Milk × 0.4 L • Coffee beans × 0.036 kg");
 
   // Cake costs 3 × 2 + 0.2 × 5 = 7 of what the recipe can price; the sale plan's profit
   // takes this unit cost.
@@ -207,6 +217,19 @@ TEST_F(InventoryRules, StockRowAndDrawerRedactBuyPricesForSellers) {
   EXPECT_DOUBLE_EQ(owner.at("barPct").to_number<double>(), 42);  // 10 ÷ max(24, 10, 1)
   EXPECT_EQ(owner.at("notes").as_array().size(), 1u);
   JsonObject seller = stockRow(p, true, StockForecast{20.0, std::nullopt}, {});
+
+  // Fractions of the unit are shown, in the row, its notes and the drawer.
+  ProductTable dairy(JsonArray{product("m", "Milk", 9.6, {{"unit", "L"}, {"subUnit", "ml"}, {"subFactor", 1000}})});
+  const Product& milk = *dairy.find("m");
+  JsonObject row = stockRow(milk, false, StockForecast{}, {{true, 0.25, "1404/09/25", "latte"}});
+  EXPECT_EQ(jsonString(row, "stockText"), "9.6 L (9,600 ml)");
+  EXPECT_EQ(jsonString(row.at("notes").as_array()[0].as_object(), "qtyText"), "0.25 L");
+  JsonObject drawer = drawerData(milk, dairy, {JsonObject{{"productId", "m"}, {"kind", "in"}, {"qty", 0.125},
+                                                          {"jalaliDate", "1404/09/26"}}},
+                                 false, "1404/09/26");
+  EXPECT_EQ(jsonString(drawer, "stockText"), "9.6 L (9,600 ml)");
+  EXPECT_EQ(jsonString(drawer, "totalInText"), "0.125 L");
+  EXPECT_EQ(jsonString(drawer.at("latest").as_array()[0].as_object(), "qtyText"), "0.125 L");
   EXPECT_FALSE(seller.contains("valueText"));
   EXPECT_FALSE(seller.contains("daysLeftText"));  // more than 14 days
 
@@ -219,8 +242,8 @@ TEST_F(InventoryRules, StockRowAndDrawerRedactBuyPricesForSellers) {
   }
   records.push_back(JsonObject{{"productId", "p"}, {"kind", "in"}, {"qty", 5}, {"jalaliDate", "1404/09/01"}});
   JsonObject d = drawerData(p, products, records, false, "1404/09/26");
-  EXPECT_EQ(jsonString(d, "totalInText"), "15");  // five entries of 2, and 5
-  EXPECT_EQ(jsonString(d, "totalOutText"), "10");
+  EXPECT_EQ(jsonString(d, "totalInText"), "15 kg");  // five entries of 2, and 5
+  EXPECT_EQ(jsonString(d, "totalOutText"), "10 kg");
   EXPECT_EQ(d.at("latest").as_array().size(), 8u);
   const JsonArray& prices = d.at("prices").as_array();
   ASSERT_EQ(prices.size(), 8u);

@@ -41,13 +41,6 @@ double cleanMinimum(double v) {
   return m > 0 ? m : 0;
 }
 
-// Whether a product has the identity the input gives (productKey, without building it).
-bool sameIdentity(const Product& p, const ProductInput& in) {
-  using i18n::trimSpace;
-  return trimSpace(p.name) == in.name && trimSpace(p.seller) == in.seller && trimSpace(p.type) == in.type &&
-         trimSpace(p.unit) == in.unit;
-}
-
 JsonArray recipeJson(const std::vector<RecipeLine>& lines) {
   JsonArray out;
   for (const auto& line : lines) {
@@ -60,15 +53,13 @@ JsonArray recipeJson(const std::vector<RecipeLine>& lines) {
 
 // The checks shared by create and update, in their order; the message key of the first
 // that fails, or empty. `self` is the edited product's id.
-std::string checkIdentity(const ProductTable& products, const ProductInput& in, std::optional<std::string_view> self) {
+std::string checkIdentity(const ProductIdentities& identities, const ProductInput& in,
+                          std::optional<std::string_view> self) {
   if (in.name.empty()) return "errors.requiredName";
   if (in.unit.empty()) return "errors.requiredUnit";
   if (in.type.empty()) return "errors.requiredType";
-  for (const auto& p : products.products())
-    if (sameIdentity(p, in) && (!self || p.id != *self)) return self ? "errors.duplicateEdit" : "errors.duplicate";
-  if (!in.barcode.empty())
-    for (const auto& p : products.products())
-      if (p.barcode == in.barcode && (!self || p.id != *self)) return "errors.duplicateBarcode";
+  if (identities.identityTaken(in, self)) return self ? "errors.duplicateEdit" : "errors.duplicate";
+  if (identities.barcodeTaken(in.barcode, self)) return "errors.duplicateBarcode";
   return {};
 }
 
@@ -331,9 +322,75 @@ double producibleCount(const Product& product, const ProductTable& products) {
   return least > 0 ? least : 0;
 }
 
+namespace {
+
+std::uint64_t hashOf(std::string_view text, std::uint64_t seed = 0) {
+  return seed * 1099511628211ULL ^ std::hash<std::string_view>{}(text);
+}
+
+// Of the trimmed fields, as sameIdentity compares them.
+std::uint64_t identityHash(std::string_view name, std::string_view seller, std::string_view type,
+                           std::string_view unit) {
+  return hashOf(unit, hashOf(type, hashOf(seller, hashOf(name))));
+}
+
+// Whether a product has the identity the input gives (productKey, without building it).
+bool sameIdentity(const Product& p, const ProductInput& in) {
+  using i18n::trimSpace;
+  return trimSpace(p.name) == in.name && trimSpace(p.seller) == in.seller && trimSpace(p.type) == in.type &&
+         trimSpace(p.unit) == in.unit;
+}
+
+}  // namespace
+
+const Product& ProductIdentities::at(std::size_t i) const {
+  return i < table_.size() ? table_.product(i) : added_[i - table_.size()];
+}
+
+void ProductIdentities::indexAt(std::size_t i) {
+  using i18n::trimSpace;
+  const Product& p = at(i);
+  auto pos = static_cast<std::uint32_t>(i);
+  identities_.emplace(identityHash(trimSpace(p.name), trimSpace(p.seller), trimSpace(p.type), trimSpace(p.unit)), pos);
+  if (!p.barcode.empty()) barcodes_.emplace(hashOf(p.barcode), pos);
+}
+
+void ProductIdentities::index() {
+  if (indexed_) return;
+  indexed_ = true;
+  identities_.reserve(count());
+  for (std::size_t i = 0; i < count(); ++i) indexAt(i);
+}
+
+void ProductIdentities::add(Product p) {
+  index();
+  added_.push_back(std::move(p));
+  indexAt(count() - 1);
+}
+
+bool ProductIdentities::identityTaken(const ProductInput& in, std::optional<std::string_view> self) const {
+  auto taken = [&](const Product& p) { return sameIdentity(p, in) && (!self || p.id != *self); };
+  if (!indexed_) return std::any_of(table_.products().begin(), table_.products().end(), taken);
+  auto [from, to] = identities_.equal_range(identityHash(in.name, in.seller, in.type, in.unit));
+  return std::any_of(from, to, [&](const auto& e) { return taken(at(e.second)); });
+}
+
+bool ProductIdentities::barcodeTaken(std::string_view barcode, std::optional<std::string_view> self) const {
+  if (barcode.empty()) return false;
+  auto taken = [&](const Product& p) { return p.barcode == barcode && (!self || p.id != *self); };
+  if (!indexed_) return std::any_of(table_.products().begin(), table_.products().end(), taken);
+  auto [from, to] = barcodes_.equal_range(hashOf(barcode));
+  return std::any_of(from, to, [&](const auto& e) { return taken(at(e.second)); });
+}
+
 ProductChange createProduct(const ProductTable& products, const ProductInput& input, std::string_view now) {
+  return createProduct(products, ProductIdentities(products), input, now);
+}
+
+ProductChange createProduct(const ProductTable& products, const ProductIdentities& identities,
+                            const ProductInput& input, std::string_view now) {
   ProductChange out;
-  std::string error = checkIdentity(products, input, std::nullopt);
+  std::string error = checkIdentity(identities, input, std::nullopt);
   RecipeCheck recipe;
   if (error.empty()) {
     recipe = validateRecipe(input.saleType, input.recipe, products, std::nullopt);
@@ -360,7 +417,7 @@ ProductChange updateProduct(const ProductTable& products, std::string_view id, c
     out.error = i18n::t("errors.notFoundProduct");
     return out;
   }
-  std::string error = checkIdentity(products, input, id);
+  std::string error = checkIdentity(ProductIdentities(products), input, id);
   RecipeCheck recipe;
   if (error.empty()) {
     recipe = validateRecipe(input.saleType, input.recipe, products, id);

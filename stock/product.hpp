@@ -11,6 +11,7 @@
 // Nothing here writes: the operations (products_api.cpp) put the records these
 // functions return into one Batch, which stamps `updatedAt`.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -167,6 +168,33 @@ double producibleCount(const Product& product, const ProductTable& products);
 
 // --- Create, update, delete -------------------------------------------------------
 
+// The identities (trimmed name, supplier, type and unit, as productKey) and the barcodes
+// of a table's products and of products added to it, for the duplicate checks. One check
+// looks along the table; after index() every check is a lookup by key, so that an import
+// checks each row against the catalog and the rows before it without going over the
+// catalog again. The table must outlive this.
+class ProductIdentities {
+ public:
+  explicit ProductIdentities(const ProductTable& products) : table_(products) {}
+  // Builds the lookup by key (linear in the table).
+  void index();
+  // A product to count as well (a row an import has added); needs index().
+  void add(Product p);
+  // Whether a product other than `self` has the input's identity / this non-empty barcode.
+  bool identityTaken(const ProductInput& in, std::optional<std::string_view> self) const;
+  bool barcodeTaken(std::string_view barcode, std::optional<std::string_view> self) const;
+
+ private:
+  const Product& at(std::size_t i) const;
+  std::size_t count() const { return table_.size() + added_.size(); }
+  void indexAt(std::size_t i);
+  const ProductTable& table_;
+  std::vector<Product> added_;
+  bool indexed_ = false;
+  // Hash of the identity or barcode → position (table first, then added).
+  std::unordered_multimap<std::uint64_t, std::uint32_t> identities_, barcodes_;
+};
+
 struct ProductChange {
   bool ok = false;
   std::string error;  // the message text of the current language on failure
@@ -179,6 +207,9 @@ struct ProductChange {
 // (errors.duplicateBarcode); the recipe (validateRecipe). The record is built in field
 // order with stock 0, `createdAt` = now and a new id with the prefix "p".
 ProductChange createProduct(const ProductTable& products, const ProductInput& input, std::string_view now);
+// The same against identities kept by the caller (which adds the new record to them).
+ProductChange createProduct(const ProductTable& products, const ProductIdentities& identities,
+                            const ProductInput& input, std::string_view now);
 
 // An edit of an existing product (errors.notFoundProduct), with the same checks (the
 // duplicate test ignores the product itself and answers errors.duplicateEdit). The record

@@ -77,31 +77,34 @@ std::string exportProductsCsv(const std::vector<const Product*>& products) {
 
 bool isProductsHeading(std::string_view cell) { return headingColumn(cell).has_value(); }
 
-ProductsImport importProductsCsv(const std::vector<std::vector<std::string>>& rows, const ProductTable& products,
-                                 ProductLists lists, std::string_view now) {
-  ProductsImport out;
-  out.lists = std::move(lists);
-  if (rows.empty()) {
-    out.empty = true;
-    return out;
+ProductsImporter::ProductsImporter(const std::vector<std::vector<std::string>>& rows, const ProductTable& products,
+                                   ProductLists lists, std::string now)
+    : rows_(rows), products_(products), identities_(products), recorder_(lists), now_(std::move(now)) {
+  static_assert(std::tuple_size_v<decltype(at_)> == kColumns);
+  identities_.index();
+  out_.lists = std::move(lists);
+  if (rows_.empty()) {
+    out_.empty = true;
+    return;
   }
-
   // Which cell of a row holds each column.
-  std::array<std::optional<std::size_t>, kColumns> at{};
-  std::size_t first = 0;
   bool heading = false;
-  for (const auto& cell : rows[0]) heading = heading || isProductsHeading(cell);
+  for (const auto& cell : rows_[0]) heading = heading || isProductsHeading(cell);
   if (heading) {
-    first = 1;
-    for (std::size_t i = 0; i < rows[0].size(); ++i)
-      if (auto c = headingColumn(rows[0][i]); c && !at[*c]) at[*c] = i;
+    first_ = 1;
+    for (std::size_t i = 0; i < rows_[0].size(); ++i)
+      if (auto c = headingColumn(rows_[0][i]); c && !at_[*c]) at_[*c] = i;
   } else {
-    for (std::size_t i = 0; i < kPositional.size(); ++i) at[kPositional[i]] = i;
+    for (std::size_t i = 0; i < kPositional.size(); ++i) at_[kPositional[i]] = i;
   }
+  next_ = first_;
+}
 
-  ProductTable table = products;
-  for (std::size_t r = first; r < rows.size(); ++r) {
-    const auto& row = rows[r];
+void ProductsImporter::step(std::size_t count) {
+  auto& out = out_;
+  const auto& at = at_;
+  for (std::size_t end = next_ + std::min(count, rows_.size() - next_); next_ < end; ++next_) {
+    const auto& row = rows_[next_];
     auto cell = [&](Column c) { return at[c] && *at[c] < row.size() ? cellText(row[*at[c]]) : std::string(); };
     JsonObject body{{"name", cell(kName)},           {"unit", cell(kUnit)},
                     {"seller", cell(kSeller)},       {"type", cell(kType)},
@@ -112,17 +115,23 @@ ProductsImport importProductsCsv(const std::vector<std::vector<std::string>>& ro
       ++out.skipped;
       continue;
     }
-    ProductChange change = createProduct(table, input, now);
+    ProductChange change = createProduct(products_, identities_, input, now_);
     if (!change.ok) {
       ++out.skipped;
       continue;
     }
-    out.listsChanged = rememberListValues(out.lists, input.unit, input.seller, input.type) || out.listsChanged;
-    table.put(change.record);
+    out.listsChanged = recorder_.remember(out.lists, input.unit, input.seller, input.type) || out.listsChanged;
+    identities_.add(readProduct(change.record));  // later rows are checked against it
     out.records.push_back(std::move(change.record));
     ++out.added;
   }
-  return out;
+}
+
+ProductsImport importProductsCsv(const std::vector<std::vector<std::string>>& rows, const ProductTable& products,
+                                 ProductLists lists, std::string_view now) {
+  ProductsImporter importer(rows, products, std::move(lists), std::string(now));
+  importer.step(rows.size());
+  return importer.take();
 }
 
 }  // namespace veldo::stock

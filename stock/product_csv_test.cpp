@@ -105,5 +105,47 @@ TEST_F(ProductsCsv, RowsThatCannotBeProductsAreCountedAsSkipped) {
   EXPECT_TRUE(importText("\xEF\xBB\xBF\r\n , \r\n").empty);
 }
 
+TEST_F(ProductsCsv, AnImportDoneInPartsFindsTheSameDuplicatesAsOneDoneAtOnce) {
+  // Existing products whose identities differ only in one field, and a file that repeats
+  // them, repeats its own rows far apart and reuses barcodes.
+  ProductTable existing = table(R"([
+    {"id":"a","name":"Tea","unit":"box","seller":"S","type":"Drink","barcode":"100"},
+    {"id":"b","name":"Tea","unit":"box","seller":"","type":"Drink"},
+    {"id":"c","name":"Tea","unit":"kg","seller":"S","type":"Drink"}])");
+  std::string csv = "name,unit,seller,type,barcode\n";
+  // 300 rows of 150 identities: each comes twice, 150 rows apart.
+  for (int i = 0; i < 300; ++i) csv += "Item " + std::to_string(i % 150) + ",u,S" + std::to_string(i % 3) + ",T\n";
+  csv += "Tea,box,S,Drink\n"        // existing a
+         " Tea , box ,,Drink\n"     // existing b, with blanks
+         "Tea,box,S,Food\n"         // new: another type
+         "Tea,pack,S,Drink,100\n"   // barcode of a
+         "Tea,pack,S,Drink,200\n"   // new
+         "Milk,L,,Dairy,200\n";     // barcode of the row before
+  auto rows = sales::parseCsv(csv);
+
+  ProductsImport whole = importProductsCsv(rows, existing, ProductLists{}, kNow);
+  EXPECT_EQ(whole.added, 152);
+  EXPECT_EQ(whole.skipped, 154);
+
+  ProductsImporter parts(rows, existing, ProductLists{}, std::string(kNow));
+  EXPECT_EQ(parts.total(), 306u);
+  std::vector<std::size_t> seen;
+  while (!parts.finished()) {
+    parts.step(7);
+    seen.push_back(parts.done());
+  }
+  EXPECT_EQ(seen.front(), 7u);
+  EXPECT_EQ(seen.back(), 306u);
+  ProductsImport stepped = parts.take();
+  EXPECT_EQ(fields(stepped), fields(whole));
+  EXPECT_EQ(stepped.skipped, whole.skipped);
+  EXPECT_EQ(toJsonText(toJson(stepped.lists)), toJsonText(toJson(whole.lists)));
+
+  // Item 5 came with S2; with another supplier it is another product.
+  auto again = importProductsCsv(sales::parseCsv(csv + "Item 5,u,S2,T\nItem 5,u,S5,T\n"), existing, ProductLists{}, kNow);
+  EXPECT_EQ(again.added, 153);
+  EXPECT_EQ(again.skipped, 155);
+}
+
 }  // namespace
 }  // namespace veldo::stock

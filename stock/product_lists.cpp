@@ -24,9 +24,12 @@ JsonArray arrayOf(const std::vector<std::string>& texts) {
   return out;
 }
 
-bool remember(std::vector<std::string>& list, std::string_view value) {
+// Appends the trimmed value when it is not empty and not held yet; `known`, when given,
+// holds the list's values and is asked instead of the list.
+bool remember(std::vector<std::string>& list, std::string_view value, std::unordered_set<std::string>* known = nullptr) {
   std::string_view v = i18n::trimSpace(value);
-  if (v.empty() || std::find(list.begin(), list.end(), v) != list.end()) return false;
+  if (v.empty()) return false;
+  if (known ? !known->emplace(v).second : std::find(list.begin(), list.end(), v) != list.end()) return false;
   list.emplace_back(v);
   return true;
 }
@@ -76,6 +79,19 @@ bool rememberListValues(ProductLists& lists, std::string_view unit, std::string_
   bool changed = remember(lists.units, unit);
   changed = remember(lists.sellers, seller) || changed;
   changed = remember(lists.types, type) || changed;
+  return changed;
+}
+
+ListRecorder::ListRecorder(const ProductLists& lists)
+    : units_(lists.units.begin(), lists.units.end()),
+      sellers_(lists.sellers.begin(), lists.sellers.end()),
+      types_(lists.types.begin(), lists.types.end()) {}
+
+bool ListRecorder::remember(ProductLists& lists, std::string_view unit, std::string_view seller,
+                            std::string_view type) {
+  bool changed = stock::remember(lists.units, unit, &units_);
+  changed = stock::remember(lists.sellers, seller, &sellers_) || changed;
+  changed = stock::remember(lists.types, type, &types_) || changed;
   return changed;
 }
 

@@ -4,6 +4,7 @@
 // adds its unit, supplier and type when they are new.
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/store/json_text.hpp"
@@ -33,5 +34,16 @@ std::vector<std::string> shownUnits(const ProductLists& lists);
 // Appends each trimmed, non-empty value that its list does not hold yet. True when
 // something was added (only then is the document written).
 bool rememberListValues(ProductLists& lists, std::string_view unit, std::string_view seller, std::string_view type);
+
+// rememberListValues for many products (an import): the values the lists hold are looked
+// up by key instead of along the lists. Seeded with the lists it will be given.
+class ListRecorder {
+ public:
+  explicit ListRecorder(const ProductLists& lists);
+  bool remember(ProductLists& lists, std::string_view unit, std::string_view seller, std::string_view type);
+
+ private:
+  std::unordered_set<std::string> units_, sellers_, types_;
+};
 
 }  // namespace veldo::stock

@@ -17,26 +17,40 @@ namespace veldo::stock {
 namespace {
 
 // libjpeg reports a fatal fault through error_exit, which must not return: it jumps back
-// to the check. Warnings (a truncated or damaged stream) are counted and refuse the photo;
-// nothing is printed.
+// to the check. A warning (a truncated or damaged stream, a bogus progression) refuses
+// the photo and ends the decoding there too; nothing is printed. The progress monitor,
+// called between the units of decoding work, ends it once the scans pass the limit.
 struct JpegErrors {
   jpeg_error_mgr base;
   std::jmp_buf jump;
+  bool tooComplex = false;
 };
 
 [[noreturn]] void jpegFault(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1); }
 
 void jpegMessage(j_common_ptr info, int level) {
-  if (level < 0) ++info->err->num_warnings;
+  if (level >= 0) return;
+  ++info->err->num_warnings;
+  jpegFault(info);
+}
+
+void jpegProgress(j_common_ptr info) {
+  if (!info->is_decompressor) return;
+  if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number <= kPhotoMaxScans) return;
+  reinterpret_cast<JpegErrors*>(info->err)->tooComplex = true;
+  jpegFault(info);
 }
 
 void jpegSilent(j_common_ptr) {}
 
 // The JPEG's size from its header, within the pixel limit, then (with `decode`) every
-// row decoded into one reused row buffer. Memory stays bounded by the limit.
-bool acceptableJpeg(const std::string& bytes, bool decode) {
+// row decoded into one reused row buffer. Memory stays bounded by the pixel limit, time
+// by the scan limit.
+PhotoCheck checkJpeg(const std::string& bytes, bool decode) {
   jpeg_decompress_struct info{};
   JpegErrors errors{};
+  jpeg_progress_mgr progress{};
+  progress.progress_monitor = jpegProgress;
   std::vector<unsigned char> row;
   info.err = jpeg_std_error(&errors.base);
   errors.base.error_exit = jpegFault;
@@ -44,9 +58,10 @@ bool acceptableJpeg(const std::string& bytes, bool decode) {
   errors.base.output_message = jpegSilent;
   if (setjmp(errors.jump)) {
     jpeg_destroy_decompress(&info);
-    return false;
+    return errors.tooComplex ? PhotoCheck::tooComplex : PhotoCheck::invalid;
   }
   jpeg_create_decompress(&info);
+  info.progress = &progress;
   jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
   bool ok = jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK && info.image_width > 0 && info.image_height > 0 &&
             static_cast<std::size_t>(info.image_width) * info.image_height <= kPhotoMaxPixels;
@@ -62,7 +77,7 @@ bool acceptableJpeg(const std::string& bytes, bool decode) {
   }
   ok = ok && errors.base.num_warnings == 0;
   jpeg_destroy_decompress(&info);
-  return ok;
+  return ok ? PhotoCheck::ok : PhotoCheck::invalid;
 }
 
 std::string photosKey(std::string_view workspaceId) { return store::workspaceKey(workspaceId, "photos"); }
@@ -77,12 +92,14 @@ std::optional<std::string> photoOf(const JsonObject& record) {
 
 }  // namespace
 
-bool acceptablePhoto(std::string_view value, bool decode) {
-  if (!value.starts_with(kPhotoPrefix)) return false;
+PhotoCheck checkPhoto(std::string_view value, bool decode) {
+  if (!value.starts_with(kPhotoPrefix)) return PhotoCheck::invalid;
   auto bytes = store::decodeBase64(value.substr(kPhotoPrefix.size()), kPhotoMaxBytes);
-  if (!bytes || bytes->empty()) return false;
-  return acceptableJpeg(*bytes, decode);
+  if (!bytes || bytes->empty()) return PhotoCheck::invalid;
+  return checkJpeg(*bytes, decode);
 }
+
+bool acceptablePhoto(std::string_view value, bool decode) { return checkPhoto(value, decode) == PhotoCheck::ok; }
 
 std::optional<std::string> readPhoto(store::Store& store, std::string_view workspaceId, std::string_view productId) {
   if (productId.empty()) return std::nullopt;

@@ -19,12 +19,22 @@ namespace veldo::stock {
 inline constexpr std::string_view kPhotoPrefix = "data:image/jpeg;base64,";
 inline constexpr std::size_t kPhotoMaxBytes = 256 * 1024;      // decoded JPEG bytes
 inline constexpr std::size_t kPhotoMaxPixels = 1024 * 1024;    // width × height
+// A progressive JPEG is decoded scan by scan and every scan costs a pass over the whole
+// image; ordinary files have about ten. A file with thousands of scans would hold the
+// core thread for seconds, so decoding stops past this many.
+inline constexpr int kPhotoMaxScans = 100;
+
+// What the check found: a photo to keep, one that is not a small well-formed JPEG, or
+// one that is too much work to decode (more scans than kPhotoMaxScans).
+enum class PhotoCheck { ok, invalid, tooComplex };
 
 // Whether a value is a photo the program keeps: `data:image/jpeg;base64,` and standard
 // base64 of at most kPhotoMaxBytes, whose JPEG header (read with libjpeg before anything
 // is decoded) gives a size of at most kPhotoMaxPixels. With `decode` the whole image is
 // also decoded (a row at a time) and must decode without a fault; without it only the
-// header is read, which is cheap enough for every row a page shows.
+// header is read, which is cheap enough for every row a page shows. Decoding stops at the
+// first fault or warning and past kPhotoMaxScans scans.
+PhotoCheck checkPhoto(std::string_view value, bool decode = true);
 bool acceptablePhoto(std::string_view value, bool decode = true);
 
 // The photo of a product: a text id and a non-empty text photo that passes the header

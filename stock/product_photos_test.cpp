@@ -4,6 +4,7 @@
 #include <jpeglib.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/store/keys.hpp"
@@ -14,8 +15,10 @@
 namespace veldo::stock {
 namespace {
 
-// A grey JPEG of the given size, as the page's canvas would encode it.
-std::string jpegBytes(unsigned width, unsigned height) {
+// A grey JPEG of the given size, as the page's canvas would encode it; progressive with
+// libjpeg's own scans, or with the given scan script.
+std::string jpegBytes(unsigned width, unsigned height, bool progressive = false,
+                      const std::vector<jpeg_scan_info>& script = {}) {
   jpeg_compress_struct info{};
   jpeg_error_mgr errors{};
   info.err = jpeg_std_error(&errors);
@@ -29,6 +32,11 @@ std::string jpegBytes(unsigned width, unsigned height) {
   info.in_color_space = JCS_GRAYSCALE;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, 78, TRUE);
+  if (progressive) jpeg_simple_progression(&info);
+  if (!script.empty()) {
+    info.scan_info = script.data();
+    info.num_scans = static_cast<int>(script.size());
+  }
   jpeg_start_compress(&info, TRUE);
   std::vector<unsigned char> row(width);
   for (unsigned x = 0; x < width; ++x) row[x] = static_cast<unsigned char>(x * 7);
@@ -78,6 +86,49 @@ TEST(ProductPhotos, OnlySmallWellFormedJpegsAreAccepted) {
   // The header alone cannot tell a cut stream; the full check can.
   EXPECT_TRUE(acceptablePhoto(dataUrl(good.substr(0, good.size() / 2)), false));
   EXPECT_TRUE(acceptablePhoto(dataUrl(jpegBytes(1024, 1024))));
+}
+
+// The file with its last scan (from its SOS marker up to the end marker) repeated: the
+// stream stays well formed, but every repeat is another pass over the image.
+std::string repeatLastScan(const std::string& jpeg, std::size_t times) {
+  std::size_t sos = jpeg.rfind("\xFF\xDA");
+  std::size_t eoi = jpeg.rfind("\xFF\xD9");
+  std::string scan = jpeg.substr(sos, eoi - sos);
+  std::string out = jpeg.substr(0, eoi);
+  for (std::size_t i = 0; i < times; ++i) out += scan;
+  return out + "\xFF\xD9";
+}
+
+// A progressive script of one DC scan and one scan per AC coefficient, each coefficient
+// sent first at half precision and then refined: a valid progression of 127 scans. Cut
+// to `scans` scans.
+std::vector<jpeg_scan_info> singleCoefficientScript(std::size_t scans) {
+  std::vector<jpeg_scan_info> script{{1, {0}, 0, 0, 0, 0}};
+  for (int k = 1; k < 64; ++k) script.push_back({1, {0}, k, k, 0, 1});
+  for (int k = 1; k < 64; ++k) script.push_back({1, {0}, k, k, 1, 0});
+  script.resize(std::min(scans, script.size()));
+  return script;
+}
+
+TEST(ProductPhotos, ProgressiveJpegsWithTooManyScansAreRefusedWithoutDecodingThemAll) {
+  std::string progressive = jpegBytes(64, 64, true);
+  EXPECT_EQ(checkPhoto(dataUrl(progressive)), PhotoCheck::ok);
+
+  // The last scan repeated until the file is nearly as large as a photo may be.
+  std::string last = progressive.substr(progressive.rfind("\xFF\xDA"));
+  std::size_t times = (kPhotoMaxBytes * 3 / 4 - progressive.size()) / last.size();
+  std::string repeated = repeatLastScan(progressive, times);
+  ASSERT_GT(times, 1000u);
+  ASSERT_LE(repeated.size(), kPhotoMaxBytes);
+  EXPECT_NE(checkPhoto(dataUrl(repeated)), PhotoCheck::ok);
+  EXPECT_FALSE(acceptablePhoto(dataUrl(repeated)));
+  EXPECT_TRUE(acceptablePhoto(dataUrl(repeated), false));  // the header alone is fine
+
+  // A valid progression past the scan limit is refused as too much work; up to it, kept.
+  std::string many = jpegBytes(64, 64, true, singleCoefficientScript(127));
+  EXPECT_EQ(checkPhoto(dataUrl(many)), PhotoCheck::tooComplex);
+  std::string allowed = jpegBytes(64, 64, true, singleCoefficientScript(kPhotoMaxScans));
+  EXPECT_EQ(checkPhoto(dataUrl(allowed)), PhotoCheck::ok);
 }
 
 class PhotoStore : public store::testing::StoreTest {

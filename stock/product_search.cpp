@@ -29,8 +29,8 @@ ProductIndex::ProductIndex(ProductTable table) : table_(std::move(table)) {
       if (field != &p.name) joined += ' ';
       joined += *field;
     }
-    texts_ += i18n::normalizeText(joined);
-    // A line feed never survives normalizeText, so no match runs from one text into the next.
+    texts_ += i18n::searchText(joined);
+    // A line feed never survives searchText, so no match runs from one text into the next.
     texts_ += '\n';
   }
   offsets_.push_back(static_cast<std::uint32_t>(texts_.size()));
@@ -71,7 +71,7 @@ const std::vector<std::uint32_t>& ProductIndex::order(ProductSort sort, i18n::La
 
 std::vector<std::uint32_t> ProductIndex::list(std::string_view query, ProductSort sort, i18n::Lang lang) const {
   const auto& sorted = order(sort, lang);
-  std::string needle = i18n::normalizeText(query);
+  std::string needle = i18n::searchText(query);
   if (needle.empty()) return sorted;
   // One pass over all the texts in memory order, then the matches in the sort's order.
   std::vector<std::uint8_t> hit(table_.size(), 0);

@@ -282,7 +282,9 @@ TEST_F(ProductRules, SearchMatchesEveryIdentityFieldAndSortsByTheLanguagesAlphab
   EXPECT_EQ(names(index, "6261", name, i18n::Lang::fa), std::vector<std::string>{"چای"});
   EXPECT_EQ(names(index, " بسته ", stockDesc, i18n::Lang::fa), (std::vector<std::string>{"چای", "ژله"}));
   EXPECT_EQ(names(index, "fruit", name, i18n::Lang::en), (std::vector<std::string>{"Apple", "banana"}));
-  EXPECT_TRUE(names(index, "APPLE", name, i18n::Lang::en).empty());  // matching has no case folding
+  // Latin letters match in either case; the shown name keeps its own.
+  EXPECT_EQ(names(index, "APPLE", name, i18n::Lang::en), std::vector<std::string>{"Apple"});
+  EXPECT_EQ(names(index, "Banana Fruit", name, i18n::Lang::en), std::vector<std::string>{"banana"});
 }
 
 }  // namespace

@@ -46,9 +46,10 @@ JsonObject productRow(const Product& p, const ProductTable& products, bool selle
   std::string saleBadge = p.saleType == SaleType::recipe ? i18n::t("products.saleRecipeShort")
                           : p.saleType == SaleType::raw  ? i18n::t("products.saleRawShort")
                                                          : std::string();
-  std::string minText = p.minStock > 0 ? i18n::t("products.minShort") + " " + i18n::formatNumber(p.minStock) : "";
-  std::string stockText = p.saleType == SaleType::recipe ? i18n::formatNumber(producibleCount(p, products))
-                                                          : i18n::formatQtyWithSub(p.stock, p.subUnit, p.subFactor);
+  std::string minText = p.minStock > 0 ? i18n::t("products.minShort") + " " + i18n::formatQtyUnit(p.minStock, p.unit) : "";
+  std::string stockText = p.saleType == SaleType::recipe
+                              ? i18n::formatQtyUnit(producibleCount(p, products), p.unit)
+                              : i18n::formatQtyWithSub(p.stock, p.unit, p.subUnit, p.subFactor);
   JsonObject row{
       {"id", p.id},
       {"name", p.name},
@@ -91,7 +92,7 @@ JsonObject shelfLabel(const Product& p) {
       {"name", p.name},
       {"line", line},
       {"priceText", i18n::t("products.labelPrice") + ": " + i18n::formatCompact(p.sellPrice)},
-      {"footer", i18n::showDate(i18n::todayJalali()) + " — Veldo"},
+      {"footer", i18n::localDigits(i18n::showDate(i18n::todayJalali())) + " — Veldo"},
   };
   auto code = code39Text(p.barcode);
   if (auto block = sales::code39Block(code))

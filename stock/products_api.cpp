@@ -9,6 +9,7 @@
 #include "core/i18n/money.hpp"
 #include "core/i18n/numbers.hpp"
 #include "core/locks/access.hpp"
+#include "core/store/clock.hpp"
 #include "core/store/keys.hpp"
 #include "core/store/store.hpp"
 #include "core/store/workspaces.hpp"
@@ -100,16 +101,24 @@ std::vector<std::uint32_t> listed(const ProductIndex& index, const JsonObject& b
 struct PhotoField {
   bool given = false;
   std::string value;
+  std::string_view error;  // the catalog key of the refusal; empty when the field is fine
+  explicit operator bool() const { return error.empty(); }
 };
 
-std::optional<PhotoField> photoField(const JsonObject& body) {
+PhotoField photoField(const JsonObject& body) {
   PhotoField out;
   auto it = body.find("photo");
   if (it == body.end() || it->value().is_null()) return out;
-  if (!it->value().is_string()) return std::nullopt;
+  if (!it->value().is_string()) {
+    out.error = "products.invalidPhoto";
+    return out;
+  }
   out.given = true;
   out.value = std::string(it->value().get_string());
-  if (!out.value.empty() && !acceptablePhoto(out.value)) return std::nullopt;
+  if (out.value.empty()) return out;
+  PhotoCheck check = checkPhoto(out.value);
+  if (check == PhotoCheck::tooComplex) out.error = "products.photoTooComplex";
+  if (check == PhotoCheck::invalid) out.error = "products.invalidPhoto";
   return out;
 }
 
@@ -235,7 +244,7 @@ void rememberFromForm(api::Context& ctx, store::Batch& batch, const ProductInput
 Json createOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseChange(ctx)) return *r;
   auto photo = photoField(body);
-  if (!photo) return api::fail(i18n::t("products.invalidPhoto"));
+  if (!photo) return api::fail(i18n::t(photo.error));
   auto index = catalog(ctx);
   ProductInput input = parseProductForm(body);
   store::Batch batch(ctx.store);
@@ -244,8 +253,8 @@ Json createOp(api::Context& ctx, const JsonObject& body) {
   std::string id(jsonString(change.record, "id"));
   undo::pushUndo(ctx, i18n::t("undoOps.productAdd"));
   batch.put(productsKey(ctx), std::move(change.record), store::Place::Back);
-  if (photo->given && !photo->value.empty())
-    writePhoto(batch, ctx.store, store::currentWorkspace(ctx.store), id, photo->value);
+  if (photo.given && !photo.value.empty())
+    writePhoto(batch, ctx.store, store::currentWorkspace(ctx.store), id, photo.value);
   rememberFromForm(ctx, batch, input);
   return written(batch, JsonObject{{"id", id}, {"message", i18n::t("products.created")}});
 }
@@ -253,7 +262,7 @@ Json createOp(api::Context& ctx, const JsonObject& body) {
 Json updateOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseChange(ctx)) return *r;
   auto photo = photoField(body);
-  if (!photo) return api::fail(i18n::t("products.invalidPhoto"));
+  if (!photo) return api::fail(i18n::t(photo.error));
   auto index = catalog(ctx);
   std::string_view id = jsonString(body, "id");
   ProductInput input = parseProductForm(body);
@@ -262,7 +271,7 @@ Json updateOp(api::Context& ctx, const JsonObject& body) {
   undo::pushUndo(ctx, i18n::t("undoOps.productEdit"));
   store::Batch batch(ctx.store);
   batch.put(productsKey(ctx), std::move(change.record));
-  if (photo->given) writePhoto(batch, ctx.store, store::currentWorkspace(ctx.store), id, photo->value);
+  if (photo.given) writePhoto(batch, ctx.store, store::currentWorkspace(ctx.store), id, photo.value);
   rememberFromForm(ctx, batch, input);
   return written(batch, JsonObject{{"message", i18n::t("products.updated")}});
 }
@@ -270,14 +279,15 @@ Json updateOp(api::Context& ctx, const JsonObject& body) {
 Json setPhotoOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseChange(ctx)) return *r;
   auto photo = photoField(body);
-  if (!photo || !photo->given) return api::fail(i18n::t("products.invalidPhoto"));
+  if (!photo) return api::fail(i18n::t(photo.error));
+  if (!photo.given) return api::fail(i18n::t("products.invalidPhoto"));
   auto index = catalog(ctx);
   std::string_view id = jsonString(body, "id");
   if (!index->table().find(id)) return api::fail(i18n::t("errors.notFoundProduct"));
   undo::pushUndo(ctx, i18n::t("undoOps.productEdit"));
   store::Batch batch(ctx.store);
-  writePhoto(batch, ctx.store, store::currentWorkspace(ctx.store), id, photo->value);
-  return written(batch, JsonObject{{"message", i18n::t(photo->value.empty() ? "products.photoRemoved"
+  writePhoto(batch, ctx.store, store::currentWorkspace(ctx.store), id, photo.value);
+  return written(batch, JsonObject{{"message", i18n::t(photo.value.empty() ? "products.photoRemoved"
                                                                            : "products.photoSet")}});
 }
 
@@ -295,31 +305,107 @@ Json deleteOp(api::Context& ctx, const JsonObject& body) {
   return written(batch, JsonObject{{"message", message}});
 }
 
+// --- Import ----------------------------------------------------------------------------
+//
+// A file is checked a chunk of rows per call, so that a large one never holds the core
+// thread from start to end: products.import checks the first chunk and, while rows
+// remain, answers with the job's progress; the page then calls products.importStep until
+// the reply says finished. Only the call that checks the last row writes, every new
+// product in one batch (one undo step). When the products or the lists change between
+// two calls, the check starts over on what is stored then, so that nothing is added
+// twice. One import at a time: a new one replaces an unfinished one.
+constexpr std::size_t kImportChunkRows = 5000;
+
+struct ImportJob {
+  std::string id;
+  std::weak_ptr<undo::UndoStack> owner;  // the context it belongs to, as the catalog cache
+  const store::Store* store = nullptr;
+  std::string productsKey, listsKey;
+  std::uint64_t productsVersion = 0, listsVersion = 0;
+  std::vector<std::vector<std::string>> rows;
+  std::shared_ptr<const ProductIndex> index;
+  std::unique_ptr<ProductsImporter> importer;
+};
+
+std::unique_ptr<ImportJob>& currentImport() {
+  static std::unique_ptr<ImportJob> job;
+  return job;
+}
+
+// The checking from the first row, on the products and lists stored now.
+void startChecking(api::Context& ctx, ImportJob& job) {
+  job.importer.reset();
+  job.index = catalog(ctx);
+  job.productsVersion = ctx.store.keyVersion(job.productsKey);
+  job.listsVersion = ctx.store.keyVersion(job.listsKey);
+  job.importer = std::make_unique<ProductsImporter>(job.rows, job.index->table(),
+                                                    readLists(ctx.store.readJson(job.listsKey)), clock::nowIso());
+}
+
+// One chunk of the job; the write and the final reply when it was the last.
+Json importChunk(api::Context& ctx, std::unique_ptr<ImportJob>& held) {
+  ImportJob& job = *held;
+  if (ctx.store.keyVersion(job.productsKey) != job.productsVersion ||
+      ctx.store.keyVersion(job.listsKey) != job.listsVersion)
+    startChecking(ctx, job);
+  job.importer->step(kImportChunkRows);
+  if (!job.importer->finished()) {
+    std::string done = i18n::formatNumber(static_cast<double>(job.importer->done()));
+    std::string total = i18n::formatNumber(static_cast<double>(job.importer->total()));
+    return api::ok(JsonObject{{"finished", false},
+                              {"job", job.id},
+                              {"done", static_cast<std::int64_t>(job.importer->done())},
+                              {"total", static_cast<std::int64_t>(job.importer->total())},
+                              {"progressText", i18n::fill(i18n::t("products.importProgress"), {{"d", done}, {"t", total}})}});
+  }
+  ProductsImport result = job.importer->take();
+  std::string listsKey = job.listsKey;
+  held.reset();
+  std::string message = i18n::fill(i18n::t("products.importOk"),
+                                   {{"a", i18n::formatNumber(static_cast<double>(result.added))},
+                                    {"s", i18n::formatNumber(static_cast<double>(result.skipped))}});
+  JsonObject reply{{"finished", true}, {"added", result.added}, {"skipped", result.skipped}, {"message", message}};
+  if (result.added == 0) return api::ok(std::move(reply));
+  undo::pushUndo(ctx, i18n::t("undoOps.productAdd"));
+  store::Batch batch(ctx.store);
+  std::string key = productsKey(ctx);
+  for (auto& record : result.records) {
+    record["createdAt"] = batch.time();  // the time of the write, as a form's save has
+    batch.put(key, std::move(record), store::Place::Back);
+  }
+  if (result.listsChanged) batch.writeJson(listsKey, toJson(result.lists));
+  return written(batch, std::move(reply));
+}
+
 Json importOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseChange(ctx)) return *r;
   auto bytes = store::decodeBase64(jsonString(body, "data"), kMaxImportBytes);
   if (!bytes) return api::fail(i18n::t("common.error"));
-  auto rows = sales::parseCsv(sales::decodeCsvBytes(*bytes));
-  auto index = catalog(ctx);
-  std::string listsKey = store::storeKey(ctx.store, "lists");
-  store::Batch batch(ctx.store);
-  ProductsImport result =
-      importProductsCsv(rows, index->table(), readLists(ctx.store.readJson(listsKey)), batch.time());
-  if (result.empty) {
+  auto& held = currentImport();
+  held = std::make_unique<ImportJob>();
+  held->id = store::newId("imp");
+  held->owner = ctx.undo;
+  held->store = &ctx.store;
+  held->productsKey = productsKey(ctx);
+  held->listsKey = store::storeKey(ctx.store, "lists");
+  held->rows = sales::parseCsv(sales::decodeCsvBytes(*bytes));
+  if (held->rows.empty()) {
+    held.reset();
     Json reply = api::fail(i18n::t("common.empty"));
     reply.as_object()["empty"] = true;
     return reply;
   }
-  std::string message = i18n::fill(i18n::t("products.importOk"),
-                                   {{"a", i18n::formatNumber(static_cast<double>(result.added))},
-                                    {"s", i18n::formatNumber(static_cast<double>(result.skipped))}});
-  JsonObject reply{{"added", result.added}, {"skipped", result.skipped}, {"message", message}};
-  if (result.added == 0) return api::ok(std::move(reply));
-  undo::pushUndo(ctx, i18n::t("undoOps.productAdd"));
-  std::string key = productsKey(ctx);
-  for (auto& record : result.records) batch.put(key, std::move(record), store::Place::Back);
-  if (result.listsChanged) batch.writeJson(listsKey, toJson(result.lists));
-  return written(batch, std::move(reply));
+  startChecking(ctx, *held);
+  return importChunk(ctx, held);
+}
+
+Json importStepOp(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseChange(ctx)) return *r;
+  auto& held = currentImport();
+  bool ours = held && held->id == jsonString(body, "job") && held->store == &ctx.store &&
+              held->owner.lock() == ctx.undo && held->productsKey == productsKey(ctx);
+  if (!ours) return api::fail(i18n::t("products.importGone"));
+  return importChunk(ctx, held);
 }
 
 }  // namespace
@@ -339,6 +425,7 @@ void registerProductsApi(api::Registry& registry) {
   registry.add("products.setPhoto", setPhotoOp);
   registry.add("products.delete", deleteOp);
   registry.add("products.import", importOp);
+  registry.add("products.importStep", importStepOp);
 }
 
 }  // namespace veldo::stock

@@ -20,8 +20,12 @@
 //   products.update {id, fields…, photo?} → {message}; photo "" removes it, absent keeps it
 //   products.delete {id} → {message}: with its transactions, tombstones and archive copies
 //   products.setPhoto {id, photo} → {message}
-//   products.import {data: base64 of the file} → {added, skipped, message}; an empty file
-//       fails with common.empty and {empty: true}
+//   products.import {data: base64 of the file} → the first part of the file checked: while
+//       rows remain {finished: false, job, done, total, progressText}, then the page calls
+//       products.importStep {job} with the same reply until it is {finished: true, added,
+//       skipped, message}; the last call writes every new product at once. An empty file
+//       fails with common.empty and {empty: true}; a job that is gone with
+//       products.importGone
 namespace veldo::api {
 class Registry;
 }

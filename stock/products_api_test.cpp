@@ -71,7 +71,7 @@ TEST_F(ProductsApi, CreateEditAndDeleteWriteEveryStoreTheyChange) {
   EXPECT_EQ(view.at("count").as_int64(), 1);
   JsonObject row = view.at("rows").at(0).as_object();
   EXPECT_EQ(row.at("sellerUnit"), Json("Golestan (kg)"));
-  EXPECT_EQ(row.at("minText"), Json("Min 2"));
+  EXPECT_EQ(row.at("minText"), Json("Min 2 kg"));
   EXPECT_EQ(row.at("priceText"), Json("Buy / Sell: " + i18n::formatMoneyCompact(100) + " / " +
                                       i18n::formatMoneyCompact(150)));
 
@@ -151,6 +151,36 @@ TEST_F(ProductsApi, ImportAddsRowsInOneUndoableWrite) {
   EXPECT_EQ(error(reply), i18n::t("common.empty"));
   EXPECT_TRUE(reply.at("empty").as_bool());
   EXPECT_EQ(error(call("products.import", R"({"data":"%%"})")), i18n::t("common.error"));
+}
+
+TEST_F(ProductsApi, ALargeImportIsCheckedInPartsAndWrittenOnceAtTheEnd) {
+  std::string csv = "name,unit,type\n";
+  for (int i = 0; i < 12'000; ++i) csv += "P" + std::to_string(i) + ",kg,Food\n";
+  csv += "P7,kg,Food\n";  // a duplicate of an earlier row
+  auto reply = call("products.import", JsonObject{{"data", base64(csv)}});
+  ASSERT_TRUE(reply.at("ok").as_bool()) << error(reply);
+  EXPECT_FALSE(reply.at("finished").as_bool());
+  EXPECT_EQ(reply.at("done"), Json(5000));
+  EXPECT_EQ(reply.at("total"), Json(12001));
+  EXPECT_EQ(jsonString(reply, "progressText"), "Importing… 5,000 of 12,001 rows checked");
+  std::string job(jsonString(reply, "job"));
+  EXPECT_FALSE(store().has(key("products")));  // nothing is written before the end
+
+  // Between two parts another screen adds a product the file also holds: the check starts
+  // over on the stored products, so it is not added twice.
+  ASSERT_TRUE(call("products.create", R"({"name":"P11000","unit":"kg","type":"Food"})").at("ok").as_bool());
+  reply = call("products.importStep", JsonObject{{"job", job}});
+  EXPECT_EQ(reply.at("done"), Json(5000));
+  reply = call("products.importStep", JsonObject{{"job", job}});
+  EXPECT_EQ(reply.at("done"), Json(10000));
+  EXPECT_EQ(error(call("products.importStep", JsonObject{{"job", "imp_other"}})), i18n::t("products.importGone"));
+  reply = call("products.importStep", JsonObject{{"job", job}});
+  EXPECT_TRUE(reply.at("finished").as_bool());
+  EXPECT_EQ(message(reply), "11,999 products added, 2 rows skipped.");
+  EXPECT_EQ(store().recordCount(key("products")), 12'000u);
+  EXPECT_EQ(call("undo.state").at("count").to_number<std::int64_t>(), 2);  // the create, then the import
+  // The job is over.
+  EXPECT_EQ(error(call("products.importStep", JsonObject{{"job", job}})), i18n::t("products.importGone"));
 }
 
 TEST_F(ProductsApi, SellersSeeNoBuyingSideAndChangeNothing) {

@@ -14,6 +14,7 @@
 #include "core/i18n/jalali.hpp"
 #include "core/i18n/messages.hpp"
 #include "core/i18n/numbers.hpp"
+#include "core/i18n/units.hpp"
 #include "core/i18n/utf8.hpp"
 #include "core/store/keys.hpp"
 #include "crm/coupons.hpp"
@@ -52,8 +53,8 @@ std::string checkQtyAndDate(double qty, std::string_view typed, std::string& sto
   return {};
 }
 
-std::string noStockMessage(double stock) {
-  return i18n::t("errors.noStock") + " (" + i18n::t("common.stock") + ": " + i18n::formatNumber(stock) + ").";
+std::string noStockMessage(double stock, std::string_view unit) {
+  return i18n::t("errors.noStock") + " (" + i18n::t("common.stock") + ": " + i18n::formatQtyUnit(stock, unit) + ").";
 }
 
 JsonObject withStock(const ProductTable& products, std::string_view id, double stock) {
@@ -239,7 +240,7 @@ StockResult stockOut(const ProductTable& products, const JsonArray& accounts, co
       return refused;
     }
   } else if (qty > p->stock + kStockTolerance) {
-    return failed(noStockMessage(p->stock));
+    return failed(noStockMessage(p->stock, p->unit));
   }
   r.accounts = accounts;
   r.persons = persons;
@@ -342,7 +343,7 @@ StockResult editTransaction(const ProductTable& products, const JsonObject* reco
       double stock = roundQty(ing->stock - (now_ - c.qty));
       if (stock < -kStockTolerance)
         return failed(i18n::t("errors.stockNegative") + " (" + i18n::t("common.stock") + ": " +
-                      i18n::formatNumber(ing->stock) + ").");
+                      i18n::formatQtyUnit(ing->stock, ing->unit) + ").");
       r.products.push_back(withStock(products, ing->id, std::max(0.0, stock)));
     }
     r.transaction = *record;
@@ -352,7 +353,7 @@ StockResult editTransaction(const ProductTable& products, const JsonObject* reco
     double delta = roundQty(newQty - oldQty);
     double stock = jsonString(*record, "kind") == "in" ? roundQty(p->stock + delta) : roundQty(p->stock - delta);
     if (stock < -kStockTolerance) return failed(i18n::t("errors.stockNegative") + " (" + i18n::t("common.stock") +
-                                                ": " + i18n::formatNumber(p->stock) + ").");
+                                                ": " + i18n::formatQtyUnit(p->stock, p->unit) + ").");
     if (delta != 0) r.products.push_back(withStock(products, p->id, std::max(0.0, stock)));
     r.transaction = *record;
   }

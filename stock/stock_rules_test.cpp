@@ -77,7 +77,7 @@ TEST_F(StockRules, MovementsTable) {
   };
   std::vector<Case> cases = {
       {"exact stock empties", "out", "cup", 5, std::nullopt, "", {{"cup", 0}}},
-      {"a thousandth more", "out", "cup", 5.001, std::nullopt, "Insufficient stock. (Stock: 5).", {}},
+      {"a thousandth more", "out", "cup", 5.001, std::nullopt, "Insufficient stock. (Stock: 5 u).", {}},
       {"raw refused", "out", "beans", 1, std::nullopt, i18n::t("errors.rawNoSale"), {}},
       {"merged lines take 0.3 milk", "out", "latte", 2, std::nullopt, "", {{"milk", 4.4}, {"sugar", 0}}},
       {"one short ingredient", "out", "latte", 3, std::nullopt, i18n::t("errors.recipeShort") + ": Sugar", {}},
@@ -136,7 +136,7 @@ TEST_F(StockRules, EditTable) {
     double cupStock;  // -1: unchanged
   };
   std::vector<Case> cases = {
-      {"unpriced entry 10 → 4 with 5 in stock", &entry, 4, "This edit would make stock negative. (Stock: 5).", -1},
+      {"unpriced entry 10 → 4 with 5 in stock", &entry, 4, "This edit would make stock negative. (Stock: 5 u).", -1},
       {"unpriced entry 10 → 5 empties", &entry, 5, "", 0},
       {"unpriced entry 10 → 12", &entry, 12, "", 7},
       {"priced quantity locked", &priced, 9, i18n::t("errors.moneyLocked"), -1},

@@ -10,6 +10,7 @@
 #include "core/store/clock.hpp"
 #include "core/i18n/messages.hpp"
 #include "core/i18n/numbers.hpp"
+#include "core/i18n/units.hpp"
 #include "core/i18n/utf8.hpp"
 #include "core/store/keys.hpp"
 #include "core/store/store.hpp"
@@ -240,7 +241,7 @@ std::string moveStock(store::Store& store, std::string_view sourceId, std::strin
     if (!p) return i18n::t("errors.notFoundProduct");
     double& stock = sourceStock.try_emplace(p->id, p->stock).first->second;
     if (qty > stock + kStockTolerance)
-      return i18n::t("errors.noStock") + " (" + i18n::t("common.stock") + ": " + i18n::formatNumber(stock) + ").";
+      return i18n::t("errors.noStock") + " (" + i18n::t("common.stock") + ": " + i18n::formatQtyUnit(stock, p->unit) + ").";
     stock = roundQty(stock - qty);
     JsonObject& src = sourceOut.try_emplace(p->id, *source.findRecord(p->id)).first->second;
     src["stock"] = qtyValue(stock);

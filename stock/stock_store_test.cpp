@@ -126,7 +126,7 @@ TEST_F(StockStore, MoveCreatesTheProductInTheTargetWithItsPhoto) {
   }
   // Refused whole: the quantity is above the source's stock.
   EXPECT_EQ(moveStock(store(), "main", "Main", branch->id, "Branch", {{"p1", 4}, {"p1", 7}}, "2024/03/01"),
-            "Insufficient stock. (Stock: 6).");
+            "Insufficient stock. (Stock: 6 kg).");
   EXPECT_EQ(store().recordCount(key("products", branch->id)), 0u);
   EXPECT_EQ(stock("p1"), 10);
 

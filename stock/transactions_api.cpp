@@ -8,6 +8,7 @@
 #include "core/i18n/messages.hpp"
 #include "core/i18n/money.hpp"
 #include "core/i18n/numbers.hpp"
+#include "core/i18n/units.hpp"
 #include "core/i18n/utf8.hpp"
 #include "core/locks/access.hpp"
 #include "core/store/keys.hpp"
@@ -164,7 +165,7 @@ Json moveFormOp(api::Context& ctx, const JsonObject& body) {
   for (const auto& p : products.products())
     if (p.stock > 0)
       choices.emplace_back(
-          JsonObject{{"id", p.id}, {"label", p.name + " — " + p.seller + " (" + i18n::formatNumber(p.stock) + ")"}});
+          JsonObject{{"id", p.id}, {"label", p.name + " — " + p.seller + " (" + i18n::formatQtyUnit(p.stock, p.unit) + ")"}});
   return api::ok(JsonObject{{"sourceId", source}, {"products", std::move(choices)}});
 }
 

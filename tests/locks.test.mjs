@@ -73,7 +73,7 @@ test('a PIN set in Settings locks the reloaded page; only the right PIN or the r
     await page.locator('.side-menu').waitFor();
     assert.equal(await lockTitle(page).count(), 0);
 
-    // The menu's lock button; then the recovery code, typed in lower case, removes the PIN.
+    // The menu's lock button; then the recovery code, pasted in lower case, removes the PIN.
     await page.locator('.side-menu').getByRole('button', { name: t('pin.lockBtn') }).click();
     await lockTitle(page).waitFor();
     await page.getByRole('button', { name: t('pin.forgot'), exact: true }).click();
@@ -83,7 +83,9 @@ test('a PIN set in Settings locks the reloaded page; only the right PIN or the r
     await codeField.press('Enter');
     await page.locator('.lock-error', { hasText: t('pin.recoveryWrong') }).waitFor();
     await page.locator('.toast-error', { hasText: t('pin.recoveryWrong') }).waitFor();
-    await codeField.fill(shown.replaceAll(' ', '').toLowerCase());
+    // Pasted as the box shows it, groups and all: the blanks go before the length is cut.
+    await codeField.fill(shown.toLowerCase());
+    assert.equal(await codeField.inputValue(), shown.replaceAll(' ', ''));
     await codeField.press('Enter');
     await page.locator('.side-menu').waitFor();
     // Without a PIN the menu offers no lock button (it goes once the new state arrives).

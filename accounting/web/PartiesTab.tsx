@@ -46,8 +46,9 @@ interface PartiesView {
 
 const BUCKETS = ['b0', 'b1', 'b2', 'b3'] as const;
 
+// The query in the form of the core's searchText (letter variants, blanks, case).
 function normalize(s: string) {
-  return s.replace(/ي/g, 'ی').replace(/ك/g, 'ک').replace(/[أإآٱ]/g, 'ا').replace(/ة/g, 'ه').replace(/\u200c/g, '').replace(/\s+/g, ' ').trim();
+  return s.toLowerCase().replace(/ي/g, 'ی').replace(/ك/g, 'ک').replace(/[أإآٱ]/g, 'ا').replace(/ة/g, 'ه').replace(/\u200c/g, '').replace(/\s+/g, ' ').trim();
 }
 
 function ContactForm({ name, phone, note, done }: { name: string; phone: string; note: string; done: () => void }) {

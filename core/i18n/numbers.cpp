@@ -297,6 +297,23 @@ std::string formatDecimal(Lang lang, std::string_view text, int decimals) {
 }
 std::string formatDecimal(std::string_view text, int decimals) { return formatDecimal(currentLang(), text, decimals); }
 
+std::string formatQty(Lang lang, double v) {
+  if (!std::isfinite(v)) return numberText(v);
+  double units = roundHalfUp(v * 1000);
+  if (!std::isfinite(units) || std::fabs(units) >= 9e15) return formatNumber(lang, v);  // no room for a fraction
+  auto n = static_cast<std::int64_t>(std::fabs(units));
+  std::string text = units < 0 && n != 0 ? "-" : "";
+  text += groupThousands(std::to_string(n / 1000));
+  if (std::int64_t frac = n % 1000; frac != 0) {
+    std::string digits = std::to_string(frac);
+    digits.insert(0, 3 - digits.size(), '0');
+    while (digits.back() == '0') digits.pop_back();
+    text += "." + digits;
+  }
+  return localNumberMarks(lang, text);
+}
+std::string formatQty(double v) { return formatQty(currentLang(), v); }
+
 std::string formatCompact(Lang lang, double v) {
   if (!std::isfinite(v)) return formatNumber(lang, v);
   struct Step {

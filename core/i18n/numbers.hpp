@@ -57,6 +57,13 @@ std::string formatDecimal(double v, int decimals = 2);
 std::string formatDecimal(Lang lang, std::string_view text, int decimals = 2);
 std::string formatDecimal(std::string_view text, int decimals = 2);
 
+// A quantity: rounded to three decimals (halves toward +infinity, as roundTo), the
+// integer part grouped by thousands, the fraction without trailing zeros: 9.6 → 9.6 /
+// ۹٫۶, 0.1254 → 0.125, 1234.5 → 1,234.5, 12 → 12. A non-finite value gives its text.
+// Stock, recipe needs and movement quantities are shown with it (units.hpp adds the unit).
+std::string formatQty(Lang lang, double v);
+std::string formatQty(double v);
+
 // Thousands (K), millions (M), billions (B) and thousand billions (T), the number cut
 // down to two decimals: 1500000 → 1.5 M / ۱٫۵ میلیون; the minus is "−" outside English.
 std::string formatCompact(Lang lang, double v);

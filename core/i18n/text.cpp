@@ -34,10 +34,49 @@ std::string normalizeText(std::string_view text) {
   return out;  // a trailing run leaves only pendingBlank set, so the text is trimmed
 }
 
+namespace {
+
+// The small letter of a capital in the Latin, Greek and Cyrillic blocks, one code point
+// to one (as the page's toLowerCase does for these); anything else unchanged.
+char32_t smallLetter(char32_t cp) {
+  if (cp >= 'A' && cp <= 'Z') return cp + 0x20;
+  if (cp < 0xC0) return cp;
+  if (cp <= 0xDE) return cp == 0xD7 ? cp : cp + 0x20;  // À–Þ, not ×
+  if (cp >= 0x100 && cp <= 0x17F) {
+    // Latin Extended-A pairs capital/small, at even code points except for two runs.
+    bool oddCapitals = (cp >= 0x139 && cp <= 0x148) || (cp >= 0x179 && cp <= 0x17E);
+    if (cp == 0x178) return 0xFF;                                     // Ÿ
+    if (cp == 0x130 || cp == 0x131 || cp == 0x138 || cp == 0x149 || cp == 0x17F) return cp;
+    return (cp % 2 == (oddCapitals ? 1u : 0u)) ? cp + 1 : cp;
+  }
+  if (cp >= 0x391 && cp <= 0x3A9 && cp != 0x3A2) return cp + 0x20;  // Greek
+  if (cp >= 0x410 && cp <= 0x42F) return cp + 0x20;                  // Cyrillic А–Я
+  if (cp >= 0x400 && cp <= 0x40F) return cp + 0x50;                  // Ѐ–Џ
+  return cp;
+}
+
+}  // namespace
+
+std::string searchText(std::string_view text) {
+  std::string normal = normalizeText(text);
+  std::string out;
+  out.reserve(normal.size());
+  for (std::size_t i = 0; i < normal.size();) {
+    std::size_t start = i;
+    char32_t cp = nextCodePoint(normal, i);
+    char32_t small = smallLetter(cp);
+    if (small == cp)
+      out.append(normal, start, i - start);  // damaged bytes pass through as they are
+    else
+      appendUtf8(out, small);
+  }
+  return out;
+}
+
 bool matchesSearch(std::string_view haystack, std::string_view needle) {
-  std::string n = normalizeText(needle);
+  std::string n = searchText(needle);
   if (n.empty()) return true;
-  return normalizeText(haystack).find(n) != std::string::npos;
+  return searchText(haystack).find(n) != std::string::npos;
 }
 
 }  // namespace veldo::i18n

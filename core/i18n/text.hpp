@@ -11,8 +11,12 @@ namespace veldo::i18n {
 // folding.
 std::string normalizeText(std::string_view text);
 
-// Whether the normalised haystack contains the normalised needle; an empty needle
-// matches everything.
+// normalizeText, then capitals folded to small letters (Latin, Greek, Cyrillic): the
+// form a text is searched in. Only for matching; stored and shown texts keep their case.
+std::string searchText(std::string_view text);
+
+// Whether the haystack's searchText contains the needle's; an empty needle matches
+// everything.
 bool matchesSearch(std::string_view haystack, std::string_view needle);
 
 }  // namespace veldo::i18n

@@ -27,12 +27,36 @@ TEST(Text, MatchesSearchIsTolerantSubstringMatching) {
   EXPECT_TRUE(matchesSearch("علي رضایی", "علی"));
   EXPECT_TRUE(matchesSearch("کتابها", "کتاب\u200cها"));
   EXPECT_TRUE(matchesSearch("كتاب\u200cها", "کتابها"));
-  EXPECT_FALSE(matchesSearch("Green   Tea", "green tea"));
   EXPECT_TRUE(matchesSearch("Green   Tea", "n T"));
   EXPECT_TRUE(matchesSearch("anything", "  "));
   EXPECT_TRUE(matchesSearch("", ""));
   EXPECT_FALSE(matchesSearch("", "a"));
   EXPECT_FALSE(matchesSearch("چای سبز", "قهوه"));
+}
+
+TEST(Text, SearchFoldsCaseAndLeavesOtherScriptsAlone) {
+  struct Case {
+    const char *haystack, *needle;
+    bool found;
+  } cases[] = {
+      {"Green tea", "green", true},
+      {"green tea", "GREEN TEA", true},
+      {"GrEeN   TeA", "green tea", true},
+      {"Café CRÈME", "café crème", true},
+      {"ŁÓDŹ", "łódź", true},
+      {"Ünlü", "ÜNLÜ", true},
+      {"Чай ЗЕЛЁНЫЙ", "чай", true},
+      {"ΑΘΗΝΑ", "αθηνα", true},
+      {"چای سبز", "چای", true},       // Persian has no case: unchanged
+      {"چاي سبز", "چای", true},       // Arabic yeh still folds
+      {"كيك", "کیک", true},           // Arabic kaf and yeh
+      {"Green tea", "greene", false},
+      {"×", "÷", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(matchesSearch(c.haystack, c.needle), c.found) << c.haystack << " / " << c.needle;
+  EXPECT_EQ(searchText("  Green\u200cTEA  "), "greentea");
+  EXPECT_EQ(searchText("x\xff Y"), "x\xff y");  // damaged bytes pass through
+  EXPECT_EQ(normalizeText("Green Tea"), "Green Tea");  // the normal form keeps the case
 }
 
 }  // namespace

@@ -26,13 +26,19 @@ double fromSubUnits(double quantity, double factor) {
   return roundTo(quantity / f, 3);
 }
 
-std::string formatQtyWithSub(double quantity, std::string_view subUnit, double factor) {
-  std::string out = formatNumber(quantity);
+std::string formatQtyUnit(double quantity, std::string_view unit) {
+  std::string out = formatQty(quantity);
+  if (std::string_view name = trimSpace(unit); !name.empty()) out += " " + std::string(name);
+  return out;
+}
+
+std::string formatQtyWithSub(double quantity, std::string_view unit, std::string_view subUnit, double factor) {
+  std::string out = formatQtyUnit(quantity, unit);
   std::string_view name = trimSpace(subUnit);
   if (name.empty() || normalizeFactor(factor) <= 0 || !std::isfinite(quantity) || quantity <= 0) return out;
   double sub = toSubUnits(quantity, factor);
   if (sub <= 0) return out;
-  return out + " (" + formatDecimal(sub, 3) + " " + std::string(name) + ")";
+  return out + " (" + formatQtyUnit(sub, name) + ")";
 }
 
 }  // namespace veldo::i18n

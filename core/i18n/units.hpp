@@ -16,9 +16,13 @@ double normalizeFactor(std::string_view factor);
 double toSubUnits(double quantity, double factor);
 double fromSubUnits(double quantity, double factor);
 
-// formatNumber of the quantity, then " (144 عدد)" — the amount in the secondary unit with
-// up to three decimals and the unit's name — when there is a name, a factor, and the
-// quantity and the converted amount are above 0.
-std::string formatQtyWithSub(double quantity, std::string_view subUnit, double factor);
+// formatQty of the quantity, then a blank and the unit when the unit is not blank:
+// "9.6 L", "۰٫۱۲۵ کیلو", "3" (no unit).
+std::string formatQtyUnit(double quantity, std::string_view unit);
+
+// formatQtyUnit of the quantity in its main unit, then " (144 عدد)" — the amount in the
+// secondary unit and the unit's name — when there is a name, a factor, and the quantity
+// and the converted amount are above 0.
+std::string formatQtyWithSub(double quantity, std::string_view unit, std::string_view subUnit, double factor);
 
 }  // namespace veldo::i18n

@@ -100,11 +100,11 @@ TEST_F(SettingsApiTest, OverviewCountsEachWorkspaceFromTheStore) {
   // The main workspace's default name is shown in the interface language.
   EXPECT_EQ(toJsonText(rows[0]),
             R"({"id":"main","name":"Main warehouse","current":true,"products":3,"stock":1500.125,)"
-            R"("productsText":"3","stockText":"1,500"})");
+            R"("productsText":"3","stockText":"1,500.125"})");
   EXPECT_EQ(rows[1].at("current"), Json(false));
   EXPECT_EQ(rows[1].at("products"), Json(1));
   EXPECT_EQ(reply.at("totalStock"), Json(1502.125));
-  EXPECT_EQ(reply.at("totalText"), Json("1,502"));
+  EXPECT_EQ(reply.at("totalText"), Json("1,502.125"));
 }
 
 }  // namespace

@@ -38,12 +38,12 @@ JsonObject toJson(const WorkspaceOverview& overview) {
         {"products", r.products},
         {"stock", r.stock},
         {"productsText", i18n::formatNumber(static_cast<double>(r.products))},
-        {"stockText", i18n::formatNumber(r.stock)},
+        {"stockText", i18n::formatQty(r.stock)},
     });
   }
   return JsonObject{{"rows", std::move(rows)},
                     {"totalStock", overview.totalStock},
-                    {"totalText", i18n::formatNumber(overview.totalStock)}};
+                    {"totalText", i18n::formatQty(overview.totalStock)}};
 }
 
 }  // namespace veldo::settings

@@ -4,6 +4,7 @@
 #include "core/i18n/messages.hpp"
 #include "core/i18n/money.hpp"
 #include "core/i18n/numbers.hpp"
+#include "core/i18n/units.hpp"
 #include "core/i18n/text.hpp"
 #include "core/i18n/utf8.hpp"
 #include "core/store/keys.hpp"
@@ -50,22 +51,21 @@ void searchProducts(store::Store& store, std::string_view q, JsonArray& out) {
       return true;
     std::string label(name);
     if (!seller.empty()) label += " — " + std::string(seller);
-    std::string hint = i18n::formatNumber(jsonNumberOr(*p, "stock", 0));
-    if (auto unit = jsonString(*p, "unit"); !unit.empty()) hint += " " + std::string(unit);
+    std::string hint = i18n::formatQtyUnit(jsonNumberOr(*p, "stock", 0), jsonString(*p, "unit"));
     out.push_back(entry("product", std::string(id), std::move(label), std::move(hint), name));
     return ++found < kProductsMax;
   });
 }
 
-void searchPersons(store::Store& store, std::string_view q, JsonArray& out) {
+void searchPersons(store::Store& store, std::string_view q, bool balances, JsonArray& out) {
   std::size_t found = 0;
   store.forEachRecordText(store::storeKey(store, "persons"), [&](std::string_view id, std::string_view text) {
     auto p = parseRecord(text);
     if (!p) return true;
     std::string_view name = jsonString(*p, "name");
     if (!i18n::matchesSearch(name, q)) return true;
-    out.push_back(entry("person", std::string(id), std::string(name),
-                        i18n::formatMoneyCompact(jsonNumberOr(*p, "balance", 0)), ""));
+    std::string hint = balances ? i18n::formatMoneyCompact(jsonNumberOr(*p, "balance", 0)) : std::string();
+    out.push_back(entry("person", std::string(id), std::string(name), std::move(hint), ""));
     return ++found < kPersonsMax;
   });
 }
@@ -75,7 +75,7 @@ bool isTrue(const JsonObject& o, std::string_view key) {
   return it != o.end() && it->value().is_bool() && it->value().as_bool();
 }
 
-void searchTransactions(store::Store& store, std::string_view q, JsonArray& out) {
+void searchTransactions(store::Store& store, std::string_view q, bool purchaseAmounts, JsonArray& out) {
   std::size_t found = 0;
   store.forEachRecordText(store::storeKey(store, "transactions"), [&](std::string_view id, std::string_view text) {
     auto tx = parseRecord(text);
@@ -84,10 +84,12 @@ void searchTransactions(store::Store& store, std::string_view q, JsonArray& out)
     if (!(amount > 0) || isTrue(*tx, "refunded")) return true;
     std::string_view person = jsonString(*tx, "person"), date = jsonString(*tx, "jalaliDate");
     if (!i18n::matchesSearch(joined({person, jsonString(*tx, "description"), date}), q)) return true;
-    std::string kind = i18n::t(jsonString(*tx, "kind") == "out" ? "history.kindOut" : "history.kindIn");
+    bool sale = jsonString(*tx, "kind") == "out";
+    std::string kind = i18n::t(sale ? "history.kindOut" : "history.kindIn");
     std::string label = kind + " • " + (person.empty() ? std::string("—") : std::string(person)) + " • " +
-                        i18n::showDate(date);
-    out.push_back(entry("txn", std::string(id), std::move(label), i18n::formatMoneyCompact(amount), person));
+                        i18n::localDigits(i18n::showDate(date));
+    std::string hint = sale || purchaseAmounts ? i18n::formatMoneyCompact(amount) : std::string();
+    out.push_back(entry("txn", std::string(id), std::move(label), std::move(hint), person));
     return ++found < kTxnsMax;
   });
 }
@@ -124,13 +126,13 @@ std::vector<std::string> matchingIds(const JsonArray& items, std::string_view qu
   return out;
 }
 
-JsonArray searchRecords(store::Store& store, std::string_view query) {
+JsonArray searchRecords(store::Store& store, std::string_view query, const RecordAccess& access) {
   JsonArray out;
   std::string_view q = i18n::trimSpace(query);
   if (q.empty()) return out;
   searchProducts(store, q, out);
-  searchPersons(store, q, out);
-  searchTransactions(store, q, out);
+  if (access.persons) searchPersons(store, q, access.balances, out);
+  searchTransactions(store, q, access.purchaseAmounts, out);
   return out;
 }
 

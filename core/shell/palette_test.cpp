@@ -2,8 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+
+#include "core/api/app_api.hpp"
+#include "core/api/events.hpp"
+#include "core/api/registry.hpp"
 #include "core/i18n/dates.hpp"
 #include "core/i18n/messages.hpp"
+#include "core/i18n/money.hpp"
+#include "core/locks/locks.hpp"
+#include "core/locks/pin_digest.hpp"
 #include "core/store/keys.hpp"
 #include "core/store/test_support.hpp"
 
@@ -88,6 +97,85 @@ TEST_F(PaletteStoreTest, CutsEachGroup) {
   put("persons", persons + "]");
   EXPECT_EQ(labels("x", "product"), (Texts{"x0", "x1", "x2", "x3", "x4"}));
   EXPECT_EQ(labels("x", "person").size(), 4u);
+}
+
+TEST_F(PaletteStoreTest, LatinLettersMatchInEitherCase) {
+  put("products", R"([{"id":"g","name":"Green tea","type":"Tea","unit":"box","stock":2}])");
+  put("persons", R"([{"name":"ALI Rezaei","balance":0}])");
+  EXPECT_EQ(labels("green", "product"), Texts{"Green tea"});
+  EXPECT_EQ(labels("GREEN TEA", "product"), Texts{"Green tea"});
+  EXPECT_EQ(labels("ali rez", "person"), Texts{"ALI Rezaei"});
+}
+
+// palette.search as the page calls it, for the owner, a seller and with the persons
+// section (or its page) locked.
+class PaletteAccessTest : public PaletteStoreTest {
+ protected:
+  void SetUp() override {
+    PaletteStoreTest::SetUp();
+    locks::setPinIterationsForTest(1000);
+    api::registerAllApis(registry_);
+    ctx_ = std::make_unique<api::Context>(api::Context{store(), events_});
+    put("persons", R"([{"name":"Sara","balance":1500000}])");
+    put("transactions", R"([
+      {"id":"s","kind":"out","qty":1,"jalaliDate":"1403/01/05","amount":50000,"person":"Sara"},
+      {"id":"b","kind":"in","qty":2,"jalaliDate":"1403/01/06","amount":80000,"person":"Sara"}])");
+  }
+  void TearDown() override {
+    ctx_.reset();
+    locks::setPinIterationsForTest(0);
+    PaletteStoreTest::TearDown();
+  }
+  // kind:id → hint of every record found for "sara".
+  std::map<std::string, std::string> found() {
+    auto reply = registry_.call(*ctx_, "palette.search", JsonObject{{"q", "sara"}}).as_object();
+    std::map<std::string, std::string> out;
+    for (const auto& v : reply.at("records").as_array())
+      out.emplace(jsonString(v.as_object(), "id"), jsonString(v.as_object(), "hint"));
+    return out;
+  }
+  api::Registry registry_;
+  api::EventHub events_;
+  std::unique_ptr<api::Context> ctx_;
+};
+
+TEST_F(PaletteAccessTest, SellersAndLockedSectionsSeeNoBalancesOrPurchaseAmounts) {
+  const std::string balance = i18n::formatMoneyCompact(1500000.0), sale = i18n::formatMoneyCompact(50000.0),
+                    purchase = i18n::formatMoneyCompact(80000.0);
+  using Found = std::map<std::string, std::string>;
+  const Found owner{{"person:Sara", balance}, {"txn:s", sale}, {"txn:b", purchase}};
+  EXPECT_EQ(found(), owner);
+
+  // A seller, local or by team role: the person without a balance, the purchase without
+  // its amount; the sale keeps its own.
+  const Found seller{{"person:Sara", ""}, {"txn:s", sale}, {"txn:b", ""}};
+  ASSERT_TRUE(locks::writeLocalRole(store(), true));
+  EXPECT_EQ(found(), seller);
+  ASSERT_TRUE(locks::writeLocalRole(store(), false));
+  ASSERT_TRUE(store().writeJson("veldo:myteamrole", "seller"));
+  EXPECT_EQ(found(), seller);
+  ASSERT_TRUE(store().writeJson("veldo:myteamrole", "member"));
+  EXPECT_EQ(found(), owner);
+
+  // The persons tab or the whole Accounting page locked: no person results while closed.
+  const Found closed{{"txn:s", sale}, {"txn:b", purchase}};
+  for (const char* section : {"persons", "accounting"}) {
+    ASSERT_TRUE(locks::setLock(store(), section, true));
+    EXPECT_EQ(found(), owner) << "no PIN of either kind: the lock closes nothing";
+    ASSERT_TRUE(locks::storeSectionPin(store(), "2468"));
+    EXPECT_EQ(found(), closed) << section;
+    auto opened = registry_.call(*ctx_, "locks.openSection", JsonObject{{"section", section}, {"pin", "2468"}});
+    ASSERT_TRUE(opened.at("ok").as_bool()) << toJsonText(opened);
+    EXPECT_EQ(found(), owner) << "opened in this session";
+    ctx_ = std::make_unique<api::Context>(api::Context{store(), events_});  // a new session
+    EXPECT_EQ(found(), closed) << section;
+    ASSERT_TRUE(locks::clearSectionPin(store()));
+    ASSERT_TRUE(locks::setLock(store(), section, false));
+  }
+  // Another section's lock leaves persons alone.
+  ASSERT_TRUE(locks::storeSectionPin(store(), "2468"));
+  ASSERT_TRUE(locks::setLock(store(), "products", true));
+  EXPECT_EQ(found(), owner);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "core/api/registry.hpp"
 #include "core/i18n/messages.hpp"
 #include "core/i18n/numbers.hpp"
+#include "core/locks/access.hpp"
 #include "core/shell/home.hpp"
 #include "core/shell/legal.hpp"
 #include "core/shell/palette.hpp"
@@ -90,7 +91,12 @@ Json paletteSearchOp(api::Context& ctx, const JsonObject& body) {
   std::string_view q = jsonString(body, "q");
   JsonArray items;
   if (auto it = body.find("items"); it != body.end() && it->value().is_array()) items = it->value().as_array();
-  return api::ok(JsonObject{{"records", searchRecords(ctx.store, q)}, {"matched", toArray(matchingIds(items, q))}});
+  // Person results open the persons tab: none while it is closed. Sellers see neither
+  // balances nor purchase amounts.
+  bool seller = locks::isSeller(ctx.store);
+  RecordAccess access{locks::sectionOpen(ctx, "persons"), !seller, !seller};
+  return api::ok(
+      JsonObject{{"records", searchRecords(ctx.store, q, access)}, {"matched", toArray(matchingIds(items, q))}});
 }
 
 Json paletteRecentOp(api::Context& ctx, const JsonObject&) {

@@ -119,6 +119,16 @@ std::size_t skipBlanks(std::string_view text, std::size_t i) {
 
 bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
 
+// A bare field name at `i` followed by its separator: "token: …", "pin=…".
+bool startsField(std::string_view text, std::size_t i) {
+  std::size_t end = i;
+  while (end < text.size() && isNameChar(text[end])) ++end;
+  if (end == i) return false;
+  std::size_t p = skipBlanks(text, end);
+  if (p >= text.size()) return false;
+  return text[p] == '=' || (text[p] == ':' && !(p + 1 < text.size() && text[p + 1] == ':'));
+}
+
 struct Span {
   std::size_t begin = 0;
   std::size_t end = 0;  // the value is text[begin, end); empty when there is none
@@ -143,9 +153,15 @@ std::optional<Span> valueAfter(std::string_view text, std::size_t sep, bool head
     return Span{begin, c};  // unclosed (a cut text): to the end of the line
   }
   if (text[p] == '{' || text[p] == '[') return std::nullopt;
-  std::string_view stops = headerLike ? "" : separator == '=' ? " \t&;,\"')]}<>" : ",;&\"')]}";
+  // "name=value" ends at a blank; an unquoted "name: value" runs over blanks (a grouped
+  // code, a sentence) but ends where something else begins: a quote, a bracket or brace,
+  // a list mark, or the next "name:" / "name=".
+  std::string_view stops = headerLike ? "" : separator == '=' ? " \t&;,\"')]}<>" : ",;&\"'()[]{}<>";
   std::size_t end = p;
-  while (end < text.size() && !isLineEnd(text[end]) && stops.find(text[end]) == std::string_view::npos) ++end;
+  while (end < text.size() && !isLineEnd(text[end]) && stops.find(text[end]) == std::string_view::npos) {
+    if (!headerLike && separator == ':' && end > p && isBlank(text[end - 1]) && startsField(text, end)) break;
+    ++end;
+  }
   while (end > p && isBlank(text[end - 1])) --end;
   if (end == p) return std::nullopt;
   return Span{p, end};

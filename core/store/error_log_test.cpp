@@ -96,6 +96,16 @@ TEST(ErrorLogRedaction, SecretValuesAreReplacedInEveryFormTheyAppearIn) {
       {"pin=[redacted] ok", "pin=[redacted] ok"},
       {"{\"token\":\"abc", "{\"token\":\"[redacted]"},
       {"شماره pin=1234 ثبت", "شماره pin=[redacted] ثبت"},
+      // Only the values go: the brackets, quotes, names and blanks around them stay.
+      {R"(pin: 1234 {"secret":"s3"})", R"(pin: [redacted] {"secret":"[redacted]"})"},
+      {R"(pin:1234}"token":"t"})", R"(pin:[redacted]}"token":"[redacted]"})"},
+      {"(pin: 1234) [token=abc] <secret: x>", "(pin: [redacted]) [token=[redacted]] <secret: [redacted]>"},
+      {"pin: 1234 token: abc secret=s", "pin: [redacted] token: [redacted] secret=[redacted]"},
+      {R"({"pin":"1"}{"pin":"2"} 'token':'3')", R"({"pin":"[redacted]"}{"pin":"[redacted]"} 'token':'[redacted]')"},
+      {"recoveryCode: F72E A3F3 3F3D 1281", "recoveryCode: [redacted]"},
+      {"login failed, pin=", "login failed, pin="},
+      {"the end pin: 99", "the end pin: [redacted]"},
+      {"pin=42\nnext", "pin=[redacted]\nnext"},
   };
   for (const auto& c : cases) EXPECT_EQ(redactSecrets(c.text), c.redacted) << c.text;
 }

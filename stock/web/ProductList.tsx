@@ -120,6 +120,7 @@ export function ProductList({ revision, canEdit, onEdit, onLabel, onDeleted }: {
   const [loaded, setLoaded] = useState<Loaded | null>(null);
   const [scrollTop, setScrollTop] = useState(0);
   const [labels, setLabels] = useState<ShelfLabelModel[] | null>(null);
+  const [importing, setImporting] = useState<{ done: number; total: number; text: string } | null>(null);
   const scroller = useRef<HTMLDivElement>(null);
   const printBox = useRef<HTMLDivElement>(null);
   const fileInput = useRef<HTMLInputElement>(null);
@@ -209,8 +210,16 @@ export function ProductList({ revision, canEdit, onEdit, onLabel, onDeleted }: {
       toast(msg('common.error'), 'error');
       return;
     }
-    const r = await call<{ message: string }>('products.import', { data });
-    toast(r.ok ? r.message : r.error, r.ok ? 'success' : 'error');
+    // The core checks a part of the file per call and answers how far it is; the last
+    // call writes the products and brings the message.
+    type Step = { finished: boolean; message?: string; job?: string; done?: number; total?: number; progressText?: string };
+    let r = await call<Step>('products.import', { data });
+    while (r.ok && !r.finished) {
+      setImporting({ done: r.done ?? 0, total: r.total ?? 0, text: r.progressText ?? '' });
+      r = await call<Step>('products.importStep', { job: r.job });
+    }
+    setImporting(null);
+    toast(r.ok ? r.message ?? '' : r.error, r.ok ? 'success' : 'error');
   };
 
   const exportFile = async () => {
@@ -243,7 +252,7 @@ export function ProductList({ revision, canEdit, onEdit, onLabel, onDeleted }: {
         </h3>
         {canEdit && (
           <div class="products-list-tools">
-            <button type="button" class="btn" onClick={() => fileInput.current?.click()}>
+            <button type="button" class="btn" disabled={importing !== null} onClick={() => fileInput.current?.click()}>
               {msg('products.importBtn')}
             </button>
             <button type="button" class="btn" onClick={() => void exportFile()}>
@@ -267,6 +276,12 @@ export function ProductList({ revision, canEdit, onEdit, onLabel, onDeleted }: {
           </div>
         )}
       </div>
+      {importing && (
+        <div class="products-import" role="status">
+          <progress max={importing.total} value={importing.done} aria-label={importing.text} />
+          <span>{importing.text}</span>
+        </div>
+      )}
       <div class="products-filters">
         <div class="products-search">
           <Icon name="search" size={16} />

@@ -8,7 +8,7 @@ import { Icon } from '../../../web/src/ui/icons';
 import { toast } from '../../../web/src/ui/toast';
 import { loadLocksState, setLocked } from './lockState';
 import { PinField } from './PinField';
-import { APP_PIN_MAX, RECOVERY_LENGTH, recoveryChars } from './pinText';
+import { APP_PIN_MAX, RECOVERY_TYPED_MAX, recoveryChars } from './pinText';
 import './locks.css';
 
 type Mode = 'pin' | 'recovery';
@@ -83,7 +83,7 @@ export function LockScreen() {
             dir="ltr"
             autoComplete="off"
             spellcheck={false}
-            maxLength={RECOVERY_LENGTH}
+            maxLength={RECOVERY_TYPED_MAX}
             placeholder={msg('pin.recoveryPh')}
             aria-label={msg('pin.recoveryPh')}
             aria-invalid={error !== ''}

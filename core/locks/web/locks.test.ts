@@ -21,6 +21,11 @@ describe('PIN and recovery fields', () => {
       ['ab12-cd34 ef56', 'AB12CD34EF56'],
       ['é/ß?z9', 'Z9'],
       ['0123456789abcdefXYZ', '0123456789ABCDEF'],
+      // Pasted as shown or as written down: cleaned first, then cut to the code's length.
+      ['F72E A3F3 3F3D 1281', 'F72EA3F33F3D1281'],
+      ['  f72e-a3f3-3f3d-1281  ', 'F72EA3F33F3D1281'],
+      ['F72E\u00a0A3F3 – 3F3D\t1281 extra', 'F72EA3F33F3D1281'],
+      ['AB۱۲CD٣٤', 'AB12CD34'],
     ];
     for (const [typed, kept] of codes) expect(recoveryChars(typed), typed).toBe(kept);
     expect(groupCode('0123456789ABCDEF')).toBe('0123 4567 89AB CDEF');
