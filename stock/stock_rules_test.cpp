@@ -189,10 +189,10 @@ TEST_F(StockRules, RepeatedRecipeLinesAreOneNeedEverywhere) {
     double producible;
     const char* line;  // the recipe line for one loaf
   } cases[] = {
-      {1.2, 0, "Flour × 1.5 (" "Nothing available to dispatch" ")"},
-      {1.5, 1, "Flour × 1.5"},
-      {3, 2, "Flour × 1.5"},
-      {10.6, 7, "Flour × 1.5"},
+      {1.2, 0, "Flour × 1.5 u (" "Nothing available to dispatch" ")"},
+      {1.5, 1, "Flour × 1.5 u"},
+      {3, 2, "Flour × 1.5 u"},
+      {10.6, 7, "Flour × 1.5 u"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.flour);
