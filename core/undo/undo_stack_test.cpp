@@ -81,7 +81,7 @@ TEST_F(UndoTest, KeepsTheNewest25AndThenHasNothingToUndo) {
   }
   ASSERT_EQ(stack().size(), kMaxEntries);
   EXPECT_EQ(stack().labels().front(), "change 6");
-  EXPECT_EQ(stack().lastPushAt(), kTestMs);
+  EXPECT_EQ(stack().lastPushAt(), kTestMs + 29) << "each push a moment of its own";
 
   for (int i = 30; i >= 6; --i) {
     UndoResult r = stack().undo();
@@ -116,6 +116,7 @@ TEST_F(UndoTest, TrimsByBytesButAlwaysKeepsTheNewest) {
       ASSERT_TRUE(
           store().writeJson(kTasks, JsonArray{JsonObject{{"id", "big"}, {"note", std::string(c.sizes[i] / 2, 'x')}}}));
       s.push("p" + std::to_string(i));
+      ASSERT_TRUE(store().writeJson("veldo:ui:n", static_cast<std::int64_t>(i)));  // the change it was for
     }
     EXPECT_EQ(s.labels(), c.kept) << c.sizes.size() << " pushes, last " << c.sizes.back();
     EXPECT_LE(s.size(), kMaxEntries);
