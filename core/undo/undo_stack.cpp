@@ -244,15 +244,17 @@ UndoResult UndoStack::undo(std::int64_t expectAt) {
   }
   Entry& newest = *entries_.back();
   if (expectAt > 0 && newest.at != expectAt) return {false, i18n::t("undo.notNewest")};
-  lastPushAt_ = 0;
   if (newest.workspaceId != store::currentWorkspace(store_)) {
+    lastPushAt_ = 0;
     std::unique_ptr<Entry> dropped = std::move(entries_.back());
     entries_.pop_back();
     bytes_ -= dropped->bytes;
     if (Entry* older = newestOf(dropped->workspaceId)) absorb(*older, std::move(*dropped));
     return {false, i18n::t("undo.wrongWarehouse")};
   }
+  // A write that fails changes nothing: the entry and the moment stay as they were.
   if (!restore(newest)) return {false, i18n::t("common.error")};
+  lastPushAt_ = 0;
   std::string message = i18n::t("undo.restored") + " " + newest.label;
   bytes_ -= newest.bytes;
   entries_.pop_back();

@@ -67,8 +67,8 @@ class UndoStack {
   // changes. Of another workspace than the
   // current one: the entry is dropped and the reply is `undo.wrongWarehouse`. Otherwise the
   // workspace is written back to the state of its push and the counter goes up; when that
-  // write fails the entry stays and the reply is `common.error`. Clears the moment of the
-  // last undoable action either way.
+  // write fails the entry and the moment of the last undoable action stay and the reply is
+  // `common.error`; otherwise that moment is cleared.
   UndoResult undo(std::int64_t expectAt = 0);
 
   // Confirmed entries.
