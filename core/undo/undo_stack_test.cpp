@@ -317,3 +317,42 @@ TEST_F(UndoTest, AFailedWriteKeepsTheEntry) {
 
 }  // namespace
 }  // namespace veldo::undo
+
+namespace veldo::undo {
+namespace {
+
+// A push is kept only when the write it was made for lands.
+TEST_F(UndoTest, APushIsKeptOnlyWhenItsCommitLands) {
+  write(kTasks, R"([{"id":"k"}])");
+  std::vector<std::int64_t> told;
+  auto tell = [&](std::int64_t at) { told.push_back(at); };
+
+  stack().push("fails", tell);
+  store().failWritesForTest(store::WriteFailure::Error);
+  EXPECT_FALSE(store().writeJson(kTasks, list(R"([{"id":"k","n":1}])")));
+  store().failWritesForTest(store::WriteFailure::None);
+  EXPECT_EQ(stack().size(), 0u);
+
+  stack().push("writes nothing", tell);
+  stack().settle();
+  EXPECT_EQ(stack().size(), 0u);
+  EXPECT_EQ(stack().pushCount(), 0u);
+  EXPECT_TRUE(told.empty());
+
+  stack().push("lands", tell);
+  write(kTasks, R"([{"id":"k","n":2}])");
+  stack().settle();
+  EXPECT_EQ(stack().labels(), std::vector<std::string>{"lands"});
+  EXPECT_EQ(told, std::vector<std::int64_t>{kTestMs});
+
+  // One commit over two workspaces: nothing before it can be taken back.
+  Batch both(store());
+  both.put(kTasks, obj(R"({"id":"k","n":3})"));
+  both.put("veldo:w2:tasks", obj(R"({"id":"k"})"));
+  ASSERT_TRUE(both.commit());
+  EXPECT_EQ(stack().size(), 0u);
+  EXPECT_EQ(stack().undo().message, "Nothing to undo.");
+}
+
+}  // namespace
+}  // namespace veldo::undo
