@@ -142,6 +142,19 @@ test('a full disk raises the storage banner in every language, width and theme',
     await page.evaluate(() => window.dispatchEvent(new Event('focus')));
     await page.locator('.storage-banner[data-kind="strained"]').waitFor();
     await page.screenshot({ path: join(artifactsDir, 'storage-strained-en-light-390x844.png') });
+
+    // A write the core refused for lack of room raises the full-disk banner at once,
+    // before the next timed read.
+    await page.setViewportSize({ width: 1280, height: 800 });
+    health = { ok: true, quota: false, strained: false, bytes: 52000 };
+    await page.reload();
+    await page.locator('.side-menu').waitFor();
+    assert.equal(await page.locator('.storage-banner').count(), 0);
+    health = { ok: false, quota: true, strained: false, bytes: 52000 };
+    await page.route('**/api/prefs.set', (route) =>
+      route.fulfill({ json: { ok: false, error: text('en', 'storage.saveFailedQuota'), storage: 'quota' } }));
+    await page.getByRole('button', { name: text('en', 'common.collapse'), exact: true }).click();
+    await page.locator('.storage-banner[data-kind="quota"]').waitFor();
     await context.close();
   } finally {
     await veldo.stop();
