@@ -292,8 +292,9 @@ TEST_F(ProgramOps, EveryOperationIsListedAsChangingOrLeavingTheStore) {
     EXPECT_TRUE(changing.contains(name) || kLeaveTheStore.contains(name)) << name << " is in neither list";
 }
 
-// Each changing operation succeeds on the healthy store; with every commit failing it
-// answers ok:false and leaves the data and the undo stack exactly as they were.
+// Each changing operation succeeds on the healthy store; with every commit failing (the
+// disk full, or any other refusal) it answers ok:false and leaves the data and the undo
+// stack exactly as they were; a full disk is named in its reply.
 TEST_F(ProgramOps, AFailedCommitChangesNothingAndLeavesNoUndoStep) {
   for (const auto& c : changingOperations()) {
     SCOPED_TRACE(c.name);
@@ -303,21 +304,28 @@ TEST_F(ProgramOps, AFailedCommitChangesNothingAndLeavesNoUndoStep) {
       JsonObject r = healthy.call(c.name, c.body(healthy));
       EXPECT_TRUE(r.at("ok").as_bool()) << "the body must work: " << jsonString(r, "error");
     }
-    Program p;
-    if (c.prepare) c.prepare(p);
-    JsonObject body = c.body(p);
-    // One undoable change first, so that a stray step or a lost one shows in the state.
-    ASSERT_TRUE(p.call("stock.in", {{"productId", "tea"}, {"qty", 1}, {"jalaliDate", today()}}).at("ok").as_bool());
-    auto texts = p.texts();
-    std::string state = p.undoState();
-    p.store().failWritesForTest(store::WriteFailure::Error);
-    JsonObject r = p.call(c.name, body);
-    EXPECT_FALSE(r.at("ok").as_bool());
-    EXPECT_FALSE(std::string(jsonString(r, "error")).empty());
-    EXPECT_TRUE(p.texts() == texts) << "the data changed";
-    EXPECT_EQ(p.undoState(), state);
-    p.store().failWritesForTest(store::WriteFailure::None);
-    EXPECT_EQ(p.undoState(), state) << "nothing waits for a later commit";
+    for (auto failure : {store::WriteFailure::Error, store::WriteFailure::Quota}) {
+      const bool quota = failure == store::WriteFailure::Quota;
+      SCOPED_TRACE(quota ? "disk full" : "refused");
+      Program p;
+      if (c.prepare) c.prepare(p);
+      JsonObject body = c.body(p);
+      // One undoable change first, so that a stray step or a lost one shows in the state.
+      ASSERT_TRUE(p.call("stock.in", {{"productId", "tea"}, {"qty", 1}, {"jalaliDate", today()}}).at("ok").as_bool());
+      auto texts = p.texts();
+      std::string state = p.undoState();
+      p.store().failWritesForTest(failure);
+      JsonObject r = p.call(c.name, body);
+      EXPECT_FALSE(r.at("ok").as_bool());
+      EXPECT_FALSE(std::string(jsonString(r, "error")).empty());
+      if (quota) EXPECT_EQ(jsonString(r, "error"), i18n::t("storage.saveFailedQuota"));
+      auto after = p.texts();
+      if (quota) std::erase_if(after, [](const auto& kv) { return kv.first == store::kQuotaMarkerKey; });
+      EXPECT_TRUE(after == texts) << "the data changed";
+      EXPECT_EQ(p.undoState(), state);
+      p.store().failWritesForTest(store::WriteFailure::None);
+      EXPECT_EQ(p.undoState(), state) << "nothing waits for a later commit";
+    }
   }
 }
 
