@@ -215,9 +215,8 @@ class Store {
   using CommitListener = std::function<void(const Committed& commit)>;
   int onCommit(CommitListener listener);
   void offCommit(int id);
-  // Failed commits since the store was opened, and those of them that failed for lack of
-  // room: a caller compares them around an operation to tell how its writes ended.
-  std::uint64_t failedCommits() const;
+  // Commits that failed for lack of room since the store was opened: a caller compares
+  // the count around an operation to tell whether its writes met a full disk.
   std::uint64_t quotaFailedCommits() const;
 
   // Counts committed batches; the API layer uses it to tell pages that data changed.

@@ -252,7 +252,6 @@ void StoreImpl::undoEntry(const std::string& key, std::optional<Entry> entry) {
 
 void StoreImpl::reportFailure(const std::string& key, WriteFailure failure) {
   bool quota = failure == WriteFailure::Quota;
-  ++failures_;
   if (quota) ++quotaFailures_;
   logError(owner_, "storage.save-failed", key + (quota ? ": quota" : ": error"));
   if (quota) writeDirect(kQuotaMarkerKey, clock::nowIso());

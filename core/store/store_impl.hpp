@@ -85,7 +85,6 @@ class StoreImpl {
   void offReplace(int id) { replaceListeners_.erase(id); }
   int onCommit(Store::CommitListener listener);
   void offCommit(int id) { commitListeners_.erase(id); }
-  std::uint64_t failures() const { return failures_; }
   std::uint64_t quotaFailures() const { return quotaFailures_; }
   std::uint64_t writeSequence() const { return writeSequence_; }
   std::uint64_t keyVersion(std::string_view key) const {
@@ -190,8 +189,7 @@ class StoreImpl {
   std::map<int, Store::WriteListener> writeListeners_;
   std::map<int, Store::ReplaceListener> replaceListeners_;
   std::map<int, Store::CommitListener> commitListeners_;
-  std::uint64_t failures_ = 0;       // failed commits since open
-  std::uint64_t quotaFailures_ = 0;  // of which for lack of room
+  std::uint64_t quotaFailures_ = 0;  // commits failed for lack of room since open
   std::map<int, std::function<void(std::uint64_t)>> revisionListeners_;
   int nextListenerId_ = 1;
   std::uint64_t writeSequence_ = 0;
