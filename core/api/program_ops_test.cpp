@@ -278,6 +278,10 @@ const std::set<std::string, std::less<>> kLeaveTheStore = {
     "tour.state", "undo.state", "update.check", "update.state", "workspaces.list", "workspaces.overview",
 };
 
+// Views that keep what they derive while they answer (the parties list saves the
+// customer numbers it gives); they answer whether that save lands or not.
+const std::set<std::string, std::less<>> kViewsThatSave = {"accounting.parties"};
+
 TEST_F(ProgramOps, EveryOperationIsListedAsChangingOrLeavingTheStore) {
   Program p;
   std::set<std::string, std::less<>> changing;
@@ -287,9 +291,22 @@ TEST_F(ProgramOps, EveryOperationIsListedAsChangingOrLeavingTheStore) {
     EXPECT_FALSE(kLeaveTheStore.contains(c.name)) << c.name << " in both lists";
   }
   for (const auto& name : kLeaveTheStore) EXPECT_TRUE(p.registry.has(name)) << name << " is not registered";
+  for (const auto& name : kViewsThatSave) EXPECT_TRUE(kLeaveTheStore.contains(name)) << name;
   // A new operation must be put in one list, so none escapes the table below.
   for (const auto& name : p.registry.names())
     EXPECT_TRUE(changing.contains(name) || kLeaveTheStore.contains(name)) << name << " is in neither list";
+}
+
+// What the list of operations that leave the store says, checked: none of them, called on
+// the small workspace, changes a text.
+TEST_F(ProgramOps, TheOperationsListedAsLeavingTheStoreWriteNothing) {
+  for (const auto& name : kLeaveTheStore) {
+    Program p;
+    auto texts = p.texts();
+    p.call(name, {{"id", "rice"}, {"productId", "rice"}, {"name", "Sara"}, {"q", "ri"}});
+    if (kViewsThatSave.contains(name)) continue;
+    EXPECT_TRUE(p.texts() == texts) << name << " wrote";
+  }
 }
 
 // Each changing operation succeeds on the healthy store; with every commit failing (the
