@@ -13,8 +13,10 @@ namespace veldo::settings {
 
 namespace {
 
+// `readOnly` for a team viewer: the card then offers no repair (both refuse one).
 Json healthCheck(api::Context& ctx, const JsonObject&) {
-  return api::ok(JsonObject{{"findings", toJson(checkDataHealth(readHealthData(ctx.store)))}});
+  return api::ok(JsonObject{{"findings", toJson(checkDataHealth(readHealthData(ctx.store)))},
+                            {"readOnly", locks::isViewer(ctx.store)}});
 }
 
 // Writes the repaired records of one store, undoable under the label (the message the
