@@ -335,9 +335,11 @@ TEST_F(ProgramOps, AFailedCommitChangesNothingAndLeavesNoUndoStep) {
       JsonObject r = p.call(c.name, body);
       EXPECT_FALSE(r.at("ok").as_bool());
       EXPECT_FALSE(std::string(jsonString(r, "error")).empty());
-      if (quota) EXPECT_EQ(jsonString(r, "error"), i18n::t("storage.saveFailedQuota"));
       auto after = p.texts();
-      if (quota) std::erase_if(after, [](const auto& kv) { return kv.first == store::kQuotaMarkerKey; });
+      if (quota) {
+        EXPECT_EQ(jsonString(r, "error"), i18n::t("storage.saveFailedQuota"));
+        std::erase_if(after, [](const auto& kv) { return kv.first == store::kQuotaMarkerKey; });
+      }
       EXPECT_TRUE(after == texts) << "the data changed";
       EXPECT_EQ(p.undoState(), state);
       p.store().failWritesForTest(store::WriteFailure::None);
