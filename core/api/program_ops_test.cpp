@@ -325,10 +325,10 @@ TEST_F(ProgramOps, AFailedCommitChangesNothingAndLeavesNoUndoStep) {
       const bool quota = failure == store::WriteFailure::Quota;
       SCOPED_TRACE(quota ? "disk full" : "refused");
       Program p;
-      if (c.prepare) c.prepare(p);
-      JsonObject body = c.body(p);
       // One undoable change first, so that a stray step or a lost one shows in the state.
       ASSERT_TRUE(p.call("stock.in", {{"productId", "tea"}, {"qty", 1}, {"jalaliDate", today()}}).at("ok").as_bool());
+      if (c.prepare) c.prepare(p);
+      JsonObject body = c.body(p);
       auto texts = p.texts();
       std::string state = p.undoState();
       p.store().failWritesForTest(failure);
