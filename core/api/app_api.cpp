@@ -27,6 +27,7 @@ namespace veldo::api {
 void registerAppApi(Registry& registry) {
   registry.add("app.boot", [](Context& ctx, const JsonObject&) -> Json {
     locks::onInterfaceStart(ctx);  // a new or reloaded page starts locked when a PIN exists
+    undo::clearUndo(ctx);          // and with nothing to undo: it may show another workspace
     auto lang = i18n::currentLang();
     return ok(JsonObject{
         {"name", i18n::t("app.title")},

@@ -5,6 +5,8 @@
 #include "core/api/body_fields.hpp"
 #include "core/i18n/messages.hpp"
 #include "core/store/error_log.hpp"
+#include "core/store/store.hpp"
+#include "core/undo/undo_stack.hpp"
 
 namespace veldo::api {
 
@@ -33,25 +35,41 @@ std::vector<std::string> Registry::names() const {
   return out;
 }
 
+Json saveFailedReply(Json reply, bool quota) {
+  if (!quota || !reply.is_object()) return reply;
+  JsonObject& o = reply.as_object();
+  const Json* isOk = o.if_contains("ok");
+  if (isOk && isOk->is_bool() && isOk->get_bool()) return reply;
+  o["error"] = i18n::t("storage.saveFailedQuota");
+  o["storage"] = "quota";
+  return reply;
+}
+
 Json Registry::call(Context& ctx, std::string_view name, const Json& body) const {
   auto it = handlers_.find(name);
   if (it == handlers_.end()) return fail(i18n::t("errors.unknownOperation"));
   if (!body.is_object()) return fail(i18n::t("errors.badRequest"));
+  const std::uint64_t quotaFailures = ctx.store.quotaFailedCommits();
+  auto answer = [&](Json reply) {
+    // An entry pushed for a change that was never written goes with the operation.
+    if (ctx.undo) ctx.undo->settle();
+    return saveFailedReply(std::move(reply), ctx.store.quotaFailedCommits() != quotaFailures);
+  };
   try {
     if (gate_)
       if (auto refused = gate_(ctx, name)) return std::move(*refused);
     Json reply = it->second(ctx, body.get_object());
-    if (!reply.is_object() || !reply.get_object().contains("ok")) return ok(JsonObject{{"value", reply}});
-    return reply;
+    if (!reply.is_object() || !reply.get_object().contains("ok")) return answer(ok(JsonObject{{"value", reply}}));
+    return answer(std::move(reply));
   } catch (const FieldRefused& refused) {
     // A field the page sent that the operation cannot accept: nothing was written.
-    return fail(refused.message());
+    return answer(fail(refused.message()));
   } catch (const std::exception& e) {
     store::logError(ctx.store, "api", std::string(name) + ": " + e.what());
-    return fail(i18n::t("errors.generic"));
+    return answer(fail(i18n::t("errors.generic")));
   } catch (...) {
     store::logError(ctx.store, "api", std::string(name) + ": unknown failure");
-    return fail(i18n::t("errors.generic"));
+    return answer(fail(i18n::t("errors.generic")));
   }
 }
 

@@ -55,6 +55,12 @@ using Handler = std::function<Json(Context& ctx, const JsonObject& body)>;
 Json ok();
 Json ok(JsonObject fields);  // `ok: true` plus the fields
 Json fail(std::string_view message);
+// The one place a failed write becomes the reply's message: a reply that is not ok, of an
+// operation during which a commit failed for lack of room (`quota`), says so
+// (`storage.saveFailedQuota`) and carries `storage: "quota"`, so that the page raises the
+// full-storage banner. Any other reply is returned as it came. Registry::call applies it
+// to every operation.
+Json saveFailedReply(Json reply, bool quota);
 
 // Asked before every operation runs: a reply refuses the call with it, nothing lets it
 // run. The access locks use it to keep everything but the lock screen closed while the
@@ -69,7 +75,8 @@ class Registry {
   std::vector<std::string> names() const;
   // Runs an operation on the calling (core) thread. An unknown name, a body that is not
   // an object or an operation that throws gives ok:false with an error text; the failure
-  // of a throwing operation is logged.
+  // of a throwing operation is logged. When it ends, an undo entry it pushed but did not
+  // commit is dropped, and a failure for lack of room answers as saveFailedReply says.
   Json call(Context& ctx, std::string_view name, const Json& body) const;
   // One gate per registry; a second call replaces the first, an empty one removes it.
   void setGate(Gate gate);

@@ -3,6 +3,7 @@
 #include "core/api/registry.hpp"
 #include "core/i18n/messages.hpp"
 #include "core/i18n/numbers.hpp"
+#include "core/locks/access.hpp"
 #include "core/settings/data_health.hpp"
 #include "core/store/keys.hpp"
 #include "core/store/store.hpp"
@@ -12,8 +13,10 @@ namespace veldo::settings {
 
 namespace {
 
+// `readOnly` for a team viewer: the card then offers no repair (both refuse one).
 Json healthCheck(api::Context& ctx, const JsonObject&) {
-  return api::ok(JsonObject{{"findings", toJson(checkDataHealth(readHealthData(ctx.store)))}});
+  return api::ok(JsonObject{{"findings", toJson(checkDataHealth(readHealthData(ctx.store)))},
+                            {"readOnly", locks::isViewer(ctx.store)}});
 }
 
 // Writes the repaired records of one store, undoable under the label (the message the
@@ -33,6 +36,7 @@ bool writeRepaired(api::Context& ctx, std::string_view storeName, std::vector<Js
 // {key}: the product identity of a negative-stock item. Refused when no product with it
 // has negative stock any more.
 Json healthFixStock(api::Context& ctx, const JsonObject& body) {
+  if (auto r = locks::refuseViewer(ctx)) return *r;
   const auto* key = body.if_contains("key");
   if (!key || !key->is_string()) return api::fail(i18n::t("errors.badRequest"));
   auto fixed = zeroNegativeStock(ctx.store.readList(store::storeKey(ctx.store, "products")), key->get_string());
@@ -44,6 +48,7 @@ Json healthFixStock(api::Context& ctx, const JsonObject& body) {
 // Every person lacking a number gets one through the customer renumbering; refused when
 // no person lacks one.
 Json healthFixNos(api::Context& ctx, const JsonObject&) {
+  if (auto r = locks::refuseViewer(ctx)) return *r;
   auto repair = assignCustomerNumbers(ctx.store.readList(store::storeKey(ctx.store, "persons")));
   if (repair.lacking == 0) return api::fail(i18n::t("common.error"));
   std::string n = i18n::formatNumber(static_cast<double>(repair.lacking));

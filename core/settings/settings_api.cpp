@@ -3,6 +3,7 @@
 #include "core/api/events.hpp"
 #include "core/api/registry.hpp"
 #include "core/i18n/messages.hpp"
+#include "core/locks/access.hpp"
 #include "core/settings/modules.hpp"
 #include "core/settings/preferences.hpp"
 #include "core/settings/settings_record.hpp"
@@ -100,8 +101,12 @@ Json modulesApplyProfile(api::Context& ctx, const JsonObject& body) {
   return announce(ctx);
 }
 
+// `readOnly` for a team viewer: the card offers no add, switch, delete or move, which the
+// operations refuse anyway.
 Json workspacesOverview(api::Context& ctx, const JsonObject&) {
-  return api::ok(toJson(workspaceOverview(ctx.store)));
+  JsonObject reply = toJson(workspaceOverview(ctx.store));
+  reply["readOnly"] = locks::isViewer(ctx.store);
+  return api::ok(std::move(reply));
 }
 
 }  // namespace

@@ -2,22 +2,13 @@
 
 namespace veldo::store {
 
-namespace {
-constexpr std::string_view kQuotaKey = "veldo:storage:quota";
-}
-
 Store::Measure measureStore(Store& store) { return store.measure(); }
 
 StorageHealth storageHealth(Store& store) {
   StorageHealth health;
   health.bytes = store.measure().bytes;
   health.strained = health.bytes >= kStrainedBytes;
-  health.quota = store.has(kQuotaKey);
-  if (health.quota && !health.strained) {
-    store.removeKey(kQuotaKey);
-    health.quota = false;
-    health.bytes = store.measure().bytes;
-  }
+  health.quota = store.has(kQuotaMarkerKey);
   health.ok = !health.quota && !health.strained;
   return health;
 }

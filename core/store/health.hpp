@@ -14,13 +14,13 @@ Store::Measure measureStore(Store& store);
 
 struct StorageHealth {
   bool ok = true;         // neither of the two below
-  bool quota = false;     // a write failed for lack of room and the store is still strained
+  bool quota = false;     // the last commit that ended failed for lack of room
   bool strained = false;  // bytes ≥ 4000000
   std::uint64_t bytes = 0;
 };
 
-// Reads the quota marker; a marker left while the store is no longer strained is
-// removed, so the full-storage banner goes away once room is made.
+// Reads the quota marker. The disk can be full whatever the size of the data, so the
+// marker is not tied to the byte figure: it stays until a commit lands again.
 StorageHealth storageHealth(Store& store);
 JsonObject toJson(const StorageHealth& health);
 

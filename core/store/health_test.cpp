@@ -9,10 +9,10 @@ namespace {
 
 using testing::StoreTest;
 
-TEST_F(StoreTest, QuotaMarkerStaysUntilTheStoreIsNoLongerStrained) {
+// A full disk is told whatever the size of the data; the marker goes with the next
+// commit that lands, and the byte figure is a warning of its own.
+TEST_F(StoreTest, QuotaMarkerStaysUntilACommitLandsWhateverTheSize) {
   EXPECT_TRUE(storageHealth(store()).ok);
-  // 2 × (key + text) ≥ 4000000: strained.
-  ASSERT_TRUE(store().writeText("veldo:big", std::string(2000000, 'x')));
   store().failWritesForTest(WriteFailure::Quota);
   EXPECT_FALSE(store().writeJson("veldo:settings", JsonObject{}));
   store().failWritesForTest(WriteFailure::None);
@@ -20,18 +20,23 @@ TEST_F(StoreTest, QuotaMarkerStaysUntilTheStoreIsNoLongerStrained) {
 
   auto health = storageHealth(store());
   EXPECT_TRUE(health.quota);
-  EXPECT_TRUE(health.strained);
+  EXPECT_FALSE(health.strained);
   EXPECT_FALSE(health.ok);
-  EXPECT_GE(health.bytes, kStrainedBytes);
-  EXPECT_TRUE(store().has("veldo:storage:quota"));
+  EXPECT_TRUE(storageHealth(store()).quota) << "reading the health keeps the marker";
 
-  ASSERT_TRUE(store().removeKey("veldo:big"));
+  ASSERT_TRUE(store().writeJson("veldo:settings", JsonObject{}));
   health = storageHealth(store());
   EXPECT_FALSE(health.quota);
-  EXPECT_FALSE(health.strained);
   EXPECT_TRUE(health.ok);
   EXPECT_FALSE(store().has("veldo:storage:quota"));
-  EXPECT_EQ(toJsonText(toJson(health)), R"({"ok":true,"quota":false,"strained":false,"bytes":)" +
+
+  // 2 × (key + text) ≥ 4000000: strained, without any failure.
+  ASSERT_TRUE(store().writeText("veldo:big", std::string(2000000, 'x')));
+  health = storageHealth(store());
+  EXPECT_TRUE(health.strained);
+  EXPECT_FALSE(health.quota);
+  EXPECT_GE(health.bytes, kStrainedBytes);
+  EXPECT_EQ(toJsonText(toJson(health)), R"({"ok":false,"quota":false,"strained":true,"bytes":)" +
                                             std::to_string(measureStore(store()).bytes) + "}");
 }
 

@@ -222,6 +222,9 @@ int Store::onWrite(WriteListener listener) { return impl_->onWrite(std::move(lis
 void Store::offWrite(int id) { impl_->offWrite(id); }
 int Store::onReplace(ReplaceListener listener) { return impl_->onReplace(std::move(listener)); }
 void Store::offReplace(int id) { impl_->offReplace(id); }
+int Store::onCommit(CommitListener listener) { return impl_->onCommit(std::move(listener)); }
+void Store::offCommit(int id) { impl_->offCommit(id); }
+std::uint64_t Store::quotaFailedCommits() const { return impl_->quotaFailures(); }
 std::uint64_t Store::writeSequence() const { return impl_->writeSequence(); }
 std::uint64_t Store::keyVersion(std::string_view key) const { return impl_->keyVersion(key); }
 std::uint64_t Store::dataRevision() const { return impl_->dataRevision(); }

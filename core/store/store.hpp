@@ -43,6 +43,10 @@ enum class Place {
 // How a write failed; None when it did not.
 enum class WriteFailure { None, Quota, Error };
 
+// The plain-text key holding the time of the last commit that failed for lack of room;
+// removed by the next commit that lands.
+inline constexpr std::string_view kQuotaMarkerKey = "veldo:storage:quota";
+
 // One thing a committed batch changed, as it was just before the change (see
 // Store::onReplace). A record change says whether the record was in its list and, when it
 // was, where it stood and its text. A change of a key's whole value says what the key
@@ -198,6 +202,22 @@ class Store {
   };
   int onReplace(ReplaceListener listener);
   void offReplace(int id);
+
+  // Hears the end of every batch commit that had something to write, landed or not,
+  // after the replace listeners and before the write listeners: whether it failed and
+  // how, and every key it wrote (each once, in staging order). The undo stack confirms
+  // or drops the entry pushed for the change with it, and tells a change spanning two
+  // workspaces. A listener must not write to the store; its failure is ignored.
+  struct Committed {
+    WriteFailure failure = WriteFailure::None;
+    const std::vector<std::string_view>& keys;
+  };
+  using CommitListener = std::function<void(const Committed& commit)>;
+  int onCommit(CommitListener listener);
+  void offCommit(int id);
+  // Commits that failed for lack of room since the store was opened: a caller compares
+  // the count around an operation to tell whether its writes met a full disk.
+  std::uint64_t quotaFailedCommits() const;
 
   // Counts committed batches; the API layer uses it to tell pages that data changed.
   std::uint64_t writeSequence() const;

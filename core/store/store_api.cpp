@@ -4,9 +4,11 @@
 #include "core/api/events.hpp"
 #include "core/api/registry.hpp"
 #include "core/i18n/messages.hpp"
+#include "core/locks/access.hpp"
 #include "core/store/health.hpp"
 #include "core/store/store.hpp"
 #include "core/store/workspaces.hpp"
+#include "core/undo/undo_api.hpp"
 
 namespace veldo::store {
 
@@ -72,6 +74,7 @@ Json workspacesList(api::Context& ctx, const JsonObject&) {
 }
 
 Json workspacesCreate(api::Context& ctx, const JsonObject& body) {
+  if (auto r = locks::refuseViewer(ctx)) return *r;
   std::string name = api::bodyName(body, "name");
   if (trimmedName(name).empty()) return api::fail(i18n::t("settings.whNeedName"));
   auto created = createWorkspace(ctx.store, name);
@@ -80,19 +83,23 @@ Json workspacesCreate(api::Context& ctx, const JsonObject& body) {
 }
 
 Json workspacesDelete(api::Context& ctx, const JsonObject& body) {
+  if (auto r = locks::refuseViewer(ctx)) return *r;
   std::string_view id = jsonString(body, "id");
   auto list = listWorkspaces(ctx.store);
   if (!knownWorkspace(list, id)) return api::fail(i18n::t("errors.badRequest"));
   if (list.size() <= 1) return api::fail(i18n::t("settings.whLastOne"));
   if (!deleteWorkspace(ctx.store, id)) return api::fail(i18n::t("errors.generic"));
+  undo::clearUndo(ctx);  // an entry of the deleted workspace would bring part of it back
   return api::ok(JsonObject{{"workspaces", workspacesJson(listWorkspaces(ctx.store))},
                             {"current", currentWorkspace(ctx.store)}});
 }
 
 Json workspacesSwitch(api::Context& ctx, const JsonObject& body) {
+  if (auto r = locks::refuseViewer(ctx)) return *r;
   std::string_view id = jsonString(body, "id");
   if (!knownWorkspace(listWorkspaces(ctx.store), id)) return api::fail(i18n::t("errors.badRequest"));
   if (!setCurrentWorkspace(ctx.store, id)) return api::fail(i18n::t("errors.generic"));
+  undo::clearUndo(ctx);  // the pages reload, and a reload starts with nothing to undo
   // Every screen must read the new workspace's stores: the pages reload, after a moment
   // in which the page that switched shows that it did.
   ctx.events.publish("reload", JsonObject{{"delayMs", 800}});

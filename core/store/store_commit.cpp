@@ -83,6 +83,11 @@ bool StoreImpl::commit(Batch& batch) {
       }
     }
     if (failure == WriteFailure::None && injectedFailure_ != WriteFailure::None) failure = injectedFailure_;
+    // A write that lands shows there is room again: the full-storage marker goes with it.
+    if (failure == WriteFailure::None && find(kQuotaMarkerKey) && !dropEntry(std::string(kQuotaMarkerKey))) {
+      failure = failureOf(lastCode_);
+      failedKey = kQuotaMarkerKey;
+    }
     if (failure == WriteFailure::None && !check(db_.exec("COMMIT"))) failure = failureOf(lastCode_);
   } catch (...) {  // out of memory while building texts: the transaction is abandoned
     failure = WriteFailure::Error;
@@ -95,6 +100,7 @@ bool StoreImpl::commit(Batch& batch) {
     totalKeys_ = savedKeys;
     touchedLists_.clear();
     reportFailure(failedKey, failure);
+    notifyCommit(ops, failure);
     notifyWrite(heard, false);
     return false;
   }
@@ -103,6 +109,7 @@ bool StoreImpl::commit(Batch& batch) {
   touchedLists_.clear();
   ++writeSequence_;
   for (const auto& op : ops) keyVersions_[op->key] = writeSequence_;
+  notifyCommit(ops, WriteFailure::None);
   notifyWrite(heard, true);
   return true;
 }
@@ -245,8 +252,32 @@ void StoreImpl::undoEntry(const std::string& key, std::optional<Entry> entry) {
 
 void StoreImpl::reportFailure(const std::string& key, WriteFailure failure) {
   bool quota = failure == WriteFailure::Quota;
+  if (quota) ++quotaFailures_;
   logError(owner_, "storage.save-failed", key + (quota ? ": quota" : ": error"));
-  if (quota) writeDirect("veldo:storage:quota", clock::nowIso());
+  if (quota) writeDirect(kQuotaMarkerKey, clock::nowIso());
+}
+
+int StoreImpl::onCommit(Store::CommitListener listener) {
+  int id = nextListenerId_++;
+  commitListeners_[id] = std::move(listener);
+  return id;
+}
+
+void StoreImpl::notifyCommit(const std::vector<std::shared_ptr<Batch::Op>>& ops, WriteFailure failure) {
+  if (commitListeners_.empty()) return;
+  std::vector<std::string_view> keys;
+  std::unordered_set<std::string_view> seen;
+  for (const auto& op : ops)
+    if (seen.insert(op->key).second) keys.push_back(op->key);
+  Store::Committed report{failure, keys};
+  std::vector<Store::CommitListener> listeners;
+  for (const auto& [id, fn] : commitListeners_) listeners.push_back(fn);
+  for (const auto& fn : listeners) {
+    try {
+      fn(report);
+    } catch (...) {  // a listener's failure is its own
+    }
+  }
 }
 
 void StoreImpl::notifyWrite(const std::vector<std::string>& keys, bool ok) {

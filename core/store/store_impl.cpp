@@ -59,9 +59,9 @@ bool StoreImpl::open(const std::string& path, std::string* error) {
     SqliteStatement wal = db_.prepare("PRAGMA journal_mode=WAL");
     wal.step();
     wal.reset();
-    // In WAL mode NORMAL keeps the database consistent on a crash; only the last commits
-    // before a power loss may be lost.
-    db_.exec("PRAGMA synchronous=NORMAL");
+    // FULL syncs the log at every commit, so a change the user was told is saved
+    // survives a power cut, not only a crash of the program.
+    db_.exec("PRAGMA synchronous=FULL");
     db_.exec("PRAGMA busy_timeout=3000");
     ok = db_.exec(kSchema) == SQLITE_OK;
     if (!ok) why = db_.error();

@@ -83,6 +83,9 @@ class StoreImpl {
   void offWrite(int id) { writeListeners_.erase(id); }
   int onReplace(Store::ReplaceListener listener);
   void offReplace(int id) { replaceListeners_.erase(id); }
+  int onCommit(Store::CommitListener listener);
+  void offCommit(int id) { commitListeners_.erase(id); }
+  std::uint64_t quotaFailures() const { return quotaFailures_; }
   std::uint64_t writeSequence() const { return writeSequence_; }
   std::uint64_t keyVersion(std::string_view key) const {
     auto it = keyVersions_.find(std::string(key));
@@ -162,6 +165,7 @@ class StoreImpl {
   void notifyWrite(const std::vector<std::string>& keys, bool ok);
   bool watched(std::string_view key) const;
   void notifyReplaced();
+  void notifyCommit(const std::vector<std::shared_ptr<Batch::Op>>& ops, WriteFailure failure);
 
   Store& owner_;
   SqliteDb db_;
@@ -184,6 +188,8 @@ class StoreImpl {
 
   std::map<int, Store::WriteListener> writeListeners_;
   std::map<int, Store::ReplaceListener> replaceListeners_;
+  std::map<int, Store::CommitListener> commitListeners_;
+  std::uint64_t quotaFailures_ = 0;  // commits failed for lack of room since open
   std::map<int, std::function<void(std::uint64_t)>> revisionListeners_;
   int nextListenerId_ = 1;
   std::uint64_t writeSequence_ = 0;

@@ -44,9 +44,10 @@ TEST_F(UndoApiTest, PushTellsThePageAndUndoRunsOnceWithItsCounter) {
 
   api::Context copy = *ctx_;  // an operation's context: the same stack
   pushUndo(copy, i18n::t("undoOps.entry"));
+  EXPECT_TRUE(events().empty()) << "told only once the change lands";
+  ASSERT_TRUE(store().writeJson("veldo:main:tasks", JsonArray{JsonObject{{"id", "k"}}}));
   EXPECT_EQ(events(), std::vector<std::string>{R"(undoPushed {"at":1709280930123})"});
   EXPECT_EQ(call("undo.state"), R"({"ok":true,"count":1,"counter":0,"lastPushAt":1709280930123})");
-  ASSERT_TRUE(store().writeJson("veldo:main:tasks", JsonArray{JsonObject{{"id", "k"}}}));
 
   std::uint64_t revision = store().dataRevision();
   EXPECT_EQ(call("undo.run"), R"({"ok":true,"message":"Undone: Stock entry"})");

@@ -49,6 +49,7 @@ using detail::RecordBefore;
 struct UndoStack::Entry {
   std::string label;
   std::string workspaceId;
+  std::int64_t at = 0;  // when its push was confirmed
   std::uint64_t bytes = 0;
   std::map<std::string, KeyBefore, std::less<>> keys;
 };
@@ -94,6 +95,7 @@ UndoStack::UndoStack(store::Store& store) : store_(store) {}
 
 UndoStack::~UndoStack() {
   if (listener_) store_.offReplace(listener_);
+  if (commitListener_) store_.offCommit(commitListener_);
 }
 
 // The store is asked to report changes only once there is something to keep them for.
@@ -101,6 +103,60 @@ void UndoStack::listen() {
   if (listener_) return;
   listener_ = store_.onReplace({[this](std::string_view key) { return watches(key); },
                                 [this](const Replaced& before) { heard(before); }});
+  commitListener_ = store_.onCommit([this](const store::Store::Committed& c) { committed(c); });
+}
+
+void UndoStack::committed(const store::Store::Committed& commit) {
+  if (restoring_) return;
+  if (commit.failure != store::WriteFailure::None) {
+    dropPending();
+    return;
+  }
+  // One commit over the stores of two workspaces: no entry can take it back whole.
+  std::string_view first;
+  for (auto key : commit.keys) {
+    auto parts = store::parseStoreKey(key);
+    if (!parts) continue;
+    if (first.empty()) {
+      first = parts->workspaceId;
+    } else if (parts->workspaceId != first) {
+      clear();
+      return;
+    }
+  }
+  if (pending_) confirm();
+}
+
+void UndoStack::confirm() {
+  pending_ = false;
+  // Strictly later than the push before, so that a moment names one entry.
+  std::int64_t at = std::max(clock::nowMs(), lastAt_ + 1);
+  lastAt_ = at;
+  entries_.back()->at = at;
+  trim();
+  lastPushAt_ = at;
+  ++pushCount_;
+  auto confirmed = std::move(onConfirmed_);
+  onConfirmed_ = nullptr;
+  if (confirmed) confirmed(at);
+}
+
+void UndoStack::dropPending() {
+  if (!pending_) return;
+  pending_ = false;
+  onConfirmed_ = nullptr;
+  bytes_ -= entries_.back()->bytes;
+  entries_.pop_back();  // no commit followed it, so it heard nothing an older one needs
+}
+
+void UndoStack::settle() { dropPending(); }
+
+void UndoStack::clear() {
+  pending_ = false;
+  onConfirmed_ = nullptr;
+  entries_.clear();
+  bytes_ = 0;
+  lastPushAt_ = 0;
 }
 
 bool UndoStack::watches(std::string_view key) const {
@@ -151,8 +207,9 @@ void UndoStack::heard(const Replaced& before) {
   key.rebuilt = true;
 }
 
-void UndoStack::push(std::string_view label) {
+void UndoStack::push(std::string_view label, std::function<void(std::int64_t)> confirmed) {
   listen();
+  dropPending();
   auto entry = std::make_unique<Entry>();
   entry->label = label;
   entry->workspaceId = store::currentWorkspace(store_);
@@ -168,9 +225,8 @@ void UndoStack::push(std::string_view label) {
     store::logError(store_, "undo.large-snapshot", std::string(label) + ": " + std::to_string(entry->bytes) + "B");
   bytes_ += entry->bytes;
   entries_.push_back(std::move(entry));
-  trim();
-  lastPushAt_ = clock::nowMs();
-  ++pushCount_;
+  pending_ = true;
+  onConfirmed_ = std::move(confirmed);
 }
 
 void UndoStack::trim() {
@@ -180,18 +236,25 @@ void UndoStack::trim() {
   }
 }
 
-UndoResult UndoStack::undo() {
-  lastPushAt_ = 0;
-  if (entries_.empty()) return {false, i18n::t("undo.nothing")};
+UndoResult UndoStack::undo(std::int64_t expectAt) {
+  dropPending();
+  if (entries_.empty()) {
+    lastPushAt_ = 0;
+    return {false, i18n::t("undo.nothing")};
+  }
   Entry& newest = *entries_.back();
+  if (expectAt > 0 && newest.at != expectAt) return {false, i18n::t("undo.notNewest")};
   if (newest.workspaceId != store::currentWorkspace(store_)) {
+    lastPushAt_ = 0;
     std::unique_ptr<Entry> dropped = std::move(entries_.back());
     entries_.pop_back();
     bytes_ -= dropped->bytes;
     if (Entry* older = newestOf(dropped->workspaceId)) absorb(*older, std::move(*dropped));
     return {false, i18n::t("undo.wrongWarehouse")};
   }
+  // A write that fails changes nothing: the entry and the moment stay as they were.
   if (!restore(newest)) return {false, i18n::t("common.error")};
+  lastPushAt_ = 0;
   std::string message = i18n::t("undo.restored") + " " + newest.label;
   bytes_ -= newest.bytes;
   entries_.pop_back();
@@ -201,7 +264,7 @@ UndoResult UndoStack::undo() {
 
 std::vector<std::string> UndoStack::labels() const {
   std::vector<std::string> out;
-  for (const auto& e : entries_) out.push_back(e->label);
+  for (std::size_t i = 0; i < size(); ++i) out.push_back(entries_[i]->label);
   return out;
 }
 

@@ -81,7 +81,7 @@ TEST_F(UndoTest, KeepsTheNewest25AndThenHasNothingToUndo) {
   }
   ASSERT_EQ(stack().size(), kMaxEntries);
   EXPECT_EQ(stack().labels().front(), "change 6");
-  EXPECT_EQ(stack().lastPushAt(), kTestMs);
+  EXPECT_EQ(stack().lastPushAt(), kTestMs + 29) << "each push a moment of its own";
 
   for (int i = 30; i >= 6; --i) {
     UndoResult r = stack().undo();
@@ -116,6 +116,7 @@ TEST_F(UndoTest, TrimsByBytesButAlwaysKeepsTheNewest) {
       ASSERT_TRUE(
           store().writeJson(kTasks, JsonArray{JsonObject{{"id", "big"}, {"note", std::string(c.sizes[i] / 2, 'x')}}}));
       s.push("p" + std::to_string(i));
+      ASSERT_TRUE(store().writeJson("veldo:ui:n", static_cast<std::int64_t>(i)));  // the change it was for
     }
     EXPECT_EQ(s.labels(), c.kept) << c.sizes.size() << " pushes, last " << c.sizes.back();
     EXPECT_LE(s.size(), kMaxEntries);
@@ -312,6 +313,45 @@ TEST_F(UndoTest, AFailedWriteKeepsTheEntry) {
   store().failWritesForTest(store::WriteFailure::None);
   EXPECT_TRUE(stack().undo().ok);
   EXPECT_EQ(readText(kTasks).find("\"n\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace veldo::undo
+
+namespace veldo::undo {
+namespace {
+
+// A push is kept only when the write it was made for lands.
+TEST_F(UndoTest, APushIsKeptOnlyWhenItsCommitLands) {
+  write(kTasks, R"([{"id":"k"}])");
+  std::vector<std::int64_t> told;
+  auto tell = [&](std::int64_t at) { told.push_back(at); };
+
+  stack().push("fails", tell);
+  store().failWritesForTest(store::WriteFailure::Error);
+  EXPECT_FALSE(store().writeJson(kTasks, list(R"([{"id":"k","n":1}])")));
+  store().failWritesForTest(store::WriteFailure::None);
+  EXPECT_EQ(stack().size(), 0u);
+
+  stack().push("writes nothing", tell);
+  stack().settle();
+  EXPECT_EQ(stack().size(), 0u);
+  EXPECT_EQ(stack().pushCount(), 0u);
+  EXPECT_TRUE(told.empty());
+
+  stack().push("lands", tell);
+  write(kTasks, R"([{"id":"k","n":2}])");
+  stack().settle();
+  EXPECT_EQ(stack().labels(), std::vector<std::string>{"lands"});
+  EXPECT_EQ(told, std::vector<std::int64_t>{kTestMs});
+
+  // One commit over two workspaces: nothing before it can be taken back.
+  Batch both(store());
+  both.put(kTasks, obj(R"({"id":"k","n":3})"));
+  both.put("veldo:w2:tasks", obj(R"({"id":"k"})"));
+  ASSERT_TRUE(both.commit());
+  EXPECT_EQ(stack().size(), 0u);
+  EXPECT_EQ(stack().undo().message, "Nothing to undo.");
 }
 
 }  // namespace

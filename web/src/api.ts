@@ -3,11 +3,13 @@
 
 export type Reply<T extends object = Record<string, unknown>> = ({ ok: true } & T) | { ok: false; error: string };
 
-// Hears every reply before its caller does (the undo module uses it to learn of pushes).
+// Hear every reply before its caller does (the undo module learns of pushes, the storage
+// banner of a full disk); returns the unsubscribe.
 type ReplyObserver = (reply: Record<string, unknown>) => void;
-let observer: ReplyObserver | null = null;
-export function observeReplies(fn: ReplyObserver | null) {
-  observer = fn;
+const observers = new Set<ReplyObserver>();
+export function observeReplies(fn: ReplyObserver): () => void {
+  observers.add(fn);
+  return () => observers.delete(fn);
 }
 
 export async function call<T extends object = Record<string, unknown>>(
@@ -25,7 +27,7 @@ export async function call<T extends object = Record<string, unknown>>(
     if (typeof reply !== 'object' || reply === null || !('ok' in reply)) {
       return { ok: false, error: `HTTP ${res.status}` };
     }
-    observer?.(reply as Record<string, unknown>);
+    for (const fn of observers) fn(reply as Record<string, unknown>);
     return reply;
   } catch (e) {
     return { ok: false, error: e instanceof Error ? e.message : String(e) };

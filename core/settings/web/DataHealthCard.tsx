@@ -28,11 +28,16 @@ export function DataHealthCard() {
   const [findings, setFindings] = useState<Finding[] | null>(null);
   const confirming = useConfirmOpen();
   const [busy, setBusy] = useState(false);
+  const [readOnly, setReadOnly] = useState(false); // a team viewer repairs nothing
 
   const load = async () => {
-    const r = await call<{ findings: Finding[] }>('health.check');
-    if (r.ok) setFindings(r.findings);
-    else toast(r.error, 'error');
+    const r = await call<{ findings: Finding[]; readOnly?: boolean }>('health.check');
+    if (r.ok) {
+      setFindings(r.findings);
+      setReadOnly(r.readOnly === true);
+    } else {
+      toast(r.error, 'error');
+    }
   };
   useEffect(() => {
     void load();
@@ -68,7 +73,7 @@ export function DataHealthCard() {
               <div class="health-head">
                 <span class={`badge ${BADGE[f.severity] ?? 'badge-neutral'}`}>{f.countText}</span>
                 <span class="health-title">{f.title}</span>
-                {f.kind === 'personNoNo' && (
+                {f.kind === 'personNoNo' && !readOnly && (
                   <button
                     type="button"
                     class="btn health-fix"
@@ -83,7 +88,7 @@ export function DataHealthCard() {
                 {f.items.map((item, i) => (
                   <li key={`${i}:${item.key}`} class="health-item">
                     <span class="health-label">{item.label}</span>
-                    {f.kind === 'negStock' && (
+                    {f.kind === 'negStock' && !readOnly && (
                       <button
                         type="button"
                         class="btn health-fix"

@@ -19,6 +19,7 @@ interface Row {
 interface Overview {
   rows: Row[];
   totalText: string;
+  readOnly: boolean; // a team viewer: nothing to add, switch, delete or move
 }
 
 export function WarehousesCard() {
@@ -29,7 +30,7 @@ export function WarehousesCard() {
 
   const load = async () => {
     const r = await call<Overview>('workspaces.overview');
-    if (r.ok) setOverview({ rows: r.rows, totalText: r.totalText });
+    if (r.ok) setOverview({ rows: r.rows, totalText: r.totalText, readOnly: r.readOnly === true });
     else toast(r.error, 'error');
   };
   useEffect(() => {
@@ -102,22 +103,24 @@ export function WarehousesCard() {
                 <span class="muted">{msg('inventory.statsTotal')}</span> <b>{row.stockText}</b>
               </span>
             </div>
-            <div class="wh-actions">
-              {!row.current && (
-                <button type="button" class="btn" disabled={busy} onClick={() => void switchTo(row)}>
-                  {msg('settings.whSwitch')}
+            {!overview?.readOnly && (
+              <div class="wh-actions">
+                {!row.current && (
+                  <button type="button" class="btn" disabled={busy} onClick={() => void switchTo(row)}>
+                    {msg('settings.whSwitch')}
+                  </button>
+                )}
+                <button
+                  type="button"
+                  class="btn btn-danger wh-delete"
+                  aria-label={`${msg('settings.whDelete')}: ${row.name}`}
+                  title={msg('settings.whDelete')}
+                  onClick={() => remove(row)}
+                >
+                  <Icon name="trash" size={16} />
                 </button>
-              )}
-              <button
-                type="button"
-                class="btn btn-danger wh-delete"
-                aria-label={`${msg('settings.whDelete')}: ${row.name}`}
-                title={msg('settings.whDelete')}
-                onClick={() => remove(row)}
-              >
-                <Icon name="trash" size={16} />
-              </button>
-            </div>
+              </div>
+            )}
           </li>
         ))}
       </ul>
@@ -127,20 +130,22 @@ export function WarehousesCard() {
           <b>{overview.totalText}</b>
         </div>
       )}
-      {overview && overview.rows.length > 1 && <MoveStockCard warehouses={overview.rows} />}
-      <form class="wh-add" onSubmit={add}>
-        <input
-          class="field"
-          value={name}
-          placeholder={msg('settings.whNamePh')}
-          aria-label={msg('settings.whNamePh')}
-          onInput={(e) => setName(e.currentTarget.value)}
-        />
-        <button type="submit" class="btn btn-primary" disabled={busy}>
-          <Icon name="plus" size={16} />
-          {msg('settings.whAdd')}
-        </button>
-      </form>
+      {overview && !overview.readOnly && overview.rows.length > 1 && <MoveStockCard warehouses={overview.rows} />}
+      {overview && !overview.readOnly && (
+        <form class="wh-add" onSubmit={add}>
+          <input
+            class="field"
+            value={name}
+            placeholder={msg('settings.whNamePh')}
+            aria-label={msg('settings.whNamePh')}
+            onInput={(e) => setName(e.currentTarget.value)}
+          />
+          <button type="submit" class="btn btn-primary" disabled={busy}>
+            <Icon name="plus" size={16} />
+            {msg('settings.whAdd')}
+          </button>
+        </form>
+      )}
     </section>
   );
 }

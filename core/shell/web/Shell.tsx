@@ -24,6 +24,7 @@ import { Fab } from './Fab';
 import { KeysHelp } from './KeysHelp';
 import { ErrorBoundary } from './ErrorBoundary';
 import { UpdateBanner } from './UpdateBanner';
+import { StorageBanner } from './StorageBanner';
 import { RestockBanner } from '../../../stock/web/RestockBanner';
 import { CriticalUpdate } from './CriticalUpdate';
 import { pageZoom, useAppearance } from './appearance';
@@ -242,6 +243,7 @@ function Frame({ narrow, pages, badges, drawerOpen, setDrawerOpen }: FrameProps)
       )}
       <div class="shell-main">
         <Header narrow={narrow} onMenu={() => setDrawerOpen(true)} />
+        <StorageBanner />
         <UpdateBanner />
         <RestockBanner />
         <main class="shell-page" style={{ zoom: String(zoom) }}>

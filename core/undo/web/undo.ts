@@ -5,22 +5,25 @@
 // the "undoPushed" event) shortly before.
 import { call, observeReplies } from '../../../web/src/api';
 import { onCoreEvent } from '../../../web/src/events';
-import { markUndoSnapshot, setUndoHandler, toast } from '../../../web/src/ui/toast';
+import { markUndoSnapshot, setUndoHandler, toast, undoRan } from '../../../web/src/ui/toast';
 import { setModuleAction } from '../../shell/web/shortcuts';
 
 let running = false;
 
-// One undo at a time: presses while one is under way are ignored.
-export async function runUndo(): Promise<void> {
+// One undo at a time: presses while one is under way are ignored. A toast's button names
+// the push it offers to take back (`at`), and the core refuses when a newer one came.
+export async function runUndo(at?: number): Promise<void> {
   if (running) return;
   running = true;
   try {
-    const reply = await call<{ message: string }>('undo.run');
-    // The undo used up the last push: its own toast must not offer undo again. A
-    // snapshot at time 0 is never within the offer window, and the toast consumes it.
-    markUndoSnapshot(0);
-    if (reply.ok) toast(reply.message, 'success');
-    else toast(reply.error, 'error');
+    const reply = await call<{ message: string }>('undo.run', at !== undefined ? { at } : {});
+    if (reply.ok) {
+      // The undo used up the last push: no toast, its own included, offers undo again.
+      undoRan();
+      toast(reply.message, 'success');
+    } else {
+      toast(reply.error, 'error');
+    }
   } finally {
     running = false;
   }
@@ -32,9 +35,8 @@ let started = false;
 export function startUndo(): void {
   if (started) return;
   started = true;
-  const run = () => void runUndo();
-  setUndoHandler(run);
-  setModuleAction('undo', run);
+  setUndoHandler((at) => void runUndo(at));
+  setModuleAction('undo', () => void runUndo());
   // A changing operation's reply carries `undoAt` when it pushed: the toast its caller
   // raises next then offers undo. The event covers pushes made outside a reply.
   observeReplies((reply) => {
@@ -44,6 +46,8 @@ export function startUndo(): void {
     const at = (data as { at?: unknown } | null)?.at;
     markUndoSnapshot(typeof at === 'number' && at > 0 ? at : Date.now());
   });
+  // An undo in another page took the newest change: no toast here may offer it.
+  onCoreEvent('undo', () => undoRan());
 }
 
 startUndo();

@@ -4,13 +4,22 @@ import { useEffect, useState } from 'preact/hooks';
 import { msg } from '../app/i18n';
 import { Icon } from './icons';
 import { play } from './sound';
-import { pushToast, takeUndoOffer, toastLifetime, type ToastItem, type ToastKind, type UndoOffer } from './toastRules';
+import {
+  markSnapshot,
+  pushToast,
+  takeUndoOffer,
+  toastLifetime,
+  withdrawStaleUndo,
+  type ToastItem,
+  type ToastKind,
+  type UndoOffer,
+} from './toastRules';
 import './ui.css';
 
 let items: ToastItem[] = [];
 let nextId = 1;
 let offer: UndoOffer = { snapshotAt: null };
-let undoHandler: (() => void) | null = null;
+let undoHandler: ((at?: number) => void) | null = null;
 const listeners = new Set<(list: ToastItem[]) => void>();
 
 function publish(next: ToastItem[]) {
@@ -26,17 +35,28 @@ export function toast(text: string, kind: ToastKind = 'success') {
   const taken = takeUndoOffer(offer, kind, Date.now(), undoHandler !== null);
   offer = taken.offer;
   const item: ToastItem = { id: nextId++, text, kind, undo: taken.undo };
+  if (taken.undoAt !== undefined) item.undoAt = taken.undoAt;
   publish(pushToast(items, item));
   play(kind);
   setTimeout(() => dismiss(item.id), toastLifetime(item));
 }
 
-// Called when an undo snapshot is taken, so that the next success toast can offer undo.
+// Called when an undo snapshot is taken, so that the next success toast can offer undo;
+// the toasts of older pushes lose their button.
 export function markUndoSnapshot(at: number = Date.now()) {
-  offer = { snapshotAt: at };
+  offer = markSnapshot(offer, at);
+  publish(withdrawStaleUndo(items, offer.newestAt ?? null));
 }
 
-export function setUndoHandler(fn: (() => void) | null) {
+// Called when an undo ran (here or in another page): no toast offers undo any more, and
+// the offer is used up.
+export function undoRan() {
+  offer = { snapshotAt: null, newestAt: offer.newestAt };
+  publish(withdrawStaleUndo(items, null));
+}
+
+// The handler gets the moment of the push the pressed toast offers to take back.
+export function setUndoHandler(fn: ((at?: number) => void) | null) {
   undoHandler = fn;
 }
 
@@ -64,7 +84,7 @@ export function ToastHost() {
               class="toast-undo"
               onClick={() => {
                 dismiss(item.id);
-                undoHandler?.();
+                undoHandler?.(item.undoAt);
               }}
             >
               {msg('undo.undoBtn')}

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { pushToast, takeUndoOffer, toastLifetime, type ToastItem } from './toastRules';
+import { markSnapshot, pushToast, takeUndoOffer, toastLifetime, withdrawStaleUndo, type ToastItem } from './toastRules';
 
 const item = (id: number, undo = false): ToastItem => ({ id, text: `t${id}`, kind: 'success', undo });
 
@@ -42,5 +42,31 @@ describe('undo offer', () => {
 
   it('offers nothing without a snapshot', () => {
     expect(takeUndoOffer({ snapshotAt: null }, 'success', 1, true).undo).toBe(false);
+  });
+});
+
+describe('only the newest change offers undo', () => {
+  const undoToast = (id: number, undoAt: number): ToastItem => ({ ...item(id, true), undoAt });
+
+  it('names the push the button takes back', () => {
+    const r = takeUndoOffer(markSnapshot({ snapshotAt: null }, 10_000), 'success', 10_100, true);
+    expect(r).toMatchObject({ undo: true, undoAt: 10_000 });
+  });
+
+  it('takes the button from an older toast when a newer push comes, or after an undo', () => {
+    const list = [undoToast(1, 10_000), item(2), undoToast(3, 12_000)];
+    expect(withdrawStaleUndo(list, 12_000).map((t) => t.undo)).toEqual([false, false, true]);
+    expect(withdrawStaleUndo(list, null).map((t) => t.undo)).toEqual([false, false, false]);
+    const fresh = [undoToast(1, 10_000)];
+    expect(withdrawStaleUndo(fresh, 10_000)).toBe(fresh);
+  });
+
+  it('opens no second offer when the same push is heard again', () => {
+    const heard = markSnapshot({ snapshotAt: null }, 10_000);
+    const used = takeUndoOffer(heard, 'success', 10_100, true).offer;
+    // The event of the same push arrives after its toast: the next toast gets nothing.
+    const again = markSnapshot(used, 10_000);
+    expect(takeUndoOffer(again, 'success', 10_200, true).undo).toBe(false);
+    expect(markSnapshot(again, 11_000).snapshotAt).toBe(11_000);
   });
 });

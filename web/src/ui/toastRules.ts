@@ -8,6 +8,8 @@ export interface ToastItem {
   text: string;
   kind: ToastKind;
   undo: boolean; // carries the undo button
+  // The moment of the push its undo button takes back (the core names the entry by it).
+  undoAt?: number;
 }
 
 export const TOAST_MS = 3200;
@@ -25,8 +27,18 @@ export function toastLifetime(item: Pick<ToastItem, 'undo'>): number {
 }
 
 // When the last undo snapshot was taken and whether a toast has answered it yet.
+// `newestAt` is the newest push the page has heard of, answered or not.
 export interface UndoOffer {
   snapshotAt: number | null;
+  newestAt?: number;
+}
+
+// A push heard of: by the reply of the operation that made it, and again by the event
+// every page hears. Only a newer one opens a new offer, so that the second word of the
+// same push does not give a later, unrelated toast the button.
+export function markSnapshot(offer: UndoOffer, at: number): UndoOffer {
+  if (at <= (offer.newestAt ?? 0)) return offer;
+  return { snapshotAt: at, newestAt: at };
 }
 
 // The first toast after a snapshot uses the snapshot up, whatever it is; it carries the
@@ -36,9 +48,18 @@ export function takeUndoOffer(
   kind: ToastKind,
   now: number,
   hasHandler: boolean,
-): { undo: boolean; offer: UndoOffer } {
+): { undo: boolean; undoAt?: number; offer: UndoOffer } {
   if (offer.snapshotAt === null) return { undo: false, offer };
   const elapsed = now - offer.snapshotAt;
   const undo = hasHandler && kind === 'success' && elapsed >= 0 && elapsed <= UNDO_OFFER_WINDOW_MS;
-  return { undo, offer: { snapshotAt: null } };
+  const used: UndoOffer = { snapshotAt: null, newestAt: offer.newestAt };
+  return undo ? { undo, undoAt: offer.snapshotAt, offer: used } : { undo, offer: used };
+}
+
+// Undo always takes back the newest change, so only the toast of the newest push keeps
+// its button: a newer push (newestAt) or an undo (null: none is newest any more) takes
+// it from every other toast.
+export function withdrawStaleUndo(list: ToastItem[], newestAt: number | null): ToastItem[] {
+  if (!list.some((t) => t.undo && t.undoAt !== newestAt)) return list;
+  return list.map((t) => (t.undo && t.undoAt !== newestAt ? { ...t, undo: false } : t));
 }
