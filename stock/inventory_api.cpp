@@ -751,7 +751,6 @@ Json saleInfoOp(api::Context& ctx, const JsonObject& body) {
                                   !locks::isViewer(ctx.store)));
 }
 
-
 }  // namespace
 
 // The sale form's submit, and stock.out: the draft read from the form, planned over the
