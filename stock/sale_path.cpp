@@ -101,13 +101,17 @@ SaleDraft readSaleDraft(const JsonObject& body) {
 
 SaleRecords loadSaleRecords(store::Store& st, store::Batch* batch, std::string_view wid, SaleDraft& draft) {
   SaleRecords r;
-  std::vector<std::string> ids;
-  for (const auto& line : draft.lines) {
-    ProductTable one = loadProducts(st, wid, {line.productId});
-    for (auto& id : productsTouched(one.find(line.productId), nullptr))
-      if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(std::move(id));
+  if (draft.lines.size() == 1) {
+    r.products = loadMovementProducts(st, wid, draft.lines[0].productId);
+  } else {
+    std::vector<std::string> ids;
+    for (const auto& line : draft.lines) {
+      ProductTable one = loadProducts(st, wid, {line.productId});
+      for (auto& id : productsTouched(one.find(line.productId), nullptr))
+        if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(std::move(id));
+    }
+    r.products = loadProducts(st, wid, ids);
   }
-  r.products = loadProducts(st, wid, ids);
   if (batch) r.accounts = loadAccountOrFirst(st, *batch, wid, draft.accountId);
   r.persons = loadPersonFor(st, wid, draft.customer);
   if (!i18n::trimSpace(draft.coupon).empty())
