@@ -11,8 +11,8 @@
 // but the last taking round2(part × its weight ÷ total) and the last what is left, and a
 // typed cash part is used up line by line. For one line this is exactly the chain.
 //
-// Layering: this unit reads the stock, accounting and crm rules; nothing in those folders
-// includes it. The sale operations (`inventory.sell`, `stock.out`) call it.
+// Layering: this unit reads the stock, accounting and crm rules, which never include it;
+// only the sale operations (`inventory.sell`, `stock.out`) do.
 #include <optional>
 #include <string>
 #include <string_view>
