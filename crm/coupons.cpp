@@ -11,7 +11,7 @@
 #include "core/i18n/messages.hpp"
 #include "core/i18n/numbers.hpp"
 #include "core/i18n/utf8.hpp"
-#include "stock/stock_rules.hpp"
+#include "core/store/secure_random.hpp"
 
 namespace veldo::crm {
 
@@ -199,7 +199,7 @@ std::vector<CouponUse> couponStats(const JsonArray& transactions) {
   return tally.result();
 }
 
-std::string randomCouponCode() { return randomCouponCode(stock::secureRandom); }
+std::string randomCouponCode() { return randomCouponCode(store::secureRandom); }
 
 std::string randomCouponCode(const std::function<std::uint32_t()>& random) {
   static constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";

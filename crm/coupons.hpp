@@ -101,7 +101,7 @@ class CouponTally {
 };
 
 // "VELDO-" and 6 characters from A–Z0–9, drawn from a secure random source
-// (stock::secureRandom), never from the id generator; the second form takes the source.
+// (store::secureRandom), never from the id generator; the second form takes the source.
 std::string randomCouponCode();
 std::string randomCouponCode(const std::function<std::uint32_t()>& random);
 

@@ -40,6 +40,7 @@
 #include "stock/inventory_rules.hpp"
 #include "stock/product_search.hpp"
 #include "stock/product_store.hpp"
+#include "stock/sale_path.hpp"
 #include "stock/sale_pricing.hpp"
 #include "stock/stock_rules.hpp"
 #include "stock/stock_store.hpp"
@@ -468,25 +469,6 @@ std::string productLabel(const Product& p, const ProductTable& products) {
   return label + " (" + i18n::formatQtyUnit(count, p.unit) + ")";
 }
 
-// The account a movement uses: the one named, else the first; an empty store gets the
-// default cashbox, staged into the batch.
-JsonArray accountFor(api::Context& ctx, store::Batch& batch, const std::string& wid, std::string& accountId) {
-  std::string k = key(wid, "accounts");
-  if (accountId.empty())
-    ctx.store.forEachRecordText(k, [&](std::string_view identity, std::string_view) {
-      accountId = std::string(identity);
-      return false;
-    });
-  if (!accountId.empty()) return loadAccount(ctx.store, wid, accountId);
-  // An empty store: the default cashbox, saved as every read saves it; staged with the
-  // movement only when that write failed.
-  auto loaded = accounting::readAccounts(ctx.store, wid);
-  if (loaded.accounts.empty() || !loaded.accounts[0].is_object()) return {};
-  accountId = std::string(jsonString(loaded.accounts[0].get_object(), "id"));
-  if (loaded.changed) batch.put(k, loaded.accounts[0].get_object());
-  return loaded.accounts;
-}
-
 Json committed(store::Batch& batch, JsonObject reply) {
   OwnStockWrite own;
   if (!batch.commit()) return api::fail(i18n::t("errors.generic"));
@@ -576,10 +558,6 @@ Json findPersonOp(api::Context& ctx, const JsonObject& body) {
 
 // --- inventory.quote -----------------------------------------------------------------
 
-double salePrice(const Product& p, std::string_view mode) {
-  return mode == "wholesale" && p.wsPrice > 0 ? p.wsPrice : p.sellPrice;
-}
-
 Json quoteOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseRead(ctx)) return *r;
   std::string wid = store::currentWorkspace(ctx.store);
@@ -621,59 +599,21 @@ Json companionsOp(api::Context& ctx, const JsonObject& body) {
   return api::ok(JsonObject{{"items", std::move(items)}});
 }
 
-// --- inventory.price and the sale's plan ---------------------------------------------
+// --- inventory.price ----------------------------------------------------------------
 
 // A customer's available points (defined further down, with the kept purchase totals).
 double availablePointsOf(api::Context& ctx, const std::string& wid, std::string_view person,
                          const crm::LoyaltySettings& club);
 
-struct PlannedSale {
-  SalePlan plan;
-  std::string coupon;  // normalised, when one was applied
-  std::string error;   // the coupon's or the points' refusal, as a message text
-};
-
-// The plan of the sale the form describes, as the preview shows it and the sale books it:
-// the typed amount, discount, coupon and tax, the points chosen (valued from the club's
-// settings and the customer's points) and the profit of the product and quantity.
-PlannedSale planSale(api::Context& ctx, const std::string& wid, const JsonObject& body, const Product* product,
-                     const ProductTable& products, double qty) {
-  PlannedSale s;
-  SalePlanInput in;
-  in.pricing = SalePricingInput{typedNumber(body, "amount"), typedNumber(body, "discountPct"),
-                                typedNumber(body, "discount"), 0, typedNumber(body, "taxPct")};
-  std::string code = std::string(i18n::trimSpace(jsonString(body, "coupon")));
-  if (!code.empty()) {
-    double base = std::max(0.0, i18n::round2(in.pricing.amount));
-    JsonArray coupons = crm::loadCoupons(ctx.store.readList(key(wid, "coupons")));
-    crm::CouponResult c = crm::applyCoupon(coupons, code, base, i18n::todayJalali());
-    if (c.ok) {
-      in.pricing.couponDiscount = c.discount;
-      s.coupon = crm::normalizeCouponCode(code);
-    } else {
-      s.error = c.error;
-    }
-  }
-  crm::LoyaltySettings club = crm::loyaltySettings(ctx.store);
-  in.points = std::floor(typedNumber(body, "redeemPoints"));
-  if (in.points > 0) in.available = availablePointsOf(ctx, wid, i18n::trimSpace(jsonString(body, "person")), club);
-  if (product) {
-    in.qty = qty;
-    in.unitCost = saleUnitCost(*product, products);
-  }
-  s.plan = salePlan(in, club);
-  if (s.error.empty() && !s.plan.error.empty()) s.error = i18n::t(s.plan.error);
-  return s;
-}
-
+// The sale's price as the sale path will book it, for the form's preview: the same draft
+// and the same quote as inventory.sell.
 Json priceOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseRead(ctx)) return *r;
   std::string wid = store::currentWorkspace(ctx.store);
-  std::string productId = textOf(body, "productId");
-  ProductTable products = loadMovementProducts(ctx.store, wid, productId);
-  const Product* product = products.find(productId);
-  EntryQty q = entryQty(product, qtyTextOf(body), jsonString(body, "unit") == "sub");
-  PlannedSale s = planSale(ctx, wid, body, product, products, q.ok ? q.qty : 0);
+  SaleDraft draft = readSaleDraft(body);
+  SaleRecords records = loadSaleRecords(ctx.store, nullptr, wid, draft);
+  if (draft.points > 0) records.availablePoints = availablePointsOf(ctx, wid, draft.customer, records.club);
+  SaleQuote s = quoteSale(draft, records);
   const SalePricing& p = s.plan.pricing;
   JsonObject reply{{"A", p.amount},
                    {"D", p.discount},
@@ -724,7 +664,7 @@ Json entryOp(api::Context& ctx, const JsonObject& body) {
       accountId = textOf(mo, "accountId");
       person = std::string(i18n::trimSpace(api::bodyName(mo, "person")));
       if (person.empty() && p) person = std::string(i18n::trimSpace(p->seller));
-      accounts = accountFor(ctx, batch, wid, accountId);
+      accounts = loadAccountOrFirst(ctx.store, batch, wid, accountId);
       persons = loadPersonFor(ctx.store, wid, person);
       in.money = MoneyInput{amount, cashOf(mo, amount), accountId, person};
     }
@@ -811,55 +751,34 @@ Json saleInfoOp(api::Context& ctx, const JsonObject& body) {
                                   !locks::isViewer(ctx.store)));
 }
 
+}  // namespace
 
-Json sellOp(api::Context& ctx, const JsonObject& body) {
+// The sale form's submit, and stock.out: the draft read from the form, planned over the
+// records the sale touches and committed in one batch through the sale path.
+Json sell(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseChange(ctx)) return *r;
   std::string wid = store::currentWorkspace(ctx.store);
-  std::string productId = textOf(body, "productId");
-  ProductTable products = loadMovementProducts(ctx.store, wid, productId);
-  const Product* p = products.find(productId);
-  MovementInput in = movementOf(body, p);
-
-  PlannedSale planned = planSale(ctx, wid, body, p, products, in.qty);
-  if (!planned.error.empty()) return api::fail(planned.error);
-  const SalePricing& pr = planned.plan.pricing;
-  in.discount = pr.discount;
-  in.discountPct = pr.discountPct;
-  in.tax = pr.tax;
-  in.taxPct = pr.taxPct;
-  in.coupon = planned.coupon;
-
+  api::bodyQuantity(body, "qty");  // refuses a quantity that does not read or is too large
+  SaleDraft draft = readSaleDraft(body);
   store::Batch batch(ctx.store);
-  std::string accountId = textOf(body, "accountId");
-  std::string person(i18n::trimSpace(api::bodyName(body, "person")));
-  JsonArray accounts, persons;
-  if (pr.amount > 0) {
-    accounts = accountFor(ctx, batch, wid, accountId);
-    persons = loadPersonFor(ctx.store, wid, person);
-    in.money = MoneyInput{pr.payable, cashOf(body, pr.payable), accountId, person};
-  }
-  // The plan has checked the points against the customer's and valued them into D.
-  double points = planned.plan.points;
-
+  SaleRecords records = loadSaleRecords(ctx.store, &batch, wid, draft);
+  if (draft.points > 0) records.availablePoints = availablePointsOf(ctx, wid, draft.customer, records.club);
   StoreInvoiceBook invoices(ctx.store, batch, wid);
-  StockResult r = stockOut(products, accounts, persons, in, invoices, batch.time());
-  if (!r.ok) return api::fail(r.error);
-  if (points > 0) crm::redeemPoints(r.persons, person, points);
-  undo::pushUndo(ctx, i18n::t("undoOps.exit"));
-  stageMovement(batch, wid, r, true, accountId, person);
-  std::string invoiceNo(jsonString(r.transaction, "invoiceNo"));
-  JsonObject reply{{"id", jsonString(r.transaction, "id")},
-                   {"emptied", r.emptied},
-                   {"message", i18n::t(r.emptied ? "inventory.exitEmptied" : "inventory.exitOk")}};
-  if (!invoiceNo.empty()) reply["invoiceNo"] = invoiceNo;
+  PlannedSale plan = planSale(draft, records, invoices, batch.time());
+  if (!plan.ok) return api::fail(plan.error);
   std::uint64_t before = ctx.store.keyVersion(key(wid, "transactions"));
-  Json answer = committed(batch, std::move(reply));
-  if (isOk(answer)) {
-    invoices.committed(invoiceNo);
-    digestAfterWrite(ctx, wid, before, r.transaction);
-  }
-  return answer;
+  if (!commitSale(ctx, batch, wid, plan, i18n::t("undoOps.exit"))) return api::fail(i18n::t("errors.generic"));
+  for (const auto& line : plan.lines) invoices.committed(jsonString(line.transaction, "invoiceNo"));
+  const JsonObject& first = plan.lines.front().transaction;
+  if (plan.lines.size() == 1) digestAfterWrite(ctx, wid, before, first);
+  JsonObject reply{{"id", jsonString(first, "id")},
+                   {"emptied", plan.emptied},
+                   {"message", i18n::t(plan.emptied ? "inventory.exitEmptied" : "inventory.exitOk")}};
+  if (std::string_view no = jsonString(first, "invoiceNo"); !no.empty()) reply["invoiceNo"] = no;
+  return api::ok(std::move(reply));
 }
+
+namespace {
 
 // --- The stock list and what is made of it ------------------------------------------------
 
@@ -1031,7 +950,7 @@ void registerInventoryApi(api::Registry& registry) {
   registry.add("inventory.entry", entryOp);
   registry.add("inventory.updateBuy", updateBuyOp);
   registry.add("inventory.saleInfo", saleInfoOp);
-  registry.add("inventory.sell", sellOp);
+  registry.add("inventory.sell", sell);
   registry.add("inventory.stockList", stockListOp);
   registry.add("inventory.csv", csvOp);
   registry.add("inventory.report", reportOp);

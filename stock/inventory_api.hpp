@@ -19,14 +19,22 @@
 //                                non-viewers the loyalty offers
 //   inventory.sell {productId, qty, unit, jalaliDate, description, price, amount, discountPct,
 //                   discount, coupon, taxPct, cash, accountId, person, redeemPoints}
+//                   → {id, invoiceNo?, emptied, message}: the sale path (sale_path.hpp);
+//                   stock.out is the same operation
 //   inventory.stockList / inventory.csv / inventory.report / inventory.pdf {q, lowOnly, sort}
 //   inventory.drawer {productId}
+#include "core/store/json_text.hpp"
+
 namespace veldo::api {
 class Registry;
-}
+struct Context;
+}  // namespace veldo::api
 
 namespace veldo::stock {
 
 void registerInventoryApi(api::Registry& registry);
+
+// inventory.sell (and stock.out): one sale through the sale path.
+Json sell(api::Context& ctx, const JsonObject& body);
 
 }  // namespace veldo::stock

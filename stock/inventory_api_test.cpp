@@ -13,6 +13,7 @@
 #include "core/store/store.hpp"
 #include "core/store/test_support.hpp"
 #include "core/undo/undo_api.hpp"
+#include "stock/transactions_api.hpp"
 #include "crm/loyalty.hpp"
 
 namespace veldo::stock {
@@ -24,6 +25,7 @@ class InventoryApi : public store::testing::StoreTest {
     StoreTest::SetUp();
     i18n::setCurrentLang(i18n::Lang::en);
     registerInventoryApi(registry_);
+    registerTransactionsApi(registry_);
     undo::registerUndoApi(registry_);
     ctx_ = std::make_unique<api::Context>(api::Context{store(), events_});
     today_ = i18n::todayText();  // typed as the language shows dates (Gregorian in English)
@@ -516,6 +518,45 @@ TEST_F(InventoryApi, DrawerFromTheKeptTotalsMatchesAReadOfEveryRecord) {
   JsonObject tea = call("inventory.drawer", JsonObject{{"productId", "tea"}});
   EXPECT_EQ(jsonString(tea, "totalInText"), "3 box");
   EXPECT_EQ(jsonString(tea, "totalOutText"), "1 box");
+}
+
+// stock.out is the sale form's operation: the same input books the same records, and
+// its money fields may come grouped as `money` too.
+TEST_F(InventoryApi, StockOutAndSellBookTheSameSale) {
+  JsonObject body{{"productId", "tea"}, {"qty", "2"},       {"jalaliDate", today_}, {"amount", "100"},
+                  {"discountPct", "10"}, {"coupon", "save5"}, {"taxPct", "9"},        {"cash", "50"},
+                  {"accountId", "cash"}, {"person", "Sara"}, {"description", "two boxes"}};
+  JsonObject grouped = body;
+  for (auto field : {"amount", "cash", "accountId", "person"}) grouped.erase(field);
+  grouped["money"] = JsonObject{{"amount", "100"}, {"cash", "50"}, {"accountId", "cash"}, {"person", "Sara"}};
+  // What a sale leaves, without what is new on every record.
+  auto booked = [&](std::string_view op, const JsonObject& request) {
+    JsonObject reply = call(op, request);
+    EXPECT_TRUE(reply.at("ok").as_bool()) << op << ": " << error(reply);
+    auto t = store().getRecord(key("transactions"), jsonString(reply, "id"));
+    EXPECT_TRUE(t);
+    if (!t) return JsonObject{};
+    EXPECT_EQ(jsonString(*t, "invoiceNo"), jsonString(reply, "invoiceNo"));
+    for (auto field : {"id", "invoiceNo", "createdAt", "updatedAt"}) t->erase(field);
+    reply.erase("id");
+    reply.erase("invoiceNo");
+    return JsonObject{{"transaction", *t}, {"reply", reply}};
+  };
+  double stock = stockOf("tea"), cash = balanceOf("accounts", "cash");
+  JsonObject sold = booked("inventory.sell", body);
+  EXPECT_DOUBLE_EQ(jsonNumberOr(sold.at("transaction").as_object(), "amount", 0), 92.65);
+  EXPECT_DOUBLE_EQ(stockOf("tea"), stock - 2);
+  EXPECT_DOUBLE_EQ(balanceOf("accounts", "cash"), cash + 50);
+  EXPECT_DOUBLE_EQ(balanceOf("persons", "Sara"), 42.65);
+  for (const JsonObject* request : {&body, &grouped}) {
+    stock = stockOf("tea");
+    cash = balanceOf("accounts", "cash");
+    double owed = balanceOf("persons", "Sara");
+    EXPECT_EQ(booked("stock.out", *request), sold);
+    EXPECT_DOUBLE_EQ(stockOf("tea"), stock - 2);
+    EXPECT_DOUBLE_EQ(balanceOf("accounts", "cash"), cash + 50);
+    EXPECT_DOUBLE_EQ(balanceOf("persons", "Sara"), owed + 42.65);
+  }
 }
 
 }  // namespace

@@ -1,11 +1,8 @@
 #include "stock/stock_rules.hpp"
 
-#include <openssl/rand.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <random>
 
 #include "accounting/money.hpp"
 #include "accounting/settlements.hpp"
@@ -135,13 +132,6 @@ MovementInput parseMovementInput(const JsonObject& body) {
 }
 
 // --- Invoice numbers --------------------------------------------------------------
-
-std::uint32_t secureRandom() {
-  std::uint32_t v = 0;
-  if (RAND_bytes(reinterpret_cast<unsigned char*>(&v), sizeof v) == 1) return v;
-  static std::random_device device;  // only when OpenSSL has no entropy to give
-  return device();
-}
 
 std::string invoiceYear(std::string_view storedDate) {
   std::string year = i18n::toLatinDigits(storedDate.substr(0, storedDate.find('/')));

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/store/json_text.hpp"
+#include "core/store/secure_random.hpp"
 #include "stock/product.hpp"
 
 namespace veldo::stock {
@@ -64,9 +65,8 @@ class InvoiceBook {
   virtual bool taken(std::string_view invoiceNo) = 0;
 };
 
-// A source of random 32-bit numbers; secureRandom (OpenSSL) unless a test gives one.
-using RandomSource = std::function<std::uint32_t()>;
-std::uint32_t secureRandom();
+// A source of random 32-bit numbers; store::secureRandom (OpenSSL) unless a test gives one.
+using RandomSource = store::RandomSource;
 
 inline constexpr std::string_view kInvoiceLetters = "ABCDEFGHJKLMNPQRSTUVWXYZ";  // no I, no O
 
@@ -76,7 +76,7 @@ std::string invoiceYear(std::string_view storedDate);
 // year-NNNNNN-XX: the counter (started at the year's priced sales) plus one, two random
 // letters, retried up to 10 times while the number is taken, then once with 4 letters
 // and no test. The counter is written through the book.
-std::string nextInvoiceNo(std::string_view storedDate, InvoiceBook& book, const RandomSource& random = secureRandom);
+std::string nextInvoiceNo(std::string_view storedDate, InvoiceBook& book, const RandomSource& random = store::secureRandom);
 
 // --- Movements --------------------------------------------------------------------
 
@@ -103,7 +103,7 @@ StockResult stockIn(const ProductTable& products, const JsonArray& accounts, con
 // need), money out; a priced one gets an invoice number from the book.
 StockResult stockOut(const ProductTable& products, const JsonArray& accounts, const JsonArray& persons,
                      const MovementInput& input, InvoiceBook& invoices, std::string_view now,
-                     const RandomSource& random = secureRandom);
+                     const RandomSource& random = store::secureRandom);
 
 struct EditInput {
   double qty = 0;

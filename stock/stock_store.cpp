@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "accounting/accounts.hpp"
 #include "core/i18n/dates.hpp"
 #include "core/store/clock.hpp"
 #include "core/i18n/messages.hpp"
@@ -163,6 +164,22 @@ JsonArray loadPersonFor(store::Store& store, std::string_view workspaceId, std::
     return out;
   }
   return store.readList(key);
+}
+
+JsonArray loadAccountOrFirst(store::Store& store, store::Batch& batch, std::string_view workspaceId,
+                             std::string& accountId) {
+  std::string key = store::workspaceKey(workspaceId, "accounts");
+  if (accountId.empty())
+    store.forEachRecordText(key, [&](std::string_view identity, std::string_view) {
+      accountId = std::string(identity);
+      return false;
+    });
+  if (!accountId.empty()) return loadAccount(store, workspaceId, accountId);
+  auto loaded = accounting::readAccounts(store, workspaceId);
+  if (loaded.accounts.empty() || !loaded.accounts[0].is_object()) return {};
+  accountId = std::string(jsonString(loaded.accounts[0].get_object(), "id"));
+  if (loaded.changed) batch.put(key, loaded.accounts[0].get_object());
+  return loaded.accounts;
 }
 
 void stageMovement(store::Batch& batch, std::string_view workspaceId, const StockResult& result, bool isNew,

@@ -58,6 +58,11 @@ ProductTable loadMovementProducts(store::Store& store, std::string_view workspac
 // next customer number.
 JsonArray loadAccount(store::Store& store, std::string_view workspaceId, std::string_view accountId);
 JsonArray loadPersonFor(store::Store& store, std::string_view workspaceId, std::string_view name);
+// The account a movement uses: the one named, else the first (accountId is set to it);
+// an empty store gets the default cashbox, saved as every read of the accounts saves it
+// and staged into the batch only when that write failed.
+JsonArray loadAccountOrFirst(store::Store& store, store::Batch& batch, std::string_view workspaceId,
+                             std::string& accountId);
 
 // Stages the records of a movement result: products, the transaction (a new one at the
 // front), the account and the person named.

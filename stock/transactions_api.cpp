@@ -15,6 +15,7 @@
 #include "core/store/store.hpp"
 #include "core/store/workspaces.hpp"
 #include "core/undo/undo_api.hpp"
+#include "stock/inventory_api.hpp"
 #include "stock/product_store.hpp"
 #include "stock/stock_rules.hpp"
 #include "stock/stock_store.hpp"
@@ -66,28 +67,6 @@ Json inOp(api::Context& ctx, const JsonObject& body) {
   undo::pushUndo(ctx, i18n::t("undoOps.entry"));
   stageMovement(batch, wid, r, true, parties.accountId, parties.person);
   return committed(batch, JsonObject{{"id", jsonString(r.transaction, "id")}, {"message", i18n::t("inventory.inOk")}});
-}
-
-Json outOp(api::Context& ctx, const JsonObject& body) {
-  if (auto r = refuseChange(ctx)) return *r;
-  std::string wid = store::currentWorkspace(ctx.store);
-  MovementInput in = parseMovementInput(body);
-  ProductTable products = loadMovementProducts(ctx.store, wid, in.productId);
-  MoneyParties parties = partiesOf(ctx, wid, in, "");
-  store::Batch batch(ctx.store);
-  StoreInvoiceBook invoices(ctx.store, batch, wid);
-  StockResult r = stockOut(products, parties.accounts, parties.persons, in, invoices, batch.time());
-  if (!r.ok) return api::fail(r.error);
-  undo::pushUndo(ctx, i18n::t("undoOps.exit"));
-  stageMovement(batch, wid, r, true, parties.accountId, parties.person);
-  std::string invoiceNo(jsonString(r.transaction, "invoiceNo"));
-  std::string message = i18n::t("inventory.outOk");
-  if (r.emptied) message += " " + i18n::t("inventory.nowEmpty");
-  JsonObject reply{{"id", jsonString(r.transaction, "id")}, {"emptied", r.emptied}, {"message", message}};
-  if (!invoiceNo.empty()) reply["invoiceNo"] = invoiceNo;
-  Json answer = committed(batch, std::move(reply));
-  if (answer.as_object().at("ok").as_bool()) invoices.committed(invoiceNo);
-  return answer;
 }
 
 Json editOp(api::Context& ctx, const JsonObject& body) {
@@ -189,7 +168,7 @@ Json moveOp(api::Context& ctx, const JsonObject& body) {
 
 void registerTransactionsApi(api::Registry& registry) {
   registry.add("stock.in", inOp);
-  registry.add("stock.out", outOp);
+  registry.add("stock.out", sell);  // the sale form's operation: one sale path
   registry.add("stock.edit", editOp);
   registry.add("stock.delete", deleteOp);
   registry.add("stock.stats", statsOp);

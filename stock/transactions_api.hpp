@@ -5,7 +5,8 @@
 // answer {message}.
 //
 //   stock.in  {productId, qty, jalaliDate, description, money?} → {id, message}
-//   stock.out {… , discount, discountPct, tax, taxPct, coupon} → {id, invoiceNo?, emptied, message}
+//   stock.out: inventory.sell (inventory_api.hpp), the one sale path; its money fields may
+//       also come grouped as money: {amount, cash, accountId, person}
 //   stock.edit {id, qty, jalaliDate, description} → {message}
 //   stock.delete {id} → {message}
 //   stock.stats → {products, totalStock, todayIn, todayOut, low, restock, inventoryValue?}
