@@ -224,6 +224,9 @@ int Store::onReplace(ReplaceListener listener) { return impl_->onReplace(std::mo
 void Store::offReplace(int id) { impl_->offReplace(id); }
 std::uint64_t Store::writeSequence() const { return impl_->writeSequence(); }
 std::uint64_t Store::keyVersion(std::string_view key) const { return impl_->keyVersion(key); }
+std::vector<std::string> Store::keysWrittenAfter(std::uint64_t sequence) const {
+  return impl_->keysWrittenAfter(sequence);
+}
 std::uint64_t Store::dataRevision() const { return impl_->dataRevision(); }
 void Store::bumpDataRevision() { impl_->bumpDataRevision(); }
 int Store::onDataRevision(std::function<void(std::uint64_t)> listener) {
