@@ -37,6 +37,7 @@ void StateNotices::publishIfChanged() {
     }
     JsonArray storeNames;
     for (auto name : stores) storeNames.emplace_back(name);
+    state["since"] = writes_;
     state["keys"] = std::move(keys);
     state["stores"] = std::move(storeNames);
   }

@@ -16,8 +16,10 @@ namespace veldo::api {
 // Remembers what the last "state" event said and publishes the next one when the data
 // moved. Every change of the data is a store commit and the store knows the keys each
 // commit wrote, so an event names exactly the keys written since the one before it:
-//   {revision, writes, keys: [every changed key], stores: [store names of the current
-//    workspace among them]}
+//   {revision, writes, since, keys: [every changed key], stores: [store names of the
+//    current workspace among them]}
+// `since` is the write sequence the keys are counted from (the last event's), so that a
+// page that missed an event can tell.
 // `keys` and `stores` are left out (a page then re-reads everything) when the keys do not
 // tell it all: the data revision moved without any write (a change no key describes), or
 // the current workspace is another one than at the last event.

@@ -69,7 +69,7 @@ TEST_F(StateNoticesTest, AWriteTellsExactlyItsKeysOnceAndAFailedWriteTellsNothin
   auto events = published();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0],
-            R"({"revision":0,"writes":1,"keys":["veldo:main:products","veldo:main:transactions"],)"
+            R"({"revision":0,"writes":1,"since":0,"keys":["veldo:main:products","veldo:main:transactions"],)"
             R"("stores":["products","transactions"]})");
   EXPECT_TRUE(published().empty());  // nothing moved since
 

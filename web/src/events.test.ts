@@ -46,6 +46,14 @@ describe('what a state event tells', () => {
     expect(change).toEqual({ revision: 0, writes: 2, keys: ['veldo:tombstones'], stores: [] });
     expect(changeTouches(change!, { stores: ['products'] })).toBe(false);
   });
+  it('keys counted from writes the page has not seen are not enough: everything is read', () => {
+    const seen = { revision: 0, writes: 5 };
+    const missed = stateChange(seen, { revision: 0, writes: 9, since: 7, keys: ['veldo:main:coupons'], stores: ['coupons'] });
+    expect(missed).toEqual({ revision: 0, writes: 9 });
+    // Keys counted from before what the page saw cover it all.
+    const covered = stateChange(seen, { revision: 0, writes: 9, since: 4, keys: ['veldo:main:coupons'], stores: ['coupons'] });
+    expect(covered?.stores).toEqual(['coupons']);
+  });
   it('ignores what is not a state', () => {
     expect(stateChange({ revision: 0, writes: 1 }, 'x')).toBeNull();
     expect(stateChange({ revision: 0, writes: 1 }, { revision: '1' })).toBeNull();

@@ -44,6 +44,7 @@ export function onCoreEvent(name: string, fn: Listener): () => void {
 export interface DataChange {
   revision: number;
   writes: number;
+  since?: number; // the write sequence the keys are counted from
   keys?: string[];
   stores?: string[];
 }
@@ -71,7 +72,8 @@ export interface StateSeen {
 // Turns one "state" event into the change it tells, given the state seen before it; null
 // when it tells nothing new. The first event of the page's stream (its greeting) only
 // sets what is seen: the views have just read. A later greeting (a reconnect) that finds
-// other counters is a change of unknown keys.
+// other counters is a change of unknown keys, and so is a change whose keys are counted
+// from later writes than the page has seen (it missed an event).
 export function stateChange(seen: StateSeen | null, data: unknown): DataChange | null {
   if (!data || typeof data !== 'object') return null;
   const d = data as Partial<DataChange>;
@@ -79,7 +81,8 @@ export function stateChange(seen: StateSeen | null, data: unknown): DataChange |
   if (!seen && !Array.isArray(d.keys)) return null;
   if (seen && seen.revision === d.revision && seen.writes === d.writes) return null;
   const change: DataChange = { revision: d.revision, writes: d.writes };
-  if (Array.isArray(d.keys)) {
+  const missed = !!seen && typeof d.since === 'number' && d.since > seen.writes;
+  if (Array.isArray(d.keys) && !missed) {
     change.keys = d.keys;
     change.stores = Array.isArray(d.stores) ? d.stores : [];
   }
