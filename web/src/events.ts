@@ -38,7 +38,7 @@ export function onCoreEvent(name: string, fn: Listener): () => void {
   return () => set!.delete(fn);
 }
 
-// A change of the data as the "state" event tells it. `keys` lists every store key the
+// A change of the data as the "state" event tells it. `keys` lists every key the
 // change wrote and `stores` the store names of the current workspace among them; both are
 // missing when the core cannot say (a bulk change, another workspace, a reconnect).
 export interface DataChange {
