@@ -28,8 +28,10 @@ test('one sale makes one re-read of the open inventory view; a change it does no
     await page.waitForTimeout(SETTLE_MS);
 
     let reads = 0;
+    let listReads = 0;
     page.on('request', (r) => {
       if (r.url().endsWith('/api/inventory.view')) reads += 1;
+      if (r.url().endsWith('/api/inventory.stockList')) listReads += 1;
     });
     const readsAfter = async (what) => {
       await page.waitForTimeout(SETTLE_MS);
@@ -58,6 +60,17 @@ test('one sale makes one re-read of the open inventory view; a change it does no
     assert.equal((await api('products.create', { name: 'Coffee', unit: 'box', seller: '', type: 'Drink', sellPrice: '30', buyPrice: '15' })).ok, true);
     assert.equal(await readsAfter('product'), 'product: 1');
     await page.locator('#inv-in-product option', { hasText: 'Coffee' }).waitFor({ state: 'attached' });
+
+    // With the stock list open, a sale made elsewhere re-reads the tiles and the list once each.
+    await page.getByRole('tab', { name: t('tabs.invStock') }).click();
+    await page.locator(`.inv-stock-row[data-id="${product.id}"]`).waitFor();
+    await page.waitForTimeout(SETTLE_MS);
+    reads = 0;
+    listReads = 0;
+    const elsewhere = await api('inventory.sell', { productId: product.id, qty: '2', jalaliDate: today, amount: '40' });
+    assert.equal(elsewhere.ok, true, elsewhere.error);
+    assert.equal(await readsAfter('sale elsewhere'), 'sale elsewhere: 1');
+    assert.equal(listReads, 1);
   } finally {
     await veldo.stop();
   }
