@@ -4,7 +4,7 @@
 import type { ComponentType } from 'preact';
 import { useEffect, useState } from 'preact/hooks';
 import { useApp } from '../../web/src/app/context';
-import { onCoreEvent } from '../../web/src/events';
+import { useDataRevision } from '../../web/src/useOpView';
 import { HintBanner } from '../../web/src/ui/HintBanner';
 import { SectionGate } from '../../core/locks/web/SectionGate';
 import { SellerLockView } from '../../core/locks/web/SellerLock';
@@ -29,21 +29,23 @@ export const ACCOUNTING_TABS: AccountingTab[] = [
   { key: 'accounts', labelKey: 'accounting.tabsAccounts', section: 'accounts', screen: AccountsTab },
 ];
 
+// The parties, the accounts and the club's lists with everything their figures sum.
+const ACCOUNTING_READS = {
+  stores: [
+    'persons', 'accounts', 'transactions', 'payments', 'expenses', 'debts', 'cheques', 'installments',
+    'service_sales', 'memberships', 'membership_uses', 'products', 'stamps', 'coupons', 'activities',
+    'leads', 'tasks', 'staff', 'staffAdvances', 'staffPays', 'years', 'yearcloses',
+  ],
+};
+
 function AccountingScreen() {
   const { msg, accountingTab, clearAccountingTab } = useApp();
   const asked = ACCOUNTING_TABS.find((t) => t.key === (accountingTab === 'staff' ? 'persons' : accountingTab));
   const [tab, setTab] = useState(asked?.key ?? ACCOUNTING_TABS[0].key);
-  const [revision, setRevision] = useState(0);
+  const revision = useDataRevision(ACCOUNTING_READS);
 
   useEffect(() => {
     if (accountingTab) clearAccountingTab();
-    const bump = () => setRevision((n) => n + 1);
-    const offState = onCoreEvent('state', bump);
-    const offUndo = onCoreEvent('undo', bump);
-    return () => {
-      offState();
-      offUndo();
-    };
   }, []);
 
   const current = ACCOUNTING_TABS.find((t) => t.key === tab) ?? ACCOUNTING_TABS[0];

@@ -432,7 +432,12 @@ std::string randomHex(std::size_t bytes) {
 }
 
 Server::Server(CoreLoop& loop, Registry& registry, Context& context, embed::Bundle assets, ServerTimeouts timeouts)
-    : loop_(loop), registry_(registry), context_(context), assets_(assets), net_(std::make_unique<Net>(*this, timeouts)) {
+    : loop_(loop),
+      registry_(registry),
+      context_(context),
+      assets_(assets),
+      net_(std::make_unique<Net>(*this, timeouts)),
+      state_(context.store, context.events) {
   // News from the hub reaches the open streams on the event loop.
   listener_ = context_.events.listen([gate = net_->gate, net = net_.get()] {
     gate->post([net] { net->notifyStreams(); });
@@ -517,17 +522,8 @@ std::string Server::newSession() {
   return session;
 }
 
-Json Server::stateJson() {
-  return JsonObject{{"revision", context_.store.dataRevision()}, {"writes", context_.store.writeSequence()}};
-}
+Json Server::stateJson() { return state_.current(); }
 
-void Server::publishStateIfChanged() {
-  auto rev = context_.store.dataRevision();
-  auto writes = context_.store.writeSequence();
-  if (rev == publishedRevision_ && writes == publishedWrites_) return;
-  publishedRevision_ = rev;
-  publishedWrites_ = writes;
-  context_.events.publish("state", stateJson());
-}
+void Server::publishStateIfChanged() { state_.publishIfChanged(); }
 
 }  // namespace veldo::api

@@ -19,6 +19,7 @@
 #include "core/api/core_loop.hpp"
 #include "core/api/events.hpp"
 #include "core/api/registry.hpp"
+#include "core/api/state_event.hpp"
 #include "core/embed/embedded.hpp"
 
 namespace veldo::api {
@@ -53,7 +54,8 @@ class Server {
   void run();
   void stop();  // from any thread
 
-  // After an operation: tells open pages when the data changed (called on the core thread).
+  // After an operation: tells open pages when the data changed and which keys it wrote
+  // (called on the core thread).
   void publishStateIfChanged();
 
  private:
@@ -74,8 +76,7 @@ class Server {
   std::mutex mu_;
   std::set<std::string> launchTokens_;
   std::set<std::string> sessions_;
-  std::uint64_t publishedRevision_ = 0;
-  std::uint64_t publishedWrites_ = 0;
+  StateNotices state_;  // what the last "state" event told the pages
 };
 
 // A random text of 2 × bytes hexadecimal digits from a secure source.

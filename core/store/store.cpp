@@ -227,6 +227,9 @@ void Store::offCommit(int id) { impl_->offCommit(id); }
 std::uint64_t Store::quotaFailedCommits() const { return impl_->quotaFailures(); }
 std::uint64_t Store::writeSequence() const { return impl_->writeSequence(); }
 std::uint64_t Store::keyVersion(std::string_view key) const { return impl_->keyVersion(key); }
+std::vector<std::string> Store::keysWrittenAfter(std::uint64_t sequence) const {
+  return impl_->keysWrittenAfter(sequence);
+}
 std::uint64_t Store::dataRevision() const { return impl_->dataRevision(); }
 void Store::bumpDataRevision() { impl_->bumpDataRevision(); }
 int Store::onDataRevision(std::function<void(std::uint64_t)> listener) {

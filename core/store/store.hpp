@@ -224,6 +224,10 @@ class Store {
   // The write sequence of the last committed batch that changed this key (0 when none
   // did since the store was opened): a cache built from a key stays good while this holds.
   std::uint64_t keyVersion(std::string_view key) const;
+  // Every key a batch committed after write sequence `sequence` changed (any kind of
+  // write, text and removals included), each once, in key order: what open pages must
+  // re-read.
+  std::vector<std::string> keysWrittenAfter(std::uint64_t sequence) const;
 
   // --- Data revision ------------------------------------------------------------------
   // A counter that tells screens to re-read after a bulk change. In memory only.

@@ -4,6 +4,8 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "core/store/error_log.hpp"
 #include "core/store/keys.hpp"
 #include "core/store/utf16.hpp"
@@ -266,6 +268,15 @@ int StoreImpl::onWrite(Store::WriteListener listener) {
   int id = nextListenerId_++;
   writeListeners_[id] = std::move(listener);
   return id;
+}
+
+std::vector<std::string> StoreImpl::keysWrittenAfter(std::uint64_t sequence) const {
+  std::vector<std::string> keys;
+  if (sequence >= writeSequence_) return keys;
+  for (const auto& [key, version] : keyVersions_)
+    if (version > sequence) keys.push_back(key);
+  std::sort(keys.begin(), keys.end());
+  return keys;
 }
 
 void StoreImpl::bumpDataRevision() {

@@ -91,6 +91,7 @@ class StoreImpl {
     auto it = keyVersions_.find(std::string(key));
     return it == keyVersions_.end() ? 0 : it->second;
   }
+  std::vector<std::string> keysWrittenAfter(std::uint64_t sequence) const;
   std::uint64_t dataRevision() const { return dataRevision_; }
   void bumpDataRevision();
   int onDataRevision(std::function<void(std::uint64_t)> listener);

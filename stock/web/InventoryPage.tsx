@@ -1,14 +1,14 @@
 // The Inventory page, behind the `inventory` section lock: the hint, six figure tiles,
 // and the tabs (stock in/out, the stock list). It answers the shell's requests once: a
 // tab to open, a form to focus (F2 / F3) and a dispatch draft to fill in. Everything is
-// re-read when the core reports changed data or an undo.
+// re-read when the core reports a change in the stores the page shows (an undo included).
 import { useEffect, useState } from 'preact/hooks';
 import { call } from '../../web/src/api';
 import { useApp } from '../../web/src/app/context';
 import { isBuilt } from '../../web/src/app/screens';
-import { onCoreEvent } from '../../web/src/events';
 import { HintBanner } from '../../web/src/ui/HintBanner';
 import { toast } from '../../web/src/ui/toast';
+import { useDataRevision } from '../../web/src/useOpView';
 import { SectionGate } from '../../core/locks/web/SectionGate';
 import { EntryTab, IN_PRODUCT_ID, OUT_PRODUCT_ID, type ExitDraft, type InvView } from './EntryTab';
 import { closeProductDrawer, openProductDrawer } from './ProductDrawer';
@@ -48,25 +48,20 @@ function Tiles({ view }: { view: InvView }) {
   );
 }
 
+// The stores behind the tiles, the forms' choices and the stock list. A saved entry or
+// sale is re-read from the event its commit raises, not from the form's reply as well.
+const INVENTORY_READS = { stores: ['products', 'transactions', 'accounts', 'persons', 'lists', 'service_sales'] };
+
 function InventoryScreen() {
   const app = useApp();
   const { msg } = app;
   const [tab, setTab] = useState<TabKey>(TABS.some((t) => t.key === app.invTab) ? (app.invTab as TabKey) : 'entry');
   const [view, setView] = useState<InvView | null>(null);
-  const [revision, setRevision] = useState(0);
+  const revision = useDataRevision(INVENTORY_READS);
   const [draft, setDraft] = useState<ExitDraft | null>(null);
   const [focusAsk, setFocusAsk] = useState<'in' | 'out' | null>(null);
 
-  useEffect(() => {
-    const bump = () => setRevision((n) => n + 1);
-    const offState = onCoreEvent('state', bump);
-    const offUndo = onCoreEvent('undo', bump);
-    return () => {
-      offState();
-      offUndo();
-      closeProductDrawer();
-    };
-  }, []);
+  useEffect(() => closeProductDrawer, []);
 
   useEffect(() => {
     let live = true;
@@ -127,7 +122,7 @@ function InventoryScreen() {
           </button>
         ))}
       </div>
-      {tab === 'entry' && view && <EntryTab view={view} draft={draft} onSaved={() => setRevision((n) => n + 1)} />}
+      {tab === 'entry' && view && <EntryTab view={view} draft={draft} onSaved={() => {}} />}
       {tab === 'stock' && <StockListTab revision={revision} onOpen={(id) => openProductDrawer(id, history)} />}
     </div>
   );

@@ -7,7 +7,7 @@ import { render } from 'preact';
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { call } from '../../web/src/api';
 import { msg } from '../../web/src/app/i18n';
-import { onCoreEvent } from '../../web/src/events';
+import { useDataRevision } from '../../web/src/useOpView';
 import { Icon } from '../../web/src/ui/icons';
 import { toast } from '../../web/src/ui/toast';
 import { KindBadge, WeekBars, type TxnNote, type TypeBadge, type WeekDay } from './StockListTab';
@@ -34,16 +34,15 @@ function Tile({ label, value }: { label: string; value: string }) {
   );
 }
 
+const DRAWER_READS = { stores: ['products', 'transactions', 'lists'] };
+
 // `onHistory`, given while the history page is built, opens it searched by the name.
 export function ProductDrawer({ productId, onClose, onHistory }: { productId: string; onClose: () => void; onHistory?: (name: string) => void }) {
   const [view, setView] = useState<DrawerView | null>(null);
-  const [revision, setRevision] = useState(0);
+  const revision = useDataRevision(DRAWER_READS);
   const panel = useRef<HTMLElement>(null);
 
   useEffect(() => {
-    const bump = () => setRevision((n) => n + 1);
-    const offState = onCoreEvent('state', bump);
-    const offUndo = onCoreEvent('undo', bump);
     const onKey = (e: KeyboardEvent) => {
       if (e.key === 'Escape') onClose();
     };
@@ -51,8 +50,6 @@ export function ProductDrawer({ productId, onClose, onHistory }: { productId: st
     const before = document.activeElement as HTMLElement | null;
     panel.current?.focus();
     return () => {
-      offState();
-      offUndo();
       window.removeEventListener('keydown', onKey);
       before?.focus?.();
     };

@@ -5,7 +5,7 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { call } from '../../web/src/api';
 import { useApp } from '../../web/src/app/context';
-import { onCoreEvent } from '../../web/src/events';
+import { useDataRevision } from '../../web/src/useOpView';
 import { printElement } from '../../web/src/print';
 import { HintBanner } from '../../web/src/ui/HintBanner';
 import { toast } from '../../web/src/ui/toast';
@@ -52,23 +52,16 @@ function LabelView({ id, onBack }: { id: string; onBack: () => void }) {
   );
 }
 
+// The catalog, its lists and photos; the stock shown moves with transactions.
+const PRODUCTS_READS = { stores: ['products', 'lists', 'photos', 'transactions'] };
+
 function ProductsScreen() {
   const { msg } = useApp();
   const { readonly } = useReadOnly();
   const canEdit = !isSeller() && !readonly;
   const [editing, setEditing] = useState<string | null>(null);
   const [labelOf, setLabelOf] = useState<string | null>(null);
-  const [revision, setRevision] = useState(0);
-
-  useEffect(() => {
-    const bump = () => setRevision((n) => n + 1);
-    const offState = onCoreEvent('state', bump);
-    const offUndo = onCoreEvent('undo', bump);
-    return () => {
-      offState();
-      offUndo();
-    };
-  }, []);
+  const revision = useDataRevision(PRODUCTS_READS);
 
   if (labelOf) return <LabelView id={labelOf} onBack={() => setLabelOf(null)} />;
 

@@ -3,11 +3,14 @@
 // the interface is next loaded. Not shown while the Inventory page is open.
 import { useEffect, useState } from 'preact/hooks';
 import { call } from '../../web/src/api';
-import { onCoreEvent } from '../../web/src/events';
+import { changeTouches, onDataChange } from '../../web/src/events';
 import { useApp } from '../../web/src/app/context';
 import { msg } from '../../web/src/app/i18n';
 import { Icon } from '../../web/src/ui/icons';
 import '../../web/src/ui/ui.css';
+
+// What is low moves with the products' stock.
+const RESTOCK_READS = { stores: ['products', 'transactions'] };
 
 let closed = false;  // until the interface is next loaded
 
@@ -22,7 +25,9 @@ export function RestockBanner() {
         if (live && r.ok) setRestock({ count: r.count, text: r.text });
       });
     void load();
-    const off = onCoreEvent('state', () => void load());
+    const off = onDataChange((change) => {
+      if (changeTouches(change, RESTOCK_READS)) void load();
+    });
     return () => {
       live = false;
       off();

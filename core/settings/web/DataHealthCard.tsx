@@ -5,7 +5,7 @@
 import { useEffect, useState } from 'preact/hooks';
 import { call } from '../../../web/src/api';
 import { useApp } from '../../../web/src/app/context';
-import { onCoreEvent } from '../../../web/src/events';
+import { onDataChange } from '../../../web/src/events';
 import { confirmDialog, useConfirmOpen } from '../../../web/src/ui/confirm';
 import { toast } from '../../../web/src/ui/toast';
 import './health.css';
@@ -41,7 +41,7 @@ export function DataHealthCard() {
   };
   useEffect(() => {
     void load();
-    return onCoreEvent('state', () => void load());
+    return onDataChange(() => void load());
   }, []);
 
   const repair = (question: string, yesLabel: string, operation: string, body: Record<string, unknown> = {}) => {

@@ -6,7 +6,7 @@ import type { ComponentType } from 'preact';
 import { useCallback, useEffect, useState } from 'preact/hooks';
 import { call } from '../../../web/src/api';
 import { useApp } from '../../../web/src/app/context';
-import { onCoreEvent } from '../../../web/src/events';
+import { onCoreEvent, onDataChange } from '../../../web/src/events';
 import { pageInfo, type PageKey } from '../../../web/src/app/pages';
 import { isBuilt } from '../../../web/src/app/screens';
 import { BottomSheet } from '../../../web/src/ui/BottomSheet';
@@ -48,7 +48,7 @@ export function HomePage() {
   useEffect(() => {
     void load();
     // Data changes and order or visibility changes made elsewhere re-read the view.
-    const offState = onCoreEvent('state', () => void load());
+    const offState = onDataChange(() => void load());
     const offPref = onCoreEvent('pref', (d) => {
       const key = (d as { key?: string } | null)?.key;
       if (key === 'veldo:ui:homeOrder' || key === 'veldo:ui:homeCfg') void load();

@@ -4,7 +4,7 @@
 // carry the seller badge, and a button leads to Settings to leave seller mode.
 import { useEffect, useState } from 'preact/hooks';
 import { call } from '../../../web/src/api';
-import { onCoreEvent } from '../../../web/src/events';
+import { onDataChange } from '../../../web/src/events';
 import { useApp } from '../../../web/src/app/context';
 import type { PageInfo, PageKey } from '../../../web/src/app/pages';
 import { usePref } from '../../../web/src/usePref';
@@ -36,7 +36,7 @@ export function useBadges(): Badges {
         if (live && r.ok) setBadges(r.badges);
       });
     void load();
-    const off = onCoreEvent('state', () => void load());
+    const off = onDataChange(() => void load());
     return () => {
       live = false;
       off();
