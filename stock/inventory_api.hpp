@@ -19,7 +19,9 @@
 //                                non-viewers the loyalty offers
 //   inventory.sell {productId, qty, unit, jalaliDate, description, price, amount, discountPct,
 //                   discount, coupon, taxPct, cash, accountId, person, redeemPoints}
-//   inventory.stockList / inventory.csv / inventory.report / inventory.pdf {q, lowOnly, sort}
+//   inventory.stockList {q, lowOnly, sort, offset, limit} → {offset, limit, count, countText,
+//                                week, rows}: one window of the filtered, sorted list
+//   inventory.csv / inventory.report / inventory.pdf {q, lowOnly, sort}  the whole list
 //   inventory.drawer {productId}
 namespace veldo::api {
 class Registry;
