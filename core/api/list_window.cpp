@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
+
+#include "core/i18n/messages.hpp"
+#include "core/i18n/numbers.hpp"
 
 namespace veldo::api {
 
@@ -41,10 +45,18 @@ ListWindow readWindow(const JsonObject& body, std::size_t count, std::size_t fal
   return w;
 }
 
+std::string windowText(const ListWindow& w) {
+  if (w.count == 0) return {};
+  auto n = [](std::size_t v) { return i18n::formatNumber(static_cast<double>(v)); };
+  std::size_t first = w.offset < w.end() ? w.offset + 1 : w.end();
+  return i18n::fill(i18n::t("common.windowOf"), {{"a", n(first)}, {"b", n(w.end())}, {"n", n(w.count)}});
+}
+
 void putWindow(JsonObject& reply, const ListWindow& w, std::string_view prefix) {
   reply[fieldName(prefix, "offset")] = static_cast<std::int64_t>(w.offset);
   reply[fieldName(prefix, "limit")] = static_cast<std::int64_t>(w.limit);
   reply[fieldName(prefix, "count")] = static_cast<std::int64_t>(w.count);
+  reply[fieldName(prefix, "windowText")] = windowText(w);
 }
 
 }  // namespace veldo::api

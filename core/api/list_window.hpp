@@ -4,6 +4,8 @@
 // answers the window's place and the whole list's count next to them. A reply thus stays
 // small whatever the size of the workspace.
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 #include "core/store/json_text.hpp"
 
@@ -31,7 +33,10 @@ struct ListWindow {
 ListWindow readWindow(const JsonObject& body, std::size_t count, std::size_t fallback = kWindowDefault,
                       std::size_t most = kWindowMost, std::string_view prefix = {});
 
-// {offset, limit, count} into the reply (with the same prefix as read).
+// "101–200 of 1,234" in the current language and its digits; empty for an empty list.
+std::string windowText(const ListWindow& w);
+
+// {offset, limit, count, windowText} into the reply (with the same prefix as read).
 void putWindow(JsonObject& reply, const ListWindow& w, std::string_view prefix = {});
 
 }  // namespace veldo::api
