@@ -262,9 +262,13 @@ Json view(api::Context& ctx, const JsonObject& body) {
       {"inactiveCountText", i18n::localDigits(static_cast<double>(inactive.size()))},
       {"growth", growthRows(figures.growth())},
       {"groups", std::move(groups)},
+      {"groupCountTexts", JsonObject{}},
       {"groupCounts", std::move(groupCounts)},
       {"settings", settingsView(settings)},
       {"readOnly", locks::isViewer(ctx.store)}};
+  // The recipient counts in the language's digits, as the heading shows them.
+  for (const auto& g : reply.at("groupCounts").as_object())
+    reply["groupCountTexts"].as_object()[g.key()] = i18n::localDigits(static_cast<double>(g.value().as_int64()));
   api::putWindow(reply, topWindow, "top");
   api::putWindow(reply, birthdayWindow, "birthdays");
   api::putWindow(reply, inactiveWindow, "inactive");

@@ -213,6 +213,7 @@ TEST_F(ClubApi, ViewAnswersWindowsOfTheClubLists) {
   EXPECT_EQ(first.at("inactive").as_array().size(), 20u);
   EXPECT_EQ(n(first, "birthdaysCount"), 30);
   EXPECT_EQ(jsonString(first, "birthdaysCountText"), "30");
+  EXPECT_EQ(jsonString(first.at("groupCountTexts").as_object(), "all"), "30");
 
   auto later = call("club.view", R"({"topOffset":25,"inactiveOffset":20,"birthdaysOffset":28,"birthdaysLimit":5})");
   const auto& top = later.at("top").as_array();

@@ -43,7 +43,7 @@ type ClubViewData = WindowFields<ClubList> & {
   birthdays: BirthdayRow[]; birthdaysCountText: string; birthdaysExcludedText: string;
   inactive: InactiveRow[]; inactiveCountText: string;
   growth: GrowthRow[];
-  groups: Record<Group, { name: string; phone: string }[]>; groupCounts: Record<Group, number>;
+  groups: Record<Group, { name: string; phone: string }[]>; groupCounts: Record<Group, number>; groupCountTexts: Record<Group, string>;
   settings: Settings;
 };
 type Paging = (list: ClubList) => (offset: number) => void;
@@ -205,7 +205,7 @@ function GroupMessage({ view }: { view: ClubViewData }) {
   const filters: [Group, string][] = [['all', 'club.msgAll'], ['bronze', 'club.tierBronze'], ['silver', 'club.tierSilver'], ['gold', 'club.tierGold']];
   return (
     <section class="club-section" data-part="group">
-      <h3>{msg('club.msgTitle')} ({view.groupCounts[group]})</h3>
+      <h3>{msg('club.msgTitle')} ({view.groupCountTexts[group]})</h3>
       <div class="club-row">
         {filters.map(([g, label]) => (
           <button type="button" key={g} class={`btn ${g === group ? 'btn-primary' : ''}`} onClick={() => setGroup(g)}>{msg(label)}</button>
