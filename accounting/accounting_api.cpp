@@ -12,6 +12,7 @@
 #include "accounting/saved_views.hpp"
 #include "accounting/settlements.hpp"
 #include "core/api/body_fields.hpp"
+#include "core/api/list_window.hpp"
 #include "core/api/registry.hpp"
 #include "core/i18n/dates.hpp"
 #include "core/i18n/input_format.hpp"
@@ -120,9 +121,12 @@ JsonObject agingJson(const Aging& a) {
           {"b2Text", i18n::formatMoney(a.b2)}, {"b3Text", i18n::formatMoney(a.b3)}};
 }
 
-JsonObject debtorsJson(const DebtorsReport& r) {
+// The debtors report with one window of its rows; the count and the totals are the
+// whole report's.
+JsonObject debtorsJson(const DebtorsReport& r, const api::ListWindow& w) {
   JsonArray rows;
-  for (const auto& d : r.rows) {
+  for (std::size_t i = w.offset; i < w.end(); ++i) {
+    const auto& d = r.rows[i];
     rows.push_back(JsonObject{{"name", d.name},
                               {"customerNo", static_cast<std::int64_t>(d.customerNo)},
                               {"customerNoText", i18n::localDigits(d.customerNo)},
@@ -130,6 +134,7 @@ JsonObject debtorsJson(const DebtorsReport& r) {
                               {"amountText", i18n::formatMoney(std::fabs(d.balance))},
                               {"receivable", d.receivable},
                               {"phone", d.phone},
+                              {"note", d.note},
                               {"settleDue", d.settleDue.empty() ? "" : i18n::showDate(d.settleDue)},
                               {"settleRemind", d.settleRemind},
                               {"settleRemindText", d.settleRemind < 0 ? "" : i18n::localDigits(d.settleRemind)},
@@ -138,16 +143,42 @@ JsonObject debtorsJson(const DebtorsReport& r) {
   }
   Aging totals;
   totals.b0 = r.b0, totals.b1 = r.b1, totals.b2 = r.b2, totals.b3 = r.b3;
-  return {{"rows", std::move(rows)},
-          {"count", r.rows.size()},
-          {"countText", i18n::localDigits(static_cast<double>(r.rows.size()))},
-          {"anyOwes", r.anyOwes},
-          {"totals", agingJson(totals)},
-          {"totalReceivable", moneyJson(r.totalReceivable)},
-          {"totalReceivableText", i18n::formatMoney(r.totalReceivable)}};
+  JsonObject out{{"rows", std::move(rows)},
+                 {"countText", i18n::localDigits(static_cast<double>(r.rows.size()))},
+                 {"anyOwes", r.anyOwes},
+                 {"totals", agingJson(totals)},
+                 {"totalReceivable", moneyJson(r.totalReceivable)},
+                 {"totalReceivableText", i18n::formatMoney(r.totalReceivable)}};
+  api::putWindow(out, w);
+  return out;
 }
 
-JsonObject partiesView(api::Context& ctx) {
+// One row of the parties list.
+JsonObject partyRow(const JsonObject& p) {
+  double b = moneyOf(p, "balance");
+  JsonArray tags;
+  if (const auto* t = p.if_contains("tags"); t && t->is_array())
+    for (const auto& tag : t->get_array())
+      if (tag.is_string()) tags.push_back(tag);
+  std::string_view birth = jsonString(p, "birthDate"), due = jsonString(p, "settleDue");
+  return {{"name", jsonString(p, "name")},
+          {"customerNoText", i18n::localDigits(customerNoOf(p).value_or(0))},
+          {"balance", moneyJson(b)},
+          {"amountText", i18n::formatMoney(std::fabs(b))},
+          {"phone", jsonString(p, "phone")},
+          {"note", jsonString(p, "note")},
+          {"region", jsonString(p, "region")},
+          {"birthDate", birth.empty() ? "" : i18n::showDate(birth)},
+          {"settleDue", due.empty() ? "" : i18n::showDate(due)},
+          {"settleRemind", jsonNumberOr(p, "settleRemind", 0)},
+          {"noMsg", p.if_contains("noMsg") != nullptr},
+          {"tags", std::move(tags)}};
+}
+
+// The parties list view: one window of the searched and tagged persons (the search
+// applies only while the page shows its box, above 5 persons), one window of the debtors
+// report and of the settled parties; the counts and totals are of the whole lists.
+JsonObject partiesView(api::Context& ctx, const JsonObject& body) {
   Books books = readBooks(ctx);
   // The list view renumbers the customers on every load and saves them when any changed.
   JsonArray renumbered = renumberCustomers(books.persons);
@@ -161,44 +192,19 @@ JsonObject partiesView(api::Context& ctx) {
   auto report = debtorsReport(books.persons, moves, today);
   auto last = lastActivities(moves);
 
-  std::vector<const JsonObject*> sorted;
-  for (const auto& v : books.persons) sorted.push_back(&v.as_object());
-  std::stable_sort(sorted.begin(), sorted.end(), [](const JsonObject* a, const JsonObject* b) {
-    return std::fabs(moneyOf(*a, "balance")) > std::fabs(moneyOf(*b, "balance"));
-  });
+  std::string_view query = books.persons.size() > 5 ? jsonString(body, "q") : std::string_view();
+  auto listed = listedParties(books.persons, query, jsonString(body, "tag"));
+  api::ListWindow pw = api::readWindow(body, listed.size(), api::kWindowDefault, api::kWindowMost, "persons");
   JsonArray persons;
-  std::set<std::string> tags;
-  for (const auto* p : sorted) {
-    double b = moneyOf(*p, "balance");
-    std::string search = std::string(jsonString(*p, "name")) + " " + std::string(jsonString(*p, "phone")) + " " +
-                         std::string(jsonString(*p, "note")) + " " +
-                         i18n::numberText(customerNoOf(*p).value_or(0)) + " " +
-                         std::string(jsonString(*p, "region"));
-    JsonArray ptags;
-    if (const auto* t = p->if_contains("tags"); t && t->is_array())
-      for (const auto& tag : t->get_array())
-        if (tag.is_string()) {
-          ptags.push_back(tag);
-          tags.insert(std::string(tag.get_string()));
-          search += " " + std::string(tag.get_string());
-        }
-    persons.push_back(JsonObject{{"name", jsonString(*p, "name")},
-                                 {"customerNoText", i18n::localDigits(customerNoOf(*p).value_or(0))},
-                                 {"balance", moneyJson(b)},
-                                 {"amountText", i18n::formatMoney(std::fabs(b))},
-                                 {"phone", jsonString(*p, "phone")},
-                                 {"note", jsonString(*p, "note")},
-                                 {"region", jsonString(*p, "region")},
-                                 {"birthDate", jsonString(*p, "birthDate").empty() ? "" : i18n::showDate(jsonString(*p, "birthDate"))},
-                                 {"settleDue", jsonString(*p, "settleDue").empty() ? "" : i18n::showDate(jsonString(*p, "settleDue"))},
-                                 {"settleRemind", jsonNumberOr(*p, "settleRemind", 0)},
-                                 {"noMsg", p->if_contains("noMsg") != nullptr},
-                                 {"tags", std::move(ptags)},
-                                 {"search", i18n::searchText(search)}});
-  }
+  for (std::size_t i = pw.offset; i < pw.end(); ++i) persons.push_back(partyRow(*listed[i]));
+
+  auto settledAll = settledParties(books.persons, last);
+  api::ListWindow sw = api::readWindow(body, settledAll.size(), api::kWindowDefault, api::kWindowMost, "settled");
   JsonArray settled;
-  for (const auto& [name, act] : settledParties(books.persons, last))
+  for (std::size_t i = sw.offset; i < sw.end(); ++i) {
+    const auto& [name, act] = settledAll[i];
     settled.push_back(JsonObject{{"name", name}, {"lastActivity", act.empty() ? "" : i18n::showDate(act)}});
+  }
   JsonArray payments;
   for (const auto& v : books.payments) {
     if (payments.size() >= 10) break;
@@ -225,23 +231,44 @@ JsonObject partiesView(api::Context& ctx) {
                                {"description", jsonString(d, "description")}});
   }
   JsonArray tagList;
-  for (const auto& t : tags) tagList.push_back(Json(t));
-  return {{"persons", std::move(persons)},
-          {"count", books.persons.size()},
-          {"countText", i18n::localDigits(static_cast<double>(books.persons.size()))},
-          {"tags", std::move(tagList)},
-          {"debtors", debtorsJson(report)},
-          {"settled", std::move(settled)},
-          {"payments", std::move(payments)},
-          {"paymentsCount", books.payments.size()},
-          {"debts", std::move(debts)},
-          {"accounts", accountsView(books.accounts)},
-          {"today", i18n::showDate(today)}};
+  for (auto& t : partyTags(books.persons)) tagList.push_back(Json(std::move(t)));
+  JsonObject out{{"persons", std::move(persons)},
+                 {"count", books.persons.size()},
+                 {"countText", i18n::localDigits(static_cast<double>(books.persons.size()))},
+                 {"tags", std::move(tagList)},
+                 {"debtors", debtorsJson(report, api::readWindow(body, report.rows.size(), api::kWindowDefault,
+                                                                 api::kWindowMost, "debtors"))},
+                 {"settled", std::move(settled)},
+                 {"payments", std::move(payments)},
+                 {"paymentsCount", books.payments.size()},
+                 {"debts", std::move(debts)},
+                 {"accounts", accountsView(books.accounts)},
+                 {"today", i18n::showDate(today)}};
+  api::putWindow(out, pw, "persons");
+  api::putWindow(out, sw, "settled");
+  return out;
 }
 
-Json parties(api::Context& ctx, const JsonObject&) {
+Json parties(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseRead(ctx, "persons")) return *r;
-  return api::ok(partiesView(ctx));
+  return api::ok(partiesView(ctx, body));
+}
+
+// The names the settlement and debt forms offer as the user types: persons whose name
+// contains the text (as the list's search compares), at most 20, in stored order.
+Json partyNames(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseRead(ctx, "persons")) return *r;
+  constexpr std::size_t kNamesShown = 20;
+  std::string needle = i18n::searchText(api::bodyText(body, "q"));
+  JsonArray names;
+  if (!needle.empty())
+    for (const auto& v : ctx.store.readList(key(ctx, "persons"))) {
+      if (names.size() >= kNamesShown) break;
+      if (!v.is_object()) continue;
+      std::string_view name = jsonString(v.get_object(), "name");
+      if (!name.empty() && i18n::searchText(name).find(needle) != std::string::npos) names.push_back(Json(name));
+    }
+  return api::ok(JsonObject{{"names", std::move(names)}});
 }
 
 Json accountsRead(api::Context& ctx, const JsonObject&) {
@@ -503,6 +530,7 @@ Json deleteViewOp(api::Context& ctx, const JsonObject& body) {
 
 void registerAccountingApi(api::Registry& registry) {
   registry.add("accounting.parties", parties);
+  registry.add("accounting.names", partyNames);
   registry.add("accounting.accounts", accountsRead);
   registry.add("accounting.debtorsCsv", debtorsCsvOp);
   registry.add("accounting.debtorsDoc", debtorsDoc);

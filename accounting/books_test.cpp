@@ -475,5 +475,61 @@ TEST_F(BooksApi, SavedViewsAreAPreferenceAnnouncedToEveryPage) {
   EXPECT_EQ(readText(kSavedViewsKey), "{}");
 }
 
+// The parties view answers one window of each list; search and tag apply before the
+// window, and the counts and the debtors' totals are of the whole lists.
+TEST_F(BooksApi, PartiesViewAnswersWindowsOfTheWholeLists) {
+  store::Batch b(store());
+  char name[16];
+  for (int i = 0; i < 230; ++i) {
+    std::snprintf(name, sizeof name, "Person %03d", i);
+    JsonObject p{{"name", name}, {"balance", (i - 115) * 10}, {"customerNo", 100 + i}};
+    if (i % 7 == 0) p["tags"] = JsonArray{"vip"};
+    b.put(store::storeKey(store(), "persons"), p);
+  }
+  ASSERT_TRUE(b.commit());
+  auto names = [](const JsonObject& view, std::string_view list) {
+    std::vector<std::string> out;
+    for (const auto& r : view.at(list).as_array()) out.emplace_back(jsonString(r.as_object(), "name"));
+    return out;
+  };
+  auto first = call("accounting.parties");
+  ASSERT_TRUE(first.at("ok").as_bool()) << toJsonText(first);
+  EXPECT_EQ(first.at("count").to_number<double>(), 230);
+  EXPECT_EQ(first.at("personsCount").to_number<double>(), 230);
+  EXPECT_EQ(first.at("personsLimit").to_number<double>(), 100);
+  ASSERT_EQ(first.at("persons").as_array().size(), 100u);
+  EXPECT_EQ(names(first, "persons").front(), "Person 000");  // the largest balance either way
+  EXPECT_EQ(names(first, "persons")[2], "Person 229");  // after Person 001, met first
+  EXPECT_EQ(first.at("tags").as_array().size(), 1u);
+
+  auto last = call("accounting.parties", R"({"personsOffset":200,"personsLimit":100})");
+  ASSERT_EQ(last.at("persons").as_array().size(), 30u);
+  EXPECT_EQ(names(last, "persons").back(), "Person 115");  // balance 0 last
+
+  // Search and tag before the window: "person 01" is 010..019, of them 014 carries the tag.
+  auto searched = call("accounting.parties", R"({"q":"person 01","personsOffset":8})");
+  EXPECT_EQ(searched.at("personsCount").to_number<double>(), 10);
+  EXPECT_EQ(searched.at("persons").as_array().size(), 2u);
+  auto tagged = call("accounting.parties", R"({"tag":"vip","personsLimit":5})");
+  EXPECT_EQ(tagged.at("personsCount").to_number<double>(), 33);
+  EXPECT_EQ(names(tagged, "persons"), (std::vector<std::string>{"Person 000", "Person 224", "Person 007",
+                                                                  "Person 217", "Person 014"}));
+  auto both = call("accounting.parties", R"({"tag":"vip","q":"person 01"})");
+  EXPECT_EQ(names(both, "persons"), std::vector<std::string>{"Person 014"});
+
+  // The debtors report: one window of its 229 rows, the totals of all of them.
+  auto debtors = call("accounting.parties", R"({"debtorsOffset":220,"debtorsLimit":20})").at("debtors").as_object();
+  EXPECT_EQ(debtors.at("count").to_number<double>(), 229);
+  EXPECT_EQ(debtors.at("offset").to_number<double>(), 220);
+  EXPECT_EQ(debtors.at("rows").as_array().size(), 9u);
+  EXPECT_EQ(toJsonText(debtors.at("totalReceivable")), "65550");  // 10 × (1 + … + 114)
+  EXPECT_EQ(toJsonText(first.at("debtors").at("totalReceivable")), "65550");
+
+  // The forms' name choices come by search, a few at a time.
+  auto offered = call("accounting.names", R"({"q":"person 00"})").at("names").as_array();
+  EXPECT_EQ(offered.size(), 10u);
+  EXPECT_TRUE(call("accounting.names", R"({"q":""})").at("names").as_array().empty());
+}
+
 }  // namespace
 }  // namespace veldo::accounting

@@ -5,11 +5,14 @@
 #include <cctype>
 #include <cstdio>
 #include <deque>
+#include <set>
 
 #include "accounting/customer_numbers.hpp"
 #include "accounting/money.hpp"
 #include "core/i18n/dates.hpp"
 #include "core/i18n/jalali.hpp"
+#include "core/i18n/numbers.hpp"
+#include "core/i18n/text.hpp"
 #include "core/i18n/utf8.hpp"
 #include "sales/csv.hpp"
 
@@ -211,6 +214,7 @@ DebtorsReport debtorsReport(const JsonArray& persons, const Movements& sources, 
     row.balance = b;
     row.receivable = b > 0;
     row.phone = std::string(jsonString(p, "phone"));
+    row.note = std::string(jsonString(p, "note"));
     row.settleDue = std::string(jsonString(p, "settleDue"));
     if (p.if_contains("settleRemind")) row.settleRemind = static_cast<int>(jsonNumberOr(p, "settleRemind", 0));
     row.lastActivity = last[row.name];
@@ -230,6 +234,51 @@ DebtorsReport debtorsReport(const JsonArray& persons, const Movements& sources, 
     return a.receivable ? a.balance > b.balance : a.balance < b.balance;
   });
   return report;
+}
+
+namespace {
+
+// The tags of a person as stored (texts only).
+template <typename F>
+void eachTag(const JsonObject& p, F&& f) {
+  if (const auto* t = p.if_contains("tags"); t && t->is_array())
+    for (const auto& tag : t->get_array())
+      if (tag.is_string()) f(std::string_view(tag.get_string()));
+}
+
+}  // namespace
+
+std::vector<const JsonObject*> listedParties(const JsonArray& persons, std::string_view query, std::string_view tag) {
+  std::string needle = i18n::searchText(query);
+  std::vector<const JsonObject*> out;
+  for (const auto& v : persons) {
+    if (!v.is_object()) continue;
+    const JsonObject& p = v.get_object();
+    bool tagged = tag.empty();
+    std::string search;
+    if (!needle.empty())
+      search = std::string(jsonString(p, "name")) + " " + std::string(jsonString(p, "phone")) + " " +
+               std::string(jsonString(p, "note")) + " " + i18n::numberText(customerNoOf(p).value_or(0)) + " " +
+               std::string(jsonString(p, "region"));
+    eachTag(p, [&](std::string_view t) {
+      if (t == tag) tagged = true;
+      if (!needle.empty()) search.append(" ").append(t);
+    });
+    if (!tagged) continue;
+    if (!needle.empty() && i18n::searchText(search).find(needle) == std::string::npos) continue;
+    out.push_back(&p);
+  }
+  std::stable_sort(out.begin(), out.end(), [](const JsonObject* a, const JsonObject* b) {
+    return std::fabs(moneyOf(*a, "balance")) > std::fabs(moneyOf(*b, "balance"));
+  });
+  return out;
+}
+
+std::vector<std::string> partyTags(const JsonArray& persons) {
+  std::set<std::string, std::less<>> tags;
+  for (const auto& v : persons)
+    if (v.is_object()) eachTag(v.get_object(), [&](std::string_view t) { tags.emplace(t); });
+  return {tags.begin(), tags.end()};
 }
 
 std::vector<std::pair<std::string, std::string>> settledParties(const JsonArray& persons,

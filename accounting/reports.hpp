@@ -61,7 +61,7 @@ struct DebtorRow {
   double customerNo = 0;
   double balance = 0;
   bool receivable = true;
-  std::string phone, settleDue, lastActivity;
+  std::string phone, note, settleDue, lastActivity;
   int settleRemind = -1;  // -1 when not set
   Aging aging;
 };
@@ -76,6 +76,15 @@ DebtorsReport debtorsReport(const JsonArray& persons, const Movements& sources, 
 // Persons with a balance of exactly 0 that have a last activity or a settleDue.
 std::vector<std::pair<std::string, std::string>> settledParties(const JsonArray& persons,
                                                                 const std::map<std::string, std::string>& last);
+
+// The parties list as shown: the largest balance (either way) first, keeping the stored
+// order among equals; only those whose name, phone, note, customer number, region or a
+// tag contains `query` (as i18n::matchesSearch compares) and, when `tag` is not empty,
+// that carry that tag.
+std::vector<const JsonObject*> listedParties(const JsonArray& persons, std::string_view query, std::string_view tag);
+
+// Every tag the persons carry, each once, in sorted order.
+std::vector<std::string> partyTags(const JsonArray& persons);
 
 // The CSV of the debtors report (veldo-debtors.csv).
 std::string debtorsCsv(const DebtorsReport& report);

@@ -13,6 +13,7 @@
 #include "accounting/reports.hpp"
 #include "core/api/body_fields.hpp"
 #include "core/api/registry.hpp"
+#include "core/api/list_window.hpp"
 #include "core/i18n/dates.hpp"
 #include "core/i18n/input_format.hpp"
 #include "core/i18n/messages.hpp"
@@ -158,11 +159,12 @@ JsonObject messageRow(std::string_view name, std::string_view phone, std::string
   return {{"name", name}, {"phone", phone}, {"text", std::move(text)}, {"link", std::move(link)}};
 }
 
-JsonArray birthdayRows(const std::vector<accounting::Birthday>& list, const JsonArray& persons,
-                       const LoyaltySettings& s, bool apple) {
+JsonArray birthdayRows(const std::vector<accounting::Birthday>& list, const api::ListWindow& w,
+                       const JsonArray& persons, const LoyaltySettings& s, bool apple) {
   JsonArray out;
   std::string pct = i18n::localDigits(s.birthdayPct);
-  for (const auto& b : list) {
+  for (std::size_t i = w.offset; i < w.end(); ++i) {
+    const auto& b = list[i];
     const auto* p = accounting::personNamed(persons, b.name);
     std::string_view phone = p ? jsonString(*p, "phone") : "";
     JsonObject row = messageRow(b.name, phone, i18n::fill(i18n::t("club.birthMsg"), {{"n", b.name}, {"p", pct}}), apple);
@@ -207,8 +209,11 @@ Json view(api::Context& ctx, const JsonObject& body) {
   const ClubFigures& figures = digest->figures();
   auto list = members(figures, persons, settings);
 
+  // One window of each long list (the top customers, birthdays, inactive customers); the
+  // counts are of the whole lists.
+  api::ListWindow topWindow = api::readWindow(body, list.size(), kTopShown, api::kWindowMost, "top");
   JsonArray top;
-  for (std::size_t i = 0; i < list.size() && i < kTopShown; ++i) top.push_back(topRow(i + 1, list[i], figures));
+  for (std::size_t i = topWindow.offset; i < topWindow.end(); ++i) top.push_back(topRow(i + 1, list[i], figures));
 
   // Group message recipients per tier, as many as one copy takes.
   JsonObject groups{{"all", JsonArray()}, {"bronze", JsonArray()}, {"silver", JsonArray()}, {"gold", JsonArray()}};
@@ -228,8 +233,11 @@ Json view(api::Context& ctx, const JsonObject& body) {
   auto excluded = accounting::birthdaysAhead(silent, today).size();
 
   auto inactive = inactiveCustomers(persons, figures.customers(), settings, today);
+  api::ListWindow inactiveWindow = api::readWindow(body, inactive.size(), kInactiveShown, api::kWindowMost, "inactive");
+  api::ListWindow birthdayWindow =
+      api::readWindow(body, birthdays.size(), api::kWindowDefault, api::kWindowMost, "birthdays");
   JsonArray inactiveRows;
-  for (std::size_t i = 0; i < inactive.size() && i < kInactiveShown; ++i) {
+  for (std::size_t i = inactiveWindow.offset; i < inactiveWindow.end(); ++i) {
     const auto& c = inactive[i];
     const auto* p = accounting::personNamed(persons, c.name);
     JsonObject row = messageRow(c.name, p ? jsonString(*p, "phone") : "",
@@ -240,22 +248,31 @@ Json view(api::Context& ctx, const JsonObject& body) {
     inactiveRows.push_back(std::move(row));
   }
 
-  return api::ok(JsonObject{
+  JsonObject reply{
       {"top", std::move(top)},
       {"customerCount", list.size()},
       {"customerCountText", i18n::localDigits(static_cast<double>(list.size()))},
-      {"birthdays", birthdayRows(birthdays, persons, settings, apple)},
+      {"birthdays", birthdayRows(birthdays, birthdayWindow, persons, settings, apple)},
+      {"birthdaysCountText", i18n::localDigits(static_cast<double>(birthdays.size()))},
       {"birthdaysExcluded", excluded},
       {"birthdaysExcludedText",
        excluded ? i18n::fill(i18n::t("club.noMsgExcluded"), {{"n", i18n::localDigits(static_cast<double>(excluded))}})
                 : std::string()},
       {"inactive", std::move(inactiveRows)},
-      {"inactiveCount", inactive.size()},
+      {"inactiveCountText", i18n::localDigits(static_cast<double>(inactive.size()))},
       {"growth", growthRows(figures.growth())},
       {"groups", std::move(groups)},
+      {"groupCountTexts", JsonObject{}},
       {"groupCounts", std::move(groupCounts)},
       {"settings", settingsView(settings)},
-      {"readOnly", locks::isViewer(ctx.store)}});
+      {"readOnly", locks::isViewer(ctx.store)}};
+  // The recipient counts in the language's digits, as the heading shows them.
+  for (const auto& g : reply.at("groupCounts").as_object())
+    reply["groupCountTexts"].as_object()[g.key()] = i18n::localDigits(static_cast<double>(g.value().as_int64()));
+  api::putWindow(reply, topWindow, "top");
+  api::putWindow(reply, birthdayWindow, "birthdays");
+  api::putWindow(reply, inactiveWindow, "inactive");
+  return api::ok(std::move(reply));
 }
 
 Json saveSettings(api::Context& ctx, const JsonObject& body) {

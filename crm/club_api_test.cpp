@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/i18n/dates.hpp"
+
 #include "core/api/events.hpp"
 #include "core/api/registry.hpp"
 #include "core/i18n/messages.hpp"
@@ -186,5 +188,44 @@ TEST_F(ClubApi, CsvHasEveryPurchasingCustomer) {
             "Ghost,,,bronze,300,1,300,0,1402/08/01,0");
 }
 
+// The club's long lists come a window at a time, ranked and counted over the whole list.
+TEST_F(ClubApi, ViewAnswersWindowsOfTheClubLists) {
+  std::string today = i18n::todayJalali();
+  JsonArray persons, transactions;
+  char name[8];
+  for (int i = 0; i < 30; ++i) {
+    std::snprintf(name, sizeof name, "C%02d", i);
+    persons.push_back(JsonObject{{"name", name}, {"phone", "0912"}, {"customerNo", 100 + i},
+                                 {"birthDate", "1370" + today.substr(4)}});
+    transactions.push_back(JsonObject{{"id", "t" + std::to_string(i)}, {"kind", "out"}, {"person", name},
+                                      {"amount", (i + 1) * 1000}, {"jalaliDate", "1402/01/01"}, {"productId", "tea"}});
+  }
+  store().writeJson(key("persons"), persons);
+  store().writeJson(key("transactions"), transactions);
+  auto n = [](const JsonObject& v, std::string_view f) { return v.at(f).to_number<double>(); };
+
+  auto first = call("club.view");
+  ASSERT_TRUE(first.at("ok").as_bool()) << error(first);
+  EXPECT_EQ(n(first, "topCount"), 30);
+  ASSERT_EQ(first.at("top").as_array().size(), 10u);
+  EXPECT_EQ(jsonString(first.at("top").as_array()[0].as_object(), "name"), "C29");
+  EXPECT_EQ(n(first, "inactiveCount"), 30);
+  EXPECT_EQ(first.at("inactive").as_array().size(), 20u);
+  EXPECT_EQ(n(first, "birthdaysCount"), 30);
+  EXPECT_EQ(jsonString(first, "birthdaysCountText"), "30");
+  EXPECT_EQ(jsonString(first.at("groupCountTexts").as_object(), "all"), "30");
+
+  auto later = call("club.view", R"({"topOffset":25,"inactiveOffset":20,"birthdaysOffset":28,"birthdaysLimit":5})");
+  const auto& top = later.at("top").as_array();
+  ASSERT_EQ(top.size(), 5u);
+  EXPECT_EQ(jsonString(top[0].as_object(), "rankText"), "26");  // the rank in the whole list
+  EXPECT_EQ(jsonString(top[4].as_object(), "name"), "C00");
+  EXPECT_EQ(later.at("inactive").as_array().size(), 10u);
+  EXPECT_EQ(later.at("birthdays").as_array().size(), 2u);
+  EXPECT_EQ(jsonString(later, "topWindowText"), "26–30 of 30");
+  EXPECT_EQ(n(later, "customerCount"), 30);
+}
+
 }  // namespace
+
 }  // namespace veldo::crm

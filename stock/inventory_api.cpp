@@ -14,6 +14,7 @@
 #include "accounting/money.hpp"
 #include "accounting/persons.hpp"
 #include "core/api/body_fields.hpp"
+#include "core/api/list_window.hpp"
 #include "core/api/registry.hpp"
 #include "core/i18n/dates.hpp"
 #include "core/i18n/messages.hpp"
@@ -812,20 +813,23 @@ Json stockListOp(api::Context& ctx, const JsonObject& body) {
   std::int64_t now = clock::nowMs();
   static const std::vector<Movement> none;
   static const std::vector<NoteLine> noNotes;
+  // Only the window is turned into rows; the count is the whole filtered list's.
+  api::ListWindow w = api::readWindow(body, l.products.size());
   JsonArray rows;
-  for (const Product* p : l.products) {
+  rows.reserve(w.end() - w.offset);
+  for (std::size_t i = w.offset; i < w.end(); ++i) {
+    const Product* p = l.products[i];
     auto o = outs.find(p->id);
     const auto& moves = o == outs.end() ? none : o->second;
     StockForecast f{daysLeft(p->stock, moves, p->id, now), suggestedOrder(p->stock, moves, p->id, now)};
     auto n = dg.data->notes.find(p->id);
     rows.emplace_back(stockRow(*p, seller, f, n == dg.data->notes.end() ? noNotes : n->second));
   }
-  std::size_t count = l.products.size();
   // Made whole here rather than through api::ok, which would copy every row once more.
   JsonObject reply{{"ok", true},
-                   {"count", static_cast<std::int64_t>(count)},
-                   {"countText", i18n::formatNumber(static_cast<double>(count))},
+                   {"countText", i18n::formatNumber(static_cast<double>(w.count))},
                    {"week", weekChart(dg.data->recent, dg.today, WeekScale{})}};
+  api::putWindow(reply, w);
   reply["rows"] = std::move(rows);
   return reply;
 }

@@ -21,7 +21,9 @@
 //                   discount, coupon, taxPct, cash, accountId, person, redeemPoints}
 //                   → {id, invoiceNo?, emptied, message}: the sale path (sale_path.hpp);
 //                   stock.out is the same operation
-//   inventory.stockList / inventory.csv / inventory.report / inventory.pdf {q, lowOnly, sort}
+//   inventory.stockList {q, lowOnly, sort, offset, limit} → {offset, limit, count, countText,
+//                                week, rows}: one window of the filtered, sorted list
+//   inventory.csv / inventory.report / inventory.pdf {q, lowOnly, sort}  the whole list
 //   inventory.drawer {productId}
 #include "core/store/json_text.hpp"
 

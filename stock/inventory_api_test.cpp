@@ -559,5 +559,54 @@ TEST_F(InventoryApi, StockOutAndSellBookTheSameSale) {
   }
 }
 
+// The stock list answers one window of the filtered, sorted list; the count is the whole
+// list's, and search, the low-only filter and the sort apply before the window is cut.
+TEST_F(InventoryApi, StockListAnswersOneWindowOfTheWholeList) {
+  store::Batch b(store());
+  char name[16];
+  for (int i = 0; i < 250; ++i) {
+    std::snprintf(name, sizeof name, "Item %03d", i);
+    b.put(key("products"), JsonObject{{"id", "p" + std::to_string(i)}, {"name", name}, {"unit", "kg"},
+                                      {"stock", i + 1}, {"minStock", 10}, {"buyPrice", 1}, {"sellPrice", 2}});
+  }
+  ASSERT_TRUE(b.commit());
+  auto names = [](const JsonObject& list) {
+    std::vector<std::string> out;
+    for (const auto& r : list.at("rows").as_array()) out.emplace_back(jsonString(r.as_object(), "name"));
+    return out;
+  };
+  // Rice has no stock and is not listed: 250 items and Tea.
+  JsonObject first = call("inventory.stockList");
+  EXPECT_EQ(first.at("count").as_int64(), 251);
+  EXPECT_EQ(jsonString(first, "countText"), "251");
+  EXPECT_EQ(first.at("offset").as_int64(), 0);
+  EXPECT_EQ(first.at("limit").as_int64(), 100);
+  ASSERT_EQ(first.at("rows").as_array().size(), 100u);
+  EXPECT_EQ(names(first).front(), "Item 000");
+
+  JsonObject last = call("inventory.stockList", JsonObject{{"offset", 200}, {"limit", 100}});
+  auto tail = names(last);
+  ASSERT_EQ(tail.size(), 51u);
+  EXPECT_EQ(tail.front(), "Item 200");
+  EXPECT_EQ(tail.back(), "Tea");
+  EXPECT_EQ(last.at("count").as_int64(), 251);
+
+  // Search, then the window: "Item 24" matches 240..249 (and Item 024).
+  JsonObject searched = call("inventory.stockList", JsonObject{{"q", "item 24"}, {"offset", 1}, {"limit", 3}});
+  EXPECT_EQ(searched.at("count").as_int64(), 10);
+  EXPECT_EQ(names(searched), (std::vector<std::string>{"Item 241", "Item 242", "Item 243"}));
+
+  // Low only (stock ≤ minimum 10): ten items; the biggest stock first.
+  JsonObject low = call("inventory.stockList", JsonObject{{"lowOnly", true}, {"sort", "stockDesc"}, {"limit", 4}});
+  EXPECT_EQ(low.at("count").as_int64(), 10);
+  EXPECT_EQ(names(low), (std::vector<std::string>{"Item 009", "Item 008", "Item 007", "Item 006"}));
+
+  // The whole list still goes to the file, whatever window the page holds.
+  JsonObject csv = call("inventory.csv", JsonObject{{"offset", 200}, {"limit", 1}});
+  std::string text(jsonString(csv, "text"));
+  EXPECT_NE(text.find("Item 000"), std::string::npos);
+  EXPECT_NE(text.find("Item 249"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace veldo::stock

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/api/list_window.hpp"
 #include "core/api/registry.hpp"
 #include "core/i18n/messages.hpp"
 #include "core/i18n/money.hpp"
@@ -31,7 +32,6 @@ namespace {
 
 constexpr std::string_view kSection = "products";
 constexpr std::size_t kMaxImportBytes = 32 * 1024 * 1024;
-constexpr std::size_t kMaxSlice = 500;
 constexpr std::size_t kIngredientChoices = 50;
 
 // --- The catalog as the page lists it ------------------------------------------------
@@ -85,14 +85,6 @@ std::optional<Json> refuseSellerRead(api::Context& ctx) {
 
 // --- Small readers ---------------------------------------------------------------------
 
-std::size_t sizeField(const JsonObject& body, std::string_view name, std::size_t fallback, std::size_t most) {
-  auto it = body.find(name);
-  if (it == body.end()) return fallback;
-  auto n = jsonNumber(it->value());
-  if (!n || !(*n >= 0)) return fallback;
-  return static_cast<std::size_t>(std::min(*n, static_cast<double>(most)));
-}
-
 std::vector<std::uint32_t> listed(const ProductIndex& index, const JsonObject& body) {
   return index.list(jsonString(body, "q"), productSortOf(jsonString(body, "sort")), i18n::currentLang());
 }
@@ -133,24 +125,23 @@ Json viewOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseRead(ctx)) return *r;
   auto index = catalog(ctx);
   auto positions = listed(*index, body);
-  std::size_t offset = std::min(sizeField(body, "offset", 0, positions.size()), positions.size());
-  std::size_t limit = sizeField(body, "limit", 100, kMaxSlice);
+  api::ListWindow w = api::readWindow(body, positions.size());
   bool seller = locks::isSeller(ctx.store);
   std::string wid = store::currentWorkspace(ctx.store);
   JsonArray rows;
-  for (std::size_t i = offset; i < positions.size() && i < offset + limit; ++i) {
+  for (std::size_t i = w.offset; i < w.end(); ++i) {
     const Product& p = index->table().product(positions[i]);
     rows.emplace_back(productRow(p, index->table(), seller, readPhoto(ctx.store, wid, p.id)));
   }
-  return api::ok(JsonObject{
+  JsonObject reply{
       {"total", static_cast<std::int64_t>(index->size())},
-      {"count", static_cast<std::int64_t>(positions.size())},
       {"countText", i18n::formatNumber(static_cast<double>(positions.size()))},
-      {"offset", static_cast<std::int64_t>(offset)},
       {"rows", std::move(rows)},
       {"seller", seller},
       {"viewer", locks::isViewer(ctx.store)},
-  });
+  };
+  api::putWindow(reply, w);
+  return api::ok(std::move(reply));
 }
 
 Json listsOp(api::Context& ctx, const JsonObject&) {

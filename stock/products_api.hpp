@@ -5,9 +5,10 @@
 // `undoOps` label, write every changed store in one batch and answer {message}.
 //
 // Reads
-//   products.view {q, sort, offset, limit} → {total, count, countText, offset, rows,
-//       seller, viewer}: the searched and sorted list, rows[offset, offset+limit) as
-//       product_view.hpp draws them (a seller's rows carry no buy prices)
+//   products.view {q, sort, offset, limit} → {total, count, countText, offset, limit, rows,
+//       seller, viewer}: the searched and sorted list, one window of it (api::readWindow:
+//       100 rows unless asked, at most 500) as product_view.hpp draws them (a seller's
+//       rows carry no buy prices)
 //   products.lists → {units, sellers, types, currencySuffix}
 //   products.photo {id} → {photo | null}
 //   products.label {id} → {label};  products.labels {q, sort} → {labels} (every listed)

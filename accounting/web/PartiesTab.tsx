@@ -2,7 +2,9 @@
 // holds the debtors report with its CSV, print and PDF, the
 // settled parties, the settlement, manual debt and add-party forms (not for viewers),
 // the searchable list with its row forms, and the newest settlements and manual records.
-// Everything shown comes computed from accounting.parties; the saved views are the
+// Everything shown comes computed from accounting.parties, one window of each long list
+// (the persons as searched and tagged, the debtors, the settled) with a pager; the forms'
+// name choices come from accounting.names as the user types. The saved views are the
 // interface preference veldo:ui:clubviews, changed through accounting.saveView/deleteView.
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { call } from '../../web/src/api';
@@ -23,21 +25,26 @@ import type { AccountView } from './AccountsTab';
 import { appleTouch, sendMessage, sendResultKey } from './sendMessage';
 import { AddPersonForm } from './AddPersonForm';
 import { ClubView } from '../../crm/web/ClubView';
+import { Pager, type ListWindowReply } from '../../web/src/ui/Pager';
 import { submit } from './useAccCall';
 
 interface Buckets { b0Text: string; b1Text: string; b2Text: string; b3Text: string; b0: number; b1: number; b2: number; b3: number }
 interface Debtor {
-  name: string; customerNoText: string; receivable: boolean; amountText: string; phone: string;
+  name: string; customerNoText: string; receivable: boolean; amountText: string; phone: string; note: string;
   settleDue: string; settleRemindText: string; lastActivity: string; aging: Buckets;
 }
 interface Person {
   name: string; customerNoText: string; balance: number; amountText: string; phone: string; note: string;
-  region: string; settleDue: string; noMsg: boolean; tags: string[]; search: string;
+  region: string; settleDue: string; noMsg: boolean; tags: string[];
 }
+// One window of the persons (personsOffset…), of the debtors (inside `debtors`) and of the
+// settled parties (settledOffset…); `count` is every person.
 interface PartiesView {
-  persons: Person[]; countText: string; tags: string[];
-  debtors: { rows: Debtor[]; countText: string; anyOwes: boolean; totals: Buckets; totalReceivableText: string };
+  persons: Person[]; count: number; countText: string; tags: string[];
+  personsOffset: number; personsLimit: number; personsCount: number; personsWindowText: string;
+  debtors: ListWindowReply & { rows: Debtor[]; countText: string; anyOwes: boolean; totals: Buckets; totalReceivableText: string };
   settled: { name: string; lastActivity: string }[];
+  settledOffset: number; settledLimit: number; settledCount: number; settledWindowText: string;
   payments: { id: string; person: string; receive: boolean; amountText: string; account: string; date: string; description: string }[];
   paymentsCount: number;
   debts: { id: string; person: string; receivable: boolean; amountText: string; date: string; description: string }[];
@@ -46,9 +53,12 @@ interface PartiesView {
 
 const BUCKETS = ['b0', 'b1', 'b2', 'b3'] as const;
 
-// The query in the form of the core's searchText (letter variants, blanks, case).
-function normalize(s: string) {
-  return s.toLowerCase().replace(/ي/g, 'ی').replace(/ك/g, 'ک').replace(/[أإآٱ]/g, 'ا').replace(/ة/g, 'ه').replace(/\u200c/g, '').replace(/\s+/g, ' ').trim();
+type Offsets = { persons: number; debtors: number; settled: number };
+const FIRST: Offsets = { persons: 0, debtors: 0, settled: 0 };
+
+// A window of the reply under `prefix` (personsOffset, personsLimit, …).
+function windowOf(view: PartiesView, prefix: 'persons' | 'settled'): ListWindowReply {
+  return { offset: view[`${prefix}Offset`], limit: view[`${prefix}Limit`], count: view[`${prefix}Count`], windowText: view[`${prefix}WindowText`] };
 }
 
 function ContactForm({ name, phone, note, done }: { name: string; phone: string; note: string; done: () => void }) {
@@ -68,7 +78,7 @@ function ContactForm({ name, phone, note, done }: { name: string; phone: string;
   );
 }
 
-function DebtorsReport({ view, readonly, done }: { view: PartiesView; readonly: boolean; done: () => void }) {
+function DebtorsReport({ view, readonly, done, onPage }: { view: PartiesView; readonly: boolean; done: () => void; onPage: (offset: number) => void }) {
   const { msg } = useApp();
   const printBox = useRef<HTMLDivElement>(null);
   const [doc, setDoc] = useState<DocumentModel | null>(null);
@@ -92,7 +102,6 @@ function DebtorsReport({ view, readonly, done }: { view: PartiesView; readonly: 
     const sent = await sendMessage(r.text, r.link);
     toast(msg(sendResultKey(sent, 'accounting.reminded')), sent === 'failed' ? 'error' : undefined);
   };
-  const person = (name: string) => view.persons.find((p) => p.name === name);
   return (
     <section class="card" data-section="debtors">
       <h3>
@@ -129,12 +138,13 @@ function DebtorsReport({ view, readonly, done }: { view: PartiesView; readonly: 
             <ContactForm
               name={r.name}
               phone={r.phone}
-              note={person(r.name)?.note ?? ''}
+              note={r.note}
               done={() => { setEditing(''); done(); }}
             />
           )}
         </div>
       ))}
+      <Pager window={d} onPage={onPage} name="debtors" />
       {d.rows.length > 0 && (
         <div class="acc-row" data-total="debtors">
           {BUCKETS.map((b) => (
@@ -159,7 +169,7 @@ function AccountSelect({ accounts, value, onChange, label }: { accounts: Account
   );
 }
 
-function SettleForm({ view, done }: { view: PartiesView; done: () => void }) {
+function SettleForm({ view, done, offerNames }: { view: PartiesView; done: () => void; offerNames: (text: string) => void }) {
   const { msg } = useApp();
   const [person, setPerson] = useState('');
   const [direction, setDirection] = useState('receive');
@@ -182,7 +192,7 @@ function SettleForm({ view, done }: { view: PartiesView; done: () => void }) {
   return (
     <form class="card acc-form" data-form="settle" onSubmit={go}>
       <h3>{msg('accounting.settleTitle')}</h3>
-      <input list="acc-names" value={person} onInput={(e) => setPerson(e.currentTarget.value)} placeholder={msg('accounting.namePh')} />
+      <input list="acc-names" value={person} onInput={(e) => { setPerson(e.currentTarget.value); offerNames(e.currentTarget.value); }} placeholder={msg('accounting.namePh')} />
       <select value={direction} onChange={(e) => setDirection(e.currentTarget.value)}>
         <option value="receive">{msg('accounting.dirReceive')}</option>
         <option value="pay">{msg('accounting.dirPay')}</option>
@@ -205,7 +215,7 @@ function SettleForm({ view, done }: { view: PartiesView; done: () => void }) {
   );
 }
 
-function DebtForm({ done }: { done: () => void }) {
+function DebtForm({ done, offerNames }: { done: () => void; offerNames: (text: string) => void }) {
   const { msg } = useApp();
   const [person, setPerson] = useState('');
   const [kind, setKind] = useState('receivable');
@@ -223,7 +233,7 @@ function DebtForm({ done }: { done: () => void }) {
     <form class="card acc-form" data-form="debt" onSubmit={go}>
       <h3>{msg('accounting.debtTitle')}</h3>
       <p class="acc-muted">{msg('accounting.debtHint')}</p>
-      <input list="acc-names" value={person} onInput={(e) => setPerson(e.currentTarget.value)} placeholder={msg('accounting.namePh')} />
+      <input list="acc-names" value={person} onInput={(e) => { setPerson(e.currentTarget.value); offerNames(e.currentTarget.value); }} placeholder={msg('accounting.namePh')} />
       <select value={kind} onChange={(e) => setKind(e.currentTarget.value)}>
         <option value="receivable">{msg('accounting.debtReceivable')}</option>
         <option value="payable">{msg('accounting.debtPayable')}</option>
@@ -330,27 +340,40 @@ function PartiesList({ revision }: TabProps) {
   const [reload, setReload] = useState(0);
   const [q, setQ] = useState('');
   const [tag, setTag] = useState('');
+  const [at, setAt] = useState<Offsets>(FIRST);
+  const [names, setNames] = useState<string[]>([]);
   const [openRow, setOpenRow] = useState<{ name: string; form: RowForm } | null>(null);
+  const asked = useRef(0);
+  const namesAsked = useRef(0);
 
   useEffect(() => {
-    void call<PartiesView>('accounting.parties').then((r) => {
+    const n = ++asked.current;
+    const body = { q, tag, personsOffset: at.persons, debtorsOffset: at.debtors, settledOffset: at.settled };
+    void call<PartiesView>('accounting.parties', body).then((r) => {
+      if (n !== asked.current) return;
       if (r.ok) setView(r);
       else toast(r.error, 'error');
     });
-  }, [revision, reload]);
+  }, [revision, reload, q, tag, at]);
   if (!view) return null;
   const done = () => setReload((n) => n + 1);
-  // The search applies only while its box is shown (a saved view may carry one).
-  const needle = view.persons.length > 5 ? normalize(q) : '';
-  const shown = view.persons.filter((p) => (!needle || p.search.includes(needle)) && (!tag || p.tags.includes(tag)));
+  // A new search or tag starts at the first window of the persons.
+  const filter = (nq: string, nt: string) => { setQ(nq); setTag(nt); setAt((o) => ({ ...o, persons: 0 })); };
+  const page = (list: keyof Offsets) => (offset: number) => setAt((o) => ({ ...o, [list]: offset }));
+  const offerNames = (text: string) => {
+    const n = ++namesAsked.current;
+    void call<{ names: string[] }>('accounting.names', { q: text }).then((r) => {
+      if (n === namesAsked.current && r.ok) setNames(r.names);
+    });
+  };
 
   return (
     <div class="acc-tab">
       <datalist id="acc-names">
-        {view.persons.map((p) => <option key={p.name} value={p.name} />)}
+        {names.map((n) => <option key={n} value={n} />)}
       </datalist>
-      <DebtorsReport view={view} readonly={readonly} done={done} />
-      {view.settled.length > 0 && (
+      <DebtorsReport view={view} readonly={readonly} done={done} onPage={page('debtors')} />
+      {view.settledCount > 0 && (
         <section class="card" data-section="settled">
           <h3>{msg('accounting.settledTitle')}</h3>
           {view.settled.map((s) => (
@@ -360,37 +383,38 @@ function PartiesList({ revision }: TabProps) {
               {s.lastActivity && <span class="acc-muted">{msg('accounting.lastAct')}: {s.lastActivity}</span>}
             </div>
           ))}
+          <Pager window={windowOf(view, 'settled')} onPage={page('settled')} name="settled" />
         </section>
       )}
       {!readonly && (
         <>
-          <SettleForm view={view} done={done} />
-          <DebtForm done={done} />
+          <SettleForm view={view} done={done} offerNames={offerNames} />
+          <DebtForm done={done} offerNames={offerNames} />
           <AddPersonForm done={done} />
         </>
       )}
       <section class="card" data-section="persons">
         <h3>{msg('accounting.personsTitle')} ({view.countText})</h3>
-        {view.persons.length > 5 && (
-          <input value={q} onInput={(e) => setQ(e.currentTarget.value)} placeholder={msg('accounting.search')} />
+        {view.count > 5 && (
+          <input value={q} onInput={(e) => filter(e.currentTarget.value, tag)} placeholder={msg('accounting.search')} />
         )}
-        {view.persons.length > 0 && (
-          <SavedViews q={q} tag={tag} apply={(vq, vt) => { setQ(vq); setTag(vt); }} />
+        {view.count > 0 && (
+          <SavedViews q={q} tag={tag} apply={filter} />
         )}
         {view.tags.length > 0 && (
           <div class="acc-form">
-            <button type="button" class={`btn${tag === '' ? ' btn-primary' : ''}`} onClick={() => setTag('')}>{msg('club.tagAll')}</button>
+            <button type="button" class={`btn${tag === '' ? ' btn-primary' : ''}`} onClick={() => filter(q, '')}>{msg('club.tagAll')}</button>
             {view.tags.map((t) => (
-              <button type="button" key={t} class={`btn${tag === t ? ' btn-primary' : ''}`} onClick={() => setTag(t)}>{t}</button>
+              <button type="button" key={t} class={`btn${tag === t ? ' btn-primary' : ''}`} onClick={() => filter(q, t)}>{t}</button>
             ))}
           </div>
         )}
-        {view.persons.length === 0 ? (
+        {view.count === 0 ? (
           <p><strong>{msg('accounting.noPersonsTitle')}</strong> <span class="acc-muted">{msg('accounting.noPersonsHint')}</span></p>
-        ) : shown.length === 0 ? (
+        ) : view.personsCount === 0 ? (
           <p class="acc-muted">{msg('common.empty')}</p>
         ) : (
-          shown.map((p) => (
+          view.persons.map((p) => (
             <PersonRow
               key={p.name}
               p={p}
@@ -401,6 +425,7 @@ function PartiesList({ revision }: TabProps) {
             />
           ))
         )}
+        <Pager window={windowOf(view, 'persons')} onPage={page('persons')} name="persons" />
       </section>
       <section class="card" data-section="payments">
         <h3>{msg('accounting.payHistory')} ({Math.min(view.paymentsCount, 10)})</h3>

@@ -1,6 +1,6 @@
 // The club card of the Parties tab's loyalty club: top customers (with the member edit,
 // the member card and the Excel file), birthdays, inactive customers, customer growth,
-// the group message and the club settings. Every figure comes computed from club.view;
+// the group message and the club settings. Every figure comes computed from club.view (one window of each long list, with a pager);
 // the page only draws it and sends the user's actions back.
 import { useEffect, useState } from 'preact/hooks';
 import { call } from '../../web/src/api';
@@ -10,6 +10,7 @@ import { downloadText } from '../../web/src/csv';
 import { copyText } from '../../web/src/host';
 import { NumberInput } from '../../web/src/ui/NumberInput';
 import { toast } from '../../web/src/ui/toast';
+import { Pager, type ListWindowReply } from '../../web/src/ui/Pager';
 import { useReadOnly } from '../../core/locks/web/roles';
 import { appleTouch, sendMessage, sendResultKey } from '../../accounting/web/sendMessage';
 import { submit } from '../../accounting/web/useAccCall';
@@ -34,13 +35,22 @@ interface GrowthRow { key: string; keyText: string; text: string; freshPct: numb
 type Tier = 'bronze' | 'silver' | 'gold';
 type Group = 'all' | Tier;
 export type Settings = Record<(typeof SETTING_FIELDS)[number][0], number>;
-interface ClubViewData {
+type ClubList = 'top' | 'birthdays' | 'inactive';
+type WindowFields<P extends string> = Record<`${P}Offset` | `${P}Limit` | `${P}Count`, number> & Record<`${P}WindowText`, string>;
+// One window of each long list (topOffset, topLimit, topCount, topWindowText, …).
+type ClubViewData = WindowFields<ClubList> & {
   top: TopRow[]; customerCountText: string;
-  birthdays: BirthdayRow[]; birthdaysExcludedText: string;
-  inactive: InactiveRow[]; inactiveCount: number;
+  birthdays: BirthdayRow[]; birthdaysCountText: string; birthdaysExcludedText: string;
+  inactive: InactiveRow[]; inactiveCountText: string;
   growth: GrowthRow[];
-  groups: Record<Group, { name: string; phone: string }[]>; groupCounts: Record<Group, number>;
+  groups: Record<Group, { name: string; phone: string }[]>; groupCounts: Record<Group, number>; groupCountTexts: Record<Group, string>;
   settings: Settings;
+};
+type Paging = (list: ClubList) => (offset: number) => void;
+
+function ListPager({ view, list, page }: { view: ClubViewData; list: ClubList; page: Paging }) {
+  const w: ListWindowReply = { offset: view[`${list}Offset`], limit: view[`${list}Limit`], count: view[`${list}Count`], windowText: view[`${list}WindowText`] };
+  return <Pager window={w} onPage={page(list)} name={`club-${list}`} />;
 }
 
 // The club settings in the order of the form, with their labels.
@@ -63,7 +73,7 @@ async function send(row: MessageRow, msg: (k: string) => string) {
   toast(msg(sendResultKey(result, 'club.msgCopied')), result === 'failed' ? 'error' : 'success');
 }
 
-function TopCustomers({ view, readonly, reload }: { view: ClubViewData; readonly: boolean; reload: () => void }) {
+function TopCustomers({ view, readonly, reload, page }: { view: ClubViewData; readonly: boolean; reload: () => void; page: Paging }) {
   const { msg } = useApp();
   const [editing, setEditing] = useState('');
   const [card, setCard] = useState<TopRow | null>(null);
@@ -112,15 +122,16 @@ function TopCustomers({ view, readonly, reload }: { view: ClubViewData; readonly
           )}
         </div>
       ))}
+      <ListPager view={view} list="top" page={page} />
     </section>
   );
 }
 
-function Birthdays({ view }: { view: ClubViewData }) {
+function Birthdays({ view, page }: { view: ClubViewData; page: Paging }) {
   const { msg } = useApp();
   return (
     <section class="club-section" data-part="birthdays">
-      <h3>{msg('home.birthTitle')} <span class="badge">{view.birthdays.length}</span></h3>
+      <h3>{msg('home.birthTitle')} <span class="badge">{view.birthdaysCountText}</span></h3>
       {view.birthdaysExcludedText && <p class="muted">{view.birthdaysExcludedText}</p>}
       {view.birthdays.length === 0 && (
         <p class="muted"><b>{msg('home.birthEmptyTitle')}</b> — {msg('home.birthEmptyHint')}</p>
@@ -134,15 +145,16 @@ function Birthdays({ view }: { view: ClubViewData }) {
           {b.inDays === 0 && <button type="button" class="btn" onClick={() => send(b, msg)}>{msg('club.send')}</button>}
         </div>
       ))}
+      <ListPager view={view} list="birthdays" page={page} />
     </section>
   );
 }
 
-function Inactive({ view }: { view: ClubViewData }) {
+function Inactive({ view, page }: { view: ClubViewData; page: Paging }) {
   const { msg } = useApp();
   return (
     <section class="club-section" data-part="inactive">
-      <h3>{msg('club.inactiveTitle')} <span class="badge">{view.inactiveCount}</span></h3>
+      <h3>{msg('club.inactiveTitle')} <span class="badge">{view.inactiveCountText}</span></h3>
       {view.inactive.length === 0 && <p class="muted">{msg('club.topEmpty')}</p>}
       {view.inactive.map((c) => (
         <div class="club-list-row" key={c.name}>
@@ -152,6 +164,7 @@ function Inactive({ view }: { view: ClubViewData }) {
           <button type="button" class="btn" onClick={() => send(c, msg)}>{msg('club.send')}</button>
         </div>
       ))}
+      <ListPager view={view} list="inactive" page={page} />
     </section>
   );
 }
@@ -192,7 +205,7 @@ function GroupMessage({ view }: { view: ClubViewData }) {
   const filters: [Group, string][] = [['all', 'club.msgAll'], ['bronze', 'club.tierBronze'], ['silver', 'club.tierSilver'], ['gold', 'club.tierGold']];
   return (
     <section class="club-section" data-part="group">
-      <h3>{msg('club.msgTitle')} ({view.groupCounts[group]})</h3>
+      <h3>{msg('club.msgTitle')} ({view.groupCountTexts[group]})</h3>
       <div class="club-row">
         {filters.map(([g, label]) => (
           <button type="button" key={g} class={`btn ${g === group ? 'btn-primary' : ''}`} onClick={() => setGroup(g)}>{msg(label)}</button>
@@ -231,14 +244,17 @@ function SettingsForm({ settings, readonly, saved }: { settings: Settings; reado
 export function ClubCard({ revision }: ClubCardProps) {
   const { msg } = useApp();
   const { readonly } = useReadOnly();
-  const [view, reload] = useOpView<ClubViewData>('club.view', { appleTouch: appleTouch() }, [revision]);
+  const [at, setAt] = useState<Record<ClubList, number>>({ top: 0, birthdays: 0, inactive: 0 });
+  const body = { appleTouch: appleTouch(), topOffset: at.top, birthdaysOffset: at.birthdays, inactiveOffset: at.inactive };
+  const [view, reload] = useOpView<ClubViewData>('club.view', body, [revision, at.top, at.birthdays, at.inactive]);
   if (!view) return null;
+  const page: Paging = (list) => (offset) => setAt((o) => ({ ...o, [list]: offset }));
   return (
     <div class="card club" data-card="club">
       <h2>{msg('club.title')}</h2>
-      <TopCustomers view={view} readonly={readonly} reload={reload} />
-      <Birthdays view={view} />
-      <Inactive view={view} />
+      <TopCustomers view={view} readonly={readonly} reload={reload} page={page} />
+      <Birthdays view={view} page={page} />
+      <Inactive view={view} page={page} />
       <Growth view={view} />
       <GroupMessage view={view} />
       <SettingsForm settings={view.settings} readonly={readonly} saved={reload} />

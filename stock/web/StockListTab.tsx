@@ -1,8 +1,8 @@
 // The Inventory tab: the last seven days as bars, the products in stock with their value,
 // days left and suggested order, the search, the restock filter, the sort and the
 // compact view, and the Excel, PDF and print outputs. The core filters, sorts and
-// words every row; the tab draws them. Long lists are drawn a slice at a time as the
-// user scrolls towards their end.
+// words the rows of one window; the tab draws them and asks for the next window as the
+// user scrolls towards the end of the drawn rows.
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { call } from '../../web/src/api';
 import { useApp } from '../../web/src/app/context';
@@ -57,14 +57,18 @@ interface StockRow {
   notes: TxnNote[];
 }
 
+// One window of the list: rows [offset, offset + rows.length) of `count`.
 interface StockList {
+  offset: number;
   count: number;
   countText: string;
   week: { empty: boolean; days: WeekDay[] };
   rows: StockRow[];
 }
 
+// Rows asked per window, and the most one re-read asks at once (the core's limit).
 const SLICE = 100;
+const MOST = 500;
 
 // Seven days of in and out bars; the heights come from the core.
 // Drawn also outside the page's tree (the product drawer), so it reads no context.
@@ -165,35 +169,54 @@ export function StockListTab({ revision, onOpen }: { revision: number; onOpen: (
   const [q, setQ] = useState('');
   const [lowOnly, setLowOnly] = useState(false);
   const [list, setList] = useState<StockList | null>(null);
-  const [shown, setShown] = useState(SLICE);
   const [report, setReport] = useState<DocumentModel | null>(null);
   const asked = useRef(0);
+  const loading = useRef(false);
+  const filterKey = useRef('');
   const end = useRef<HTMLDivElement>(null);
   const printBox = useRef<HTMLDivElement>(null);
   const body = { q, lowOnly, sort: sortKey };
 
+  // The first window after a search, filter or sort change; after a change elsewhere the
+  // windows already drawn are read again (up to the core's limit), so the place is kept.
   useEffect(() => {
+    const key = JSON.stringify(body);
+    const fresh = key !== filterKey.current;
+    filterKey.current = key;
+    const limit = fresh ? SLICE : Math.min(MOST, Math.max(SLICE, list?.rows.length ?? 0));
     const n = ++asked.current;
-    void call<StockList>('inventory.stockList', body).then((r) => {
+    loading.current = true;
+    void call<StockList>('inventory.stockList', { ...body, offset: 0, limit }).then((r) => {
       if (n !== asked.current) return;
+      loading.current = false;
       if (r.ok) setList(r);
       else toast(r.error, 'error');
     });
   }, [q, lowOnly, sortKey, revision]);
 
-  useEffect(() => setShown(SLICE), [q, lowOnly, sortKey]);
-
-  // More rows as the end of the drawn ones comes into view.
-  const total = list?.rows.length ?? 0;
+  // The next window as the end of the drawn rows comes into view.
+  const loaded = list?.rows.length ?? 0;
+  const count = list?.count ?? 0;
   useEffect(() => {
     const el = end.current;
-    if (!el || shown >= total || typeof IntersectionObserver === 'undefined') return;
+    if (!el || loaded >= count || typeof IntersectionObserver === 'undefined') return;
+    const more = () => {
+      if (loading.current) return;
+      const n = ++asked.current;
+      loading.current = true;
+      void call<StockList>('inventory.stockList', { ...body, offset: loaded, limit: SLICE }).then((r) => {
+        if (n !== asked.current) return;
+        loading.current = false;
+        if (!r.ok) return toast(r.error, 'error');
+        setList((old) => (old && r.offset === old.rows.length ? { ...r, offset: 0, rows: [...old.rows, ...r.rows] } : old));
+      });
+    };
     const seen = new IntersectionObserver((entries) => {
-      if (entries.some((e) => e.isIntersecting)) setShown((n) => n + SLICE);
+      if (entries.some((e) => e.isIntersecting)) more();
     }, { rootMargin: '600px' });
     seen.observe(el);
     return () => seen.disconnect();
-  }, [shown, total]);
+  }, [loaded, count, q, lowOnly, sortKey]);
 
   useLayoutEffect(() => {
     if (!report || !printBox.current) return;
@@ -256,7 +279,7 @@ export function StockListTab({ revision, onOpen }: { revision: number; onOpen: (
           {msg('inventory.compact')}
         </label>
       </div>
-      {list && list.rows.length === 0 && (
+      {list && list.count === 0 && (
         <div class="inv-empty">
           <Icon name="box" size={28} />
           <p class="inv-empty-title">{msg('inventory.emptyStock')}</p>
@@ -264,7 +287,7 @@ export function StockListTab({ revision, onOpen }: { revision: number; onOpen: (
         </div>
       )}
       <div class="inv-stock-rows">
-        {list?.rows.slice(0, shown).map((row) => (
+        {list?.rows.map((row) => (
           <Row key={row.id} row={row} compact={compact} onOpen={() => onOpen(row.id)} onHistory={history ? () => history(row.name) : null} />
         ))}
         <div ref={end} aria-hidden="true" />

@@ -23,6 +23,7 @@ export interface ProductsView {
   count: number;
   countText: string;
   offset: number;
+  limit: number;
   rows: ProductRow[];
   seller: boolean;
   viewer: boolean;
