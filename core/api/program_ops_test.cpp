@@ -270,7 +270,7 @@ std::vector<Changing> changingOperations() {
 // and the page's own error entries (the log is written past the batches: it never fails).
 const std::set<std::string, std::less<>> kLeaveTheStore = {
     "accounting.accounts", "accounting.cashCounts", "accounting.debtorsCsv", "accounting.debtorsDoc",
-    "accounting.debtorsPdf", "accounting.parties", "accounting.reminder", "accounting.transferQuestion",
+    "accounting.debtorsPdf", "accounting.names", "accounting.parties", "accounting.reminder", "accounting.transferQuestion",
     "app.boot", "club.csv", "club.member", "club.qr", "club.saleInfo", "club.tags", "club.view",
     "crm.autoProfile", "crm.couponCode", "crm.coupons", "crm.mergeCandidates", "crm.mergeCheck", "crm.stampMsg",
     "crm.stamps", "crm.visitRoute", "crm.visitRouteDoc", "csv.parse", "desktop.autostart.get",
