@@ -29,7 +29,8 @@ fi
 
 if (( sanitize )); then
   # A build of its own: the core and its unit tests only (no benchmarks, no interface, which
-  # the unit tests do not use), at -O1 with assertions on. Any sanitizer report fails the
+  # the unit tests do not use), unoptimised with assertions on: -O0 halves the build's time
+  # against -O1 and the tests still take seconds. Any sanitizer report fails the
   # test that caused it: UB aborts (-fno-sanitize-recover), ASan stops at the first error,
   # and LeakSanitizer checks each test process at exit.
   echo "== core unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
@@ -38,7 +39,7 @@ if (( sanitize )); then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
   fi
   cmake -S . -B build-sanitize -DVELDO_SANITIZE=ON -DVELDO_BUILD_BENCH=OFF -DVELDO_BUILD_WEB=OFF \
-    -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g" "${launcher[@]}" >/dev/null
+    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g -DCMAKE_C_FLAGS_DEBUG=-g "${launcher[@]}" >/dev/null
   cmake --build build-sanitize --target veldo_tests -j"$jobs"
   export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1}"
   export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
