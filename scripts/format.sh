@@ -30,6 +30,10 @@ files=()
 if (($#)); then
   files=("$@")
 else
+  if ! git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    echo "format.sh: the file list comes from git; run it in a git checkout or name the files" >&2
+    exit 2
+  fi
   patterns=()
   for d in "${folders[@]}"; do patterns+=("$d/*.cpp" "$d/*.hpp" "$d/*.h"); done
   while IFS= read -r -d '' f; do
