@@ -22,7 +22,7 @@ TEST(SafeFileName, ReducesDataToABareName) {
       {"what?<a>:\"b\"|*", "", "what--a---b---"},
       {"tab\there\nnew\x01line\x7f", ".pdf", "tab here newline.pdf"},
       {"many     spaces", "", "many spaces"},
-      // A right-to-left override could make "invoice‮fdp.exe" look like a PDF.
+      // A right-to-left override (U+202E) could make "invoice<U+202E>fdp.exe" look like a PDF.
       {"invoice\u202Efdp.exe", "", "invoicefdp.exe"},
       {"\u200F\u2067x\u2069\uFEFF", ".pdf", "x.pdf"},
       {"bad\xFF\xFE" "bytes", ".pdf", "badbytes.pdf"},

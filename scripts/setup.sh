@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
 # Sets up what is missing on a Debian machine and builds Veldo into build/.
-#   scripts/setup.sh [--tests]   (--tests also installs what the test suites need)
+#   scripts/setup.sh [--tests] [--no-build]
+#     --tests      also install what the test suites and the format check need
+#     --no-build   set up only (scripts/test.sh --sanitize builds its own folder)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 want_tests=0
-[[ "${1:-}" == "--tests" ]] && want_tests=1
+want_build=1
+for arg in "$@"; do
+  case "$arg" in
+    --tests) want_tests=1 ;;
+    --no-build) want_build=0 ;;
+    *) echo "usage: scripts/setup.sh [--tests] [--no-build]" >&2; exit 2 ;;
+  esac
+done
 
 packages=(build-essential cmake pkg-config libsqlite3-dev libboost-json1.81-dev libboost-system1.81-dev libcpp-httplib-dev
   libbrotli-dev libssl-dev zlib1g-dev libcurl4-openssl-dev libgtk-3-dev libwebkit2gtk-4.1-dev
@@ -14,7 +23,8 @@ packages=(build-essential cmake pkg-config libsqlite3-dev libboost-json1.81-dev 
 if (( want_tests )); then
   # Browser tests, the desktop window under a virtual display with its own session bus,
   # and reading back the PDFs the core writes.
-  packages+=(chromium sqlite3 xvfb xauth dbus-daemon xdotool scrot minisign poppler-utils)
+  # clang-format: scripts/format.sh.
+  packages+=(chromium sqlite3 xvfb xauth dbus-daemon xdotool scrot minisign poppler-utils clang-format)
 fi
 
 missing=()
@@ -44,6 +54,7 @@ if [[ ! -f node_modules/.package-lock.json ]] || ! cmp -s package-lock.json node
   cp package-lock.json node_modules/.veldo-lock
 fi
 
-jobs=$(nproc)
+(( want_build )) || exit 0
+jobs="${VELDO_JOBS:-$(nproc)}"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"

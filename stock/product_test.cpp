@@ -82,7 +82,9 @@ TEST_F(ProductRules, CreateChecksInOrderAndBuildsTheRecordInFieldOrder) {
     }
     ASSERT_TRUE(change.ok) << c.what << ": " << change.error;
     EXPECT_TRUE(std::string(jsonString(change.record, "id")).starts_with("p_")) << c.what;
-    if (c.expected) EXPECT_EQ(withoutId(change.record), c.expected) << c.what;
+    if (c.expected) {
+      EXPECT_EQ(withoutId(change.record), c.expected) << c.what;
+    }
   }
 }
 

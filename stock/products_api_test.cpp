@@ -199,9 +199,9 @@ TEST_F(ProductsApi, SellersSeeNoBuyingSideAndChangeNothing) {
   EXPECT_TRUE(call("products.label", R"({"id":")" + id + R"("})").at("ok").as_bool());
 
   std::string refused = i18n::t("role.locked");
-  for (const std::string& op : {"products.get", "products.export", "products.recipePreview", "products.ingredients",
-                                "products.create", "products.update", "products.delete", "products.setPhoto",
-                                "products.import"})
+  for (const char* op : {"products.get", "products.export", "products.recipePreview", "products.ingredients",
+                         "products.create", "products.update", "products.delete", "products.setPhoto",
+                         "products.import"})
     EXPECT_EQ(error(call(op, R"({"id":")" + id + R"(","name":"X","unit":"kg","type":"T","photo":""})")), refused)
         << op;
   EXPECT_EQ(rows().at(0).at("name"), Json("Rice"));

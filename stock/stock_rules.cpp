@@ -270,9 +270,10 @@ std::vector<Consumed> consumedBy(const JsonObject& record, const ProductTable& p
     for (const auto& e : c->get_array()) {
       if (!e.is_object()) continue;
       const JsonObject& o = e.get_object();
-      auto q = o.if_contains("qty") ? jsonNumber(o.at("qty")) : std::nullopt;
-      if (!jsonString(o, "productId").empty() && q && std::isfinite(*q))
-        out.push_back({std::string(jsonString(o, "productId")), roundQty(*q)});
+      // A missing or non-numeric quantity reads as NaN and is skipped with the infinite ones.
+      double q = jsonNumberOr(o, "qty", std::numeric_limits<double>::quiet_NaN());
+      if (!jsonString(o, "productId").empty() && std::isfinite(q))
+        out.push_back({std::string(jsonString(o, "productId")), roundQty(q)});
     }
     return out;
   }
