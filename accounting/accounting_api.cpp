@@ -91,8 +91,11 @@ JsonObject message(std::string text) { return JsonObject{{"message", std::move(t
 // --- Views ---------------------------------------------------------------------------
 
 Movements readMovements(api::Context& ctx, const Books& books) {
-  return {ctx.store.readList(key(ctx, "transactions")), ctx.store.readList(key(ctx, "service_sales")),
-          books.payments, books.debts, ctx.store.readList(key(ctx, "cheques")),
+  return {ctx.store.readList(key(ctx, "transactions")),
+          ctx.store.readList(key(ctx, "service_sales")),
+          books.payments,
+          books.debts,
+          ctx.store.readList(key(ctx, "cheques")),
           ctx.store.readList(key(ctx, "installments"))};
 }
 
@@ -116,9 +119,14 @@ std::string accountName(const JsonArray& accounts, std::string_view id) {
 }
 
 JsonObject agingJson(const Aging& a) {
-  return {{"b0", moneyJson(a.b0)}, {"b1", moneyJson(a.b1)}, {"b2", moneyJson(a.b2)}, {"b3", moneyJson(a.b3)},
-          {"b0Text", i18n::formatMoney(a.b0)}, {"b1Text", i18n::formatMoney(a.b1)},
-          {"b2Text", i18n::formatMoney(a.b2)}, {"b3Text", i18n::formatMoney(a.b3)}};
+  return {{"b0", moneyJson(a.b0)},
+          {"b1", moneyJson(a.b1)},
+          {"b2", moneyJson(a.b2)},
+          {"b3", moneyJson(a.b3)},
+          {"b0Text", i18n::formatMoney(a.b0)},
+          {"b1Text", i18n::formatMoney(a.b1)},
+          {"b2Text", i18n::formatMoney(a.b2)},
+          {"b3Text", i18n::formatMoney(a.b3)}};
 }
 
 // The debtors report with one window of its rows; the count and the totals are the
@@ -282,9 +290,9 @@ sales::Document debtorsDocument(api::Context& ctx) {
   std::string shop = shell::shopName(ctx.store);
   auto doc = sales::makeDocument(shop.empty() ? "Veldo" : shop, i18n::t("accounting.debtorsTitle"));
   sales::TableBlock table;
-  table.head = {i18n::t("accounting.party"),   i18n::t("accounting.balance"), i18n::t("accounting.direction"),
-                i18n::t("accounting.ageB0"),   i18n::t("accounting.ageB1"),   i18n::t("accounting.ageB2"),
-                i18n::t("accounting.ageB3"),   i18n::t("accounting.dueDate"), i18n::t("accounting.lastAct")};
+  table.head = {i18n::t("accounting.party"), i18n::t("accounting.balance"), i18n::t("accounting.direction"),
+                i18n::t("accounting.ageB0"), i18n::t("accounting.ageB1"),   i18n::t("accounting.ageB2"),
+                i18n::t("accounting.ageB3"), i18n::t("accounting.dueDate"), i18n::t("accounting.lastAct")};
   for (const auto& r : report.rows)
     table.rows.push_back({r.name, i18n::formatMoney(std::fabs(r.balance)),
                           i18n::t(r.receivable ? "accounting.theyOwe" : "accounting.weOwe"),
@@ -324,8 +332,8 @@ Json reminder(api::Context& ctx, const JsonObject& body) {
   const auto* p = personNamed(persons, api::bodyName(body, "name"));
   if (!p) return api::fail(i18n::t("errors.needPerson"));
   std::string shop = shell::shopName(ctx.store);
-  std::string text = (shop.empty() ? std::string("Veldo") : shop) + "\n" + i18n::t("accounting.debtorsTitle") +
-                     ": " + std::string(jsonString(*p, "name")) + "\n" + i18n::t("statement.balance") + ": " +
+  std::string text = (shop.empty() ? std::string("Veldo") : shop) + "\n" + i18n::t("accounting.debtorsTitle") + ": " +
+                     std::string(jsonString(*p, "name")) + "\n" + i18n::t("statement.balance") + ": " +
                      i18n::formatMoney(moneyOf(*p, "balance"));
   if (!jsonString(*p, "settleDue").empty())
     text += "\n" + i18n::t("accounting.settleTitle") + ": " + i18n::showDate(jsonString(*p, "settleDue"));
@@ -341,7 +349,9 @@ Json addPersonOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseChange(ctx, "persons")) return *r;
   Books before = readBooks(ctx), after = before;
   double no = 0;
-  if (auto e = addPerson(after.persons, api::bodyName(body, "name"), api::bodyName(body, "phone"), api::bodyNote(body, "note"), &no); !e.empty())
+  if (auto e = addPerson(after.persons, api::bodyName(body, "name"), api::bodyName(body, "phone"),
+                         api::bodyNote(body, "note"), &no);
+      !e.empty())
     return api::fail(e);
   std::string noText = i18n::localDigits(no);
   JsonObject reply = message(i18n::t("accounting.addPersonOk") + " " + noText);
@@ -360,7 +370,8 @@ Json personEdit(api::Context& ctx, std::string_view labelKey, std::string_view o
 
 Json setContactOp(api::Context& ctx, const JsonObject& body) {
   return personEdit(ctx, "undoOps.personEdit", "club.saved", [&](JsonArray& persons) {
-    return setPersonContact(persons, api::bodyName(body, "name"), api::bodyName(body, "phone"), api::bodyNote(body, "note"));
+    return setPersonContact(persons, api::bodyName(body, "name"), api::bodyName(body, "phone"),
+                            api::bodyNote(body, "note"));
   });
 }
 
@@ -378,7 +389,8 @@ Json setBirthOp(api::Context& ctx, const JsonObject& body) {
 
 Json setReminderOp(api::Context& ctx, const JsonObject& body) {
   return personEdit(ctx, "undoOps.personEdit", "accounting.remSaved", [&](JsonArray& persons) {
-    return setSettleReminder(persons, api::bodyName(body, "name"), api::bodyText(body, "due"), api::bodyNumber(body, "days"));
+    return setSettleReminder(persons, api::bodyName(body, "name"), api::bodyText(body, "due"),
+                             api::bodyNumber(body, "days"));
   });
 }
 
@@ -387,15 +399,17 @@ Json setReminderOp(api::Context& ctx, const JsonObject& body) {
 Json settleOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseChange(ctx, "persons")) return *r;
   Books before = readBooks(ctx), after = before;
-  SettlementInput in{api::bodyName(body, "person"), api::bodyText(body, "direction"), api::bodyAmount(body, "amount"),
-                     api::bodyText(body, "accountId"), api::bodyText(body, "date"), api::bodyNote(body, "description")};
+  SettlementInput in{api::bodyName(body, "person"),   api::bodyText(body, "direction"),
+                     api::bodyAmount(body, "amount"), api::bodyText(body, "accountId"),
+                     api::bodyText(body, "date"),     api::bodyNote(body, "description")};
   if (in.accountId.empty() && !after.accounts.empty())
     in.accountId = std::string(jsonString(after.accounts.front().as_object(), "id"));
   std::string now = i18n::nowIso();
   std::string e;
   const auto* split = body.if_contains("split");
   if (split && split->is_object())
-    e = recordSplitSettlement(after.accounts, after.persons, after.payments, in, api::bodyText(split->get_object(), "accountId"),
+    e = recordSplitSettlement(after.accounts, after.persons, after.payments, in,
+                              api::bodyText(split->get_object(), "accountId"),
                               api::bodyAmount(split->get_object(), "amount"), now);
   else
     e = recordSettlement(after.accounts, after.persons, after.payments, in, now);
@@ -408,8 +422,8 @@ Json settleOp(api::Context& ctx, const JsonObject& body) {
 Json debtOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseChange(ctx, "persons")) return *r;
   Books before = readBooks(ctx), after = before;
-  ManualDebtInput in{api::bodyName(body, "person"), api::bodyText(body, "kind"), api::bodyAmount(body, "amount"), api::bodyText(body, "date"),
-                     api::bodyNote(body, "description")};
+  ManualDebtInput in{api::bodyName(body, "person"), api::bodyText(body, "kind"), api::bodyAmount(body, "amount"),
+                     api::bodyText(body, "date"), api::bodyNote(body, "description")};
   if (auto e = recordManualDebt(after.persons, after.debts, in, i18n::nowIso()); !e.empty()) return api::fail(e);
   return writeBooks(ctx, "undoOps.debtManual", before, std::move(after), message(i18n::t("accounting.debtOk")));
 }
@@ -441,7 +455,8 @@ Json deleteAccountOp(api::Context& ctx, const JsonObject& body) {
 Json adjustAccountOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseChange(ctx, "accounts")) return *r;
   Books before = readBooks(ctx), after = before;
-  if (auto e = depositOrWithdraw(after.accounts, api::bodyText(body, "id"), api::bodyAmount(body, "amount"), api::bodyText(body, "mode") == "withdraw");
+  if (auto e = depositOrWithdraw(after.accounts, api::bodyText(body, "id"), api::bodyAmount(body, "amount"),
+                                 api::bodyText(body, "mode") == "withdraw");
       !e.empty())
     return api::fail(e);
   return writeBooks(ctx, "undoOps.accAdjust", before, std::move(after), message(i18n::t("accounting.accAdjustOk")));
@@ -450,7 +465,8 @@ Json adjustAccountOp(api::Context& ctx, const JsonObject& body) {
 Json transferOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseChange(ctx, "accounts")) return *r;
   Books before = readBooks(ctx), after = before;
-  if (auto e = transferBetweenAccounts(after.accounts, api::bodyText(body, "from"), api::bodyText(body, "to"), api::bodyAmount(body, "amount"));
+  if (auto e = transferBetweenAccounts(after.accounts, api::bodyText(body, "from"), api::bodyText(body, "to"),
+                                       api::bodyAmount(body, "amount"));
       !e.empty())
     return api::fail(e);
   return writeBooks(ctx, "undoOps.accMove", before, std::move(after), message(i18n::t("accounting.accMoveOk")));
@@ -461,9 +477,9 @@ Json transferQuestion(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseRead(ctx, "accounts")) return *r;
   JsonArray accounts = readAccounts(ctx);
   return api::ok(JsonObject{{"text", i18n::fill(i18n::t("accounting.accMoveConfirm"),
-                                                 {{"a", i18n::formatMoney(money(api::bodyAmount(body, "amount")))},
-                                                  {"f", accountName(accounts, api::bodyText(body, "from"))},
-                                                  {"t", accountName(accounts, api::bodyText(body, "to"))}})}});
+                                                {{"a", i18n::formatMoney(money(api::bodyAmount(body, "amount")))},
+                                                 {"f", accountName(accounts, api::bodyText(body, "from"))},
+                                                 {"t", accountName(accounts, api::bodyText(body, "to"))}})}});
 }
 
 // --- Cash counts -----------------------------------------------------------------------
@@ -492,7 +508,8 @@ Json setCashCountOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseChange(ctx, "accounting")) return *r;
   std::string k = key(ctx, "cashcounts");
   JsonObject counts = readCashCounts(ctx.store.readJson(k));
-  if (auto e = countCash(counts, api::bodyText(body, "date"), api::bodyAmount(body, "amount")); !e.empty()) return api::fail(e);
+  if (auto e = countCash(counts, api::bodyText(body, "date"), api::bodyAmount(body, "amount")); !e.empty())
+    return api::fail(e);
   undo::pushUndo(ctx, i18n::t("undoOps.cashCount"));
   store::Batch batch(ctx.store);
   batch.writeJson(k, Json(std::move(counts)));
@@ -513,7 +530,9 @@ Json viewsReply(JsonObject views, std::string text) {
 Json saveViewOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseRead(ctx, "persons")) return *r;
   JsonObject views = readSavedViews(ctx.store.readJson(kSavedViewsKey));
-  if (auto e = saveView(views, api::bodyName(body, "name"), api::bodyText(body, "q"), api::bodyText(body, "tag")); !e.empty()) return api::fail(e);
+  if (auto e = saveView(views, api::bodyName(body, "name"), api::bodyText(body, "q"), api::bodyText(body, "tag"));
+      !e.empty())
+    return api::fail(e);
   if (!store::writePref(ctx, kSavedViewsKey, views)) return api::fail(i18n::t("common.error"));
   return viewsReply(std::move(views), i18n::t("common.svSaved"));
 }

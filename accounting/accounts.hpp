@@ -55,8 +55,7 @@ bool addToAccount(JsonArray& accounts, std::string_view id, double delta);
 
 // `errors.needAccountName`, `errors.dupAccount`; the new account gets a new `a` id,
 // returned in `newIdOut`.
-std::string createAccount(JsonArray& accounts, std::string_view name, double opening,
-                          std::string* newIdOut = nullptr);
+std::string createAccount(JsonArray& accounts, std::string_view name, double opening, std::string* newIdOut = nullptr);
 // `errors.noAccountFound`, `errors.delAccountBalance` (balance not 0),
 // `errors.delAccountLast`; on success the removed record is in `removed`.
 std::string deleteAccount(JsonArray& accounts, std::string_view id, JsonObject* removed = nullptr);

@@ -98,13 +98,15 @@ TEST_F(Books, AccountsLoadWithCashboxAndUniqueNames) {
        R"([{"id":"a_1","name":"صندوق"},{"id":"a_2","name":" صندوق ","actor":"ali"},{"id":"a_x9k3","name":""}])",
        {"صندوق", "صندوق — ali", "صندوق — x9k3"}},
       {"names with a dash already apart are left alone",
-       R"([{"id":"a1","name":"Bank"},{"id":"a2","name":"Bank — old"}])", {"Bank", "Bank — old"}},
+       R"([{"id":"a1","name":"Bank"},{"id":"a2","name":"Bank — old"}])",
+       {"Bank", "Bank — old"}},
       // A peer already holds "صندوق — ali": the renamed cashbox must not take it too.
       {"a rename that meets a held name falls back to the id",
        R"([{"id":"a_1","name":"صندوق"},{"id":"a_2222","name":"صندوق","actor":"ali"},{"id":"a_3","name":"صندوق — ali"}])",
        {"صندوق", "صندوق — ali", "صندوق — ali — a_3"}},
       {"two names with a dash",
-       R"([{"id":"a_1","name":"Box — ali"},{"id":"a_77","name":"Box — ali"}])", {"Box — ali", "Box — ali — a_77"}},
+       R"([{"id":"a_1","name":"Box — ali"},{"id":"a_77","name":"Box — ali"}])",
+       {"Box — ali", "Box — ali — a_77"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -174,8 +176,7 @@ TEST_F(Books, SettlementsAndSplitsComeOutToTheCent) {
   // The checks, in their order; nothing is changed by a failure.
   JsonArray before = pay;
   EXPECT_EQ(recordSettlement(a, p, pay, {" ", "receive", 0, "zz", "bad", ""}, "T"), i18n::t("errors.needPerson"));
-  EXPECT_EQ(recordSettlement(a, p, pay, {"Sara", "receive", 0.004, "zz", "bad", ""}, "T"),
-            i18n::t("errors.badAmount"));
+  EXPECT_EQ(recordSettlement(a, p, pay, {"Sara", "receive", 0.004, "zz", "bad", ""}, "T"), i18n::t("errors.badAmount"));
   EXPECT_EQ(recordSettlement(a, p, pay, {"Sara", "receive", 5, "zz", "", ""}, "T"), i18n::t("errors.badDate"));
   EXPECT_EQ(recordSettlement(a, p, pay, {"Sara", "receive", 5, "zz", "1403/13/01", ""}, "T"),
             i18n::t("errors.badDate"));
@@ -192,10 +193,10 @@ TEST_F(Books, DebtAgingConsumesTheOldestLotsFirst) {
                  R"("},{"person":"Sara","kind":"receivable","amount":300,"jalaliDate":")" + daysAgo(10) + R"("}])");
   m.payments = list(R"([{"person":"Sara","direction":"receive","amount":600,"jalaliDate":")" + today + R"("}])");
   // A sale on credit 45 days ago, a refunded one that does not count, a purchase from Reza.
-  m.transactions = list(R"([{"person":" Sara ","kind":"out","amount":100,"cash":-20,"jalaliDate":")" + daysAgo(45) +
-                        R"("},{"person":"Sara","kind":"out","amount":999,"refunded":true,"jalaliDate":")" +
-                        daysAgo(45) + R"("},{"person":"Reza","kind":"in","amount":250,"cash":50,"jalaliDate":")" +
-                        daysAgo(70) + R"("}])");
+  m.transactions =
+      list(R"([{"person":" Sara ","kind":"out","amount":100,"cash":-20,"jalaliDate":")" + daysAgo(45) +
+           R"("},{"person":"Sara","kind":"out","amount":999,"refunded":true,"jalaliDate":")" + daysAgo(45) +
+           R"("},{"person":"Reza","kind":"in","amount":250,"cash":50,"jalaliDate":")" + daysAgo(70) + R"("}])");
   // A received cheque that bounced on its due date 20 days ago; a payable plan.
   m.cheques = list(R"([{"person":"Reza","kind":"received","amount":30,"status":"bounced","jalaliDate":")" +
                    daysAgo(80) + R"(","dueDate":")" + daysAgo(20) + R"("}])");
@@ -398,9 +399,9 @@ TEST_F(BooksApi, SplitSettlementWritesEverythingAndUndoes) {
   ASSERT_TRUE(call("accounting.debt", R"({"person":"سارا","kind":"receivable","amount":1000,"date":"1403/01/01"})")
                   .at("ok")
                   .as_bool());
-  auto reply = call("accounting.settle", R"({"person":"سارا","direction":"receive","amount":"۱۰۰۰","accountId":")" +
-                                             cash + R"(","date":"1403/01/02","split":{"accountId":")" + card +
-                                             R"(","amount":300}})");
+  auto reply =
+      call("accounting.settle", R"({"person":"سارا","direction":"receive","amount":"۱۰۰۰","accountId":")" + cash +
+                                    R"(","date":"1403/01/02","split":{"accountId":")" + card + R"(","amount":300}})");
   ASSERT_TRUE(reply.at("ok").as_bool()) << toJsonText(reply);
   EXPECT_EQ(jsonString(reply, "message"), i18n::t("accounting.receivedOk"));
   EXPECT_EQ(toJsonText(read("persons")),
@@ -448,7 +449,8 @@ TEST_F(BooksApi, CashCountIsWrittenUndoneAndRefusedToViewers) {
   EXPECT_EQ(jsonString(list[0].as_object(), "date"), "1403/01/05");  // newest first
 
   auto pushes = ctx_->undo->pushCount();
-  EXPECT_EQ(jsonString(call("accounting.setCashCount", R"({"date":"","amount":1})"), "error"), i18n::t("errors.badDate"));
+  EXPECT_EQ(jsonString(call("accounting.setCashCount", R"({"date":"","amount":1})"), "error"),
+            i18n::t("errors.badDate"));
   EXPECT_EQ(ctx_->undo->pushCount(), pushes);
   EXPECT_EQ(ctx_->undo->labels().back(), i18n::t("undoOps.cashCount"));
   ASSERT_TRUE(ctx_->undo->undo().ok);
@@ -499,7 +501,7 @@ TEST_F(BooksApi, PartiesViewAnswersWindowsOfTheWholeLists) {
   EXPECT_EQ(first.at("personsLimit").to_number<double>(), 100);
   ASSERT_EQ(first.at("persons").as_array().size(), 100u);
   EXPECT_EQ(names(first, "persons").front(), "Person 000");  // the largest balance either way
-  EXPECT_EQ(names(first, "persons")[2], "Person 229");  // after Person 001, met first
+  EXPECT_EQ(names(first, "persons")[2], "Person 229");       // after Person 001, met first
   EXPECT_EQ(first.at("tags").as_array().size(), 1u);
 
   auto last = call("accounting.parties", R"({"personsOffset":200,"personsLimit":100})");
@@ -512,8 +514,8 @@ TEST_F(BooksApi, PartiesViewAnswersWindowsOfTheWholeLists) {
   EXPECT_EQ(searched.at("persons").as_array().size(), 2u);
   auto tagged = call("accounting.parties", R"({"tag":"vip","personsLimit":5})");
   EXPECT_EQ(tagged.at("personsCount").to_number<double>(), 33);
-  EXPECT_EQ(names(tagged, "persons"), (std::vector<std::string>{"Person 000", "Person 224", "Person 007",
-                                                                  "Person 217", "Person 014"}));
+  EXPECT_EQ(names(tagged, "persons"),
+            (std::vector<std::string>{"Person 000", "Person 224", "Person 007", "Person 217", "Person 014"}));
   auto both = call("accounting.parties", R"({"tag":"vip","q":"person 01"})");
   EXPECT_EQ(names(both, "persons"), std::vector<std::string>{"Person 014"});
 

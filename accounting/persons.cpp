@@ -153,8 +153,7 @@ std::string addPerson(JsonArray& persons, std::string_view name, std::string_vie
   return {};
 }
 
-std::string setPersonContact(JsonArray& persons, std::string_view name, std::string_view phone,
-                             std::string_view note) {
+std::string setPersonContact(JsonArray& persons, std::string_view name, std::string_view phone, std::string_view note) {
   std::string n = trimmed(name);
   if (n.empty()) return i18n::t("errors.needPerson");
   JsonObject& p = personOrNew(persons, n);

@@ -51,8 +51,7 @@ const JsonObject* findPersonLoose(const JsonArray& persons, std::string_view tex
 std::string addPerson(JsonArray& persons, std::string_view name, std::string_view phone, std::string_view note,
                       double* customerNo = nullptr);
 // Phone and note (each removed when empty); an unknown name is created.
-std::string setPersonContact(JsonArray& persons, std::string_view name, std::string_view phone,
-                             std::string_view note);
+std::string setPersonContact(JsonArray& persons, std::string_view name, std::string_view phone, std::string_view note);
 // The phone alone, the note kept; an unknown name is created.
 std::string setPersonPhone(JsonArray& persons, std::string_view name, std::string_view phone);
 // Gives a known person without a phone this one, and appends an unknown name with it.

@@ -1,8 +1,8 @@
 #include "accounting/reports.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <set>

@@ -62,8 +62,8 @@ std::string applyRefundMoney(JsonArray& accounts, JsonArray& persons, const Stoc
   return {};
 }
 
-std::string recordSettlement(JsonArray& accounts, JsonArray& persons, JsonArray& payments,
-                             const SettlementInput& in, std::string_view now) {
+std::string recordSettlement(JsonArray& accounts, JsonArray& persons, JsonArray& payments, const SettlementInput& in,
+                             std::string_view now) {
   std::string date;
   if (auto e = checkEntry(in.person, in.amount, in.date, date); !e.empty()) return e;
   if (!accountById(accounts, in.accountId)) return i18n::t("errors.noAccount");
@@ -72,9 +72,9 @@ std::string recordSettlement(JsonArray& accounts, JsonArray& persons, JsonArray&
   std::string person(i18n::trimSpace(in.person));
   addToAccount(accounts, in.accountId, receive ? amount : -amount);
   adjustPersonBalance(persons, person, receive ? -amount : amount);
-  JsonObject payment{{"id", store::newId("pay")},      {"person", person},
-                     {"direction", receive ? "receive" : "pay"}, {"amount", moneyJson(amount)},
-                     {"accountId", in.accountId},      {"jalaliDate", date}};
+  JsonObject payment{
+      {"id", store::newId("pay")},   {"person", person},          {"direction", receive ? "receive" : "pay"},
+      {"amount", moneyJson(amount)}, {"accountId", in.accountId}, {"jalaliDate", date}};
   std::string desc(i18n::trimSpace(in.description));
   if (!desc.empty()) payment["description"] = desc;
   payment["createdAt"] = now;

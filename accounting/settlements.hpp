@@ -46,8 +46,8 @@ struct SettlementInput {
 
 // `errors.needPerson`, `errors.badAmount`, `errors.badDate`, `errors.noAccount`, in that
 // order. Puts a payment record (created at `now`) at the front of `payments`.
-std::string recordSettlement(JsonArray& accounts, JsonArray& persons, JsonArray& payments,
-                             const SettlementInput& in, std::string_view now);
+std::string recordSettlement(JsonArray& accounts, JsonArray& persons, JsonArray& payments, const SettlementInput& in,
+                             std::string_view now);
 
 // A settlement split over two accounts: total − share on the first, then the share on the
 // second (two payments). `accounting.splitBad` unless 0 < share < total,

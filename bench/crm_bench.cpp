@@ -167,8 +167,13 @@ void BM_ClubViewAfterSale(benchmark::State& state) {
     std::string id = "bench-club-sale-" + std::to_string(n++);
     store::Batch batch(*st);
     batch.put(k,
-              JsonObject{{"id", id}, {"kind", "out"}, {"person", "BenchClubCustomer"}, {"amount", 1200},
-                         {"productId", ""}, {"jalaliDate", i18n::todayJalali()}, {"coupon", "BENCH5"}},
+              JsonObject{{"id", id},
+                         {"kind", "out"},
+                         {"person", "BenchClubCustomer"},
+                         {"amount", 1200},
+                         {"productId", ""},
+                         {"jalaliDate", i18n::todayJalali()},
+                         {"coupon", "BENCH5"}},
               store::Place::Front);
     if (!batch.commit()) {
       state.SkipWithError("the sale could not be written");
@@ -197,7 +202,13 @@ void opArgs(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_ClubParsePass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ClubOp)->Apply(opArgs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ClubViewAfterSale)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ClubOpenSubView)->ArgName("warm")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ClubOpenSubView)
+    ->ArgName("warm")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 

@@ -28,10 +28,10 @@ namespace {
 using namespace veldo::bench;
 namespace stock = veldo::stock;
 namespace store = veldo::store;
-using veldo::i18n::Lang;
 using veldo::Json;
 using veldo::JsonObject;
 using veldo::jsonString;
+using veldo::i18n::Lang;
 
 constexpr std::size_t kProducts = 100'000;
 
@@ -198,4 +198,6 @@ BENCHMARK(BM_ProductsImport)->Arg(16'000)->Arg(100'000)->ArgName("rows")->Unit(b
 
 }  // namespace
 
-int main(int argc, char** argv) { return runGeneratedBenchmarks(argc, argv, [] { open.reset(); }); }
+int main(int argc, char** argv) {
+  return runGeneratedBenchmarks(argc, argv, [] { open.reset(); });
+}

@@ -56,7 +56,9 @@ class Conn {
   Conn(const Conn&) = delete;
   Conn& operator=(const Conn&) = delete;
   bool ok() const { return fd_ >= 0; }
-  bool send(const std::string& data) { return ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL) == ssize_t(data.size()); }
+  bool send(const std::string& data) {
+    return ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL) == ssize_t(data.size());
+  }
   // Reads one reply with a Content-Length; its body, or nothing.
   std::optional<std::string> readReply() {
     while (true) {
@@ -146,7 +148,8 @@ Served* served(benchmark::State& state) {
   addr.sin_port = htons(static_cast<uint16_t>(s->program->port()));
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  std::string req = "GET " + url2.substr(url2.find("/?")) + " HTTP/1.1\r\nHost: " + s->host + "\r\nConnection: close\r\n\r\n";
+  std::string req =
+      "GET " + url2.substr(url2.find("/?")) + " HTTP/1.1\r\nHost: " + s->host + "\r\nConnection: close\r\n\r\n";
   ::send(fd, req.data(), req.size(), MSG_NOSIGNAL);
   std::string reply;
   char buf[4096];

@@ -52,8 +52,14 @@ std::string firstIdentity(store::Store& st, std::string_view name) {
 // A direct product with stock enough for every run, written untimed.
 bool putBenchProduct(store::Store& st) {
   store::Batch b(st);
-  b.put(key("products"), JsonObject{{"id", kProductId}, {"name", "bench"}, {"unit", "u"}, {"seller", "s"},
-                                    {"type", "t"}, {"stock", 1e9}, {"buyPrice", 10}, {"sellPrice", 12}});
+  b.put(key("products"), JsonObject{{"id", kProductId},
+                                    {"name", "bench"},
+                                    {"unit", "u"},
+                                    {"seller", "s"},
+                                    {"type", "t"},
+                                    {"stock", 1e9},
+                                    {"buyPrice", 10},
+                                    {"sellPrice", 12}});
   return b.commit();
 }
 
@@ -82,10 +88,11 @@ void BM_PricedStockOut(benchmark::State& state) {
   stock::registerTransactionsApi(registry);
   api::EventHub events;
   api::Context ctx{*w->store, events};
-  JsonObject body{{"productId", kProductId},
-                  {"qty", 1},
-                  {"jalaliDate", kDate},
-                  {"money", JsonObject{{"amount", 12}, {"cash", 5}, {"accountId", sale.account}, {"person", sale.person}}}};
+  JsonObject body{
+      {"productId", kProductId},
+      {"qty", 1},
+      {"jalaliDate", kDate},
+      {"money", JsonObject{{"amount", 12}, {"cash", 5}, {"accountId", sale.account}, {"person", sale.person}}}};
   // The first sale builds the index of invoice numbers held; it is not what a sale costs.
   registry.call(ctx, "stock.out", body);
   std::vector<double> seconds;
@@ -115,7 +122,8 @@ struct ListBook : stock::InvoiceBook {
   std::int64_t pricedSalesOfYear(std::string_view y) override {
     std::int64_t n = 0;
     for (const auto& t : transactions)
-      if (t.is_object() && jsonString(t.get_object(), "kind") == "out" && jsonNumberOr(t.get_object(), "amount", 0) > 0 &&
+      if (t.is_object() && jsonString(t.get_object(), "kind") == "out" &&
+          jsonNumberOr(t.get_object(), "amount", 0) > 0 &&
           stock::invoiceYear(jsonString(t.get_object(), "jalaliDate")) == y)
         ++n;
     return n;
@@ -233,10 +241,19 @@ bool timedCall(benchmark::State& state, InventoryBench& b, std::string_view op, 
 void BM_InventorySell(benchmark::State& state) {
   InventoryBench* b = inventoryBench(state);
   if (!b) return;
-  JsonObject body{{"productId", kProductId}, {"qty", "1"},         {"unit", "main"},    {"jalaliDate", kDate},
-                  {"price", "retail"},       {"amount", "120"},    {"discountPct", "10"}, {"coupon", "bench5"},
-                  {"taxPct", "9"},           {"cash", "50"},       {"accountId", b->sale.account},
-                  {"person", b->sale.person}, {"description", "bench"}};
+  JsonObject body{{"productId", kProductId},
+                  {"qty", "1"},
+                  {"unit", "main"},
+                  {"jalaliDate", kDate},
+                  {"price", "retail"},
+                  {"amount", "120"},
+                  {"discountPct", "10"},
+                  {"coupon", "bench5"},
+                  {"taxPct", "9"},
+                  {"cash", "50"},
+                  {"accountId", b->sale.account},
+                  {"person", b->sale.person},
+                  {"description", "bench"}};
   b->registry.call(*b->ctx, "inventory.view", JsonObject{});  // the page opens
   // The first sale builds the index of invoice numbers, and gives the customer points.
   b->registry.call(*b->ctx, "inventory.sell", body);
@@ -297,7 +314,8 @@ std::string productByCount(store::Store& st, bool most) {
 void BM_InventoryDrawer(benchmark::State& state) {
   InventoryBench* b = inventoryBench(state);
   if (!b) return;
-  std::string productId = state.range(0) == 0 ? std::string(kProductId) : productByCount(b->ctx->store, state.range(0) != 2);
+  std::string productId =
+      state.range(0) == 0 ? std::string(kProductId) : productByCount(b->ctx->store, state.range(0) != 2);
   JsonObject body{{"productId", productId}};
   JsonObject change{{"productId", productId}, {"qty", 1}, {"jalaliDate", kDate}};
   // The first call, untimed by the run: it makes the page's kept pass when no benchmark
@@ -318,8 +336,21 @@ BENCHMARK(BM_PricedStockOut)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 BENCHMARK(BM_PricedStockOutWholeStore)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_InventorySell)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_InventorySell)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
-BENCHMARK(BM_InventoryStockList)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_InventoryDrawer)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_InventoryStockList)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+BENCHMARK(BM_InventoryDrawer)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 }  // namespace
 

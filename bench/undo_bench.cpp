@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "bench/generated_databases.hpp"
-#include "bench/open_workspace.hpp"
 #include "bench/measure.hpp"
+#include "bench/open_workspace.hpp"
 #include "core/store/clock.hpp"
 #include "core/store/keys.hpp"
 #include "core/store/store.hpp"

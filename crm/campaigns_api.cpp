@@ -111,8 +111,9 @@ Json stampMsgOp(api::Context& ctx, const JsonObject& body) {
   if (!p) return api::fail(i18n::t("crm.stampUnknown"));
   std::string text = i18n::fill(i18n::t("crm.stampMsg"), {{"n", jsonString(*p, "name")}});
   std::string_view phone = jsonString(*p, "phone");
-  return api::ok(JsonObject{
-      {"text", text}, {"phone", phone}, {"link", accounting::smsLink(phone, text, api::bodyFlag(body, "appleTouch"))}});
+  return api::ok(JsonObject{{"text", text},
+                            {"phone", phone},
+                            {"link", accounting::smsLink(phone, text, api::bodyFlag(body, "appleTouch"))}});
 }
 
 // After the reward message went out (sms, wa or copied): a note activity for the person

@@ -100,9 +100,10 @@ TEST_F(CampaignsApi, CouponsAreListedWithTheirSalesAndUndone) {
                                   R"("expires":"2026/03/21","note":"n"})"));
   EXPECT_EQ(error("crm.couponAdd", R"({"code":"SUMMER-SALE","kind":"amount","value":1})"), i18n::t("crm.cpDup"));
   ASSERT_TRUE(ok("crm.couponAdd", R"({"code":"gift","kind":"amount","value":20000})"));
-  write("transactions", R"([{"id":"t1","kind":"out","coupon":"SUMMER-SALE","amount":90000,"discount":5000},)"
-                        R"({"id":"t2","kind":"out","coupon":"SUMMER-SALE","amount":1000,"discount":150,"refunded":true},)"
-                        R"({"id":"t3","kind":"out","amount":5}])");
+  write("transactions",
+        R"([{"id":"t1","kind":"out","coupon":"SUMMER-SALE","amount":90000,"discount":5000},)"
+        R"({"id":"t2","kind":"out","coupon":"SUMMER-SALE","amount":1000,"discount":150,"refunded":true},)"
+        R"({"id":"t3","kind":"out","amount":5}])");
 
   auto list = call("crm.coupons").at("coupons").as_array();
   ASSERT_EQ(list.size(), 2u);

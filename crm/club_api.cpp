@@ -12,8 +12,8 @@
 #include "accounting/persons.hpp"
 #include "accounting/reports.hpp"
 #include "core/api/body_fields.hpp"
-#include "core/api/registry.hpp"
 #include "core/api/list_window.hpp"
+#include "core/api/registry.hpp"
 #include "core/i18n/dates.hpp"
 #include "core/i18n/input_format.hpp"
 #include "core/i18n/messages.hpp"
@@ -103,9 +103,8 @@ std::vector<Member> members(const ClubFigures& figures, const JsonArray& persons
     m.points = availablePoints(f.totals.total, m.person ? jsonNumberOr(*m.person, "pointsRedeemed", 0) : 0, s);
     out.push_back(std::move(m));
   }
-  std::stable_sort(out.begin(), out.end(), [](const Member& a, const Member& b) {
-    return a.figures->totals.total > b.figures->totals.total;
-  });
+  std::stable_sort(out.begin(), out.end(),
+                   [](const Member& a, const Member& b) { return a.figures->totals.total > b.figures->totals.total; });
   return out;
 }
 
@@ -145,9 +144,8 @@ JsonObject topRow(std::size_t rank, const Member& m, const ClubFigures& figures)
                  {"balanceText", i18n::formatMoney(balance)}};
   if (!fav.empty()) {
     int count = m.figures->items.find(fav)->second;
-    row["favourite"] = JsonObject{{"name", fav},
-                                  {"count", count},
-                                  {"countText", i18n::localDigits(static_cast<double>(count))}};
+    row["favourite"] =
+        JsonObject{{"name", fav}, {"count", count}, {"countText", i18n::localDigits(static_cast<double>(count))}};
   } else {
     row["favourite"] = nullptr;
   }
@@ -167,7 +165,8 @@ JsonArray birthdayRows(const std::vector<accounting::Birthday>& list, const api:
     const auto& b = list[i];
     const auto* p = accounting::personNamed(persons, b.name);
     std::string_view phone = p ? jsonString(*p, "phone") : "";
-    JsonObject row = messageRow(b.name, phone, i18n::fill(i18n::t("club.birthMsg"), {{"n", b.name}, {"p", pct}}), apple);
+    JsonObject row =
+        messageRow(b.name, phone, i18n::fill(i18n::t("club.birthMsg"), {{"n", b.name}, {"p", pct}}), apple);
     row["date"] = dateText(b.date);
     row["inDays"] = b.inDays;
     row["badge"] = b.inDays == 0 ? i18n::t("home.dueToday")
@@ -377,8 +376,9 @@ Json saveMember(api::Context& ctx, const JsonObject& body) {
   auto before = accounting::loadPersons(ctx.store.readList(key(ctx, "persons")));
   JsonArray after = before;
   std::string name(i18n::trimSpace(api::bodyName(body, "name")));
-  accounting::MemberFields fields{api::bodyName(body, "phone"),  api::bodyNote(body, "note"),       api::bodyText(body, "birthDate"),
-                                  api::bodyName(body, "region"), api::bodyText(body, "customerNo"), api::bodyFlag(body, "noMsg")};
+  accounting::MemberFields fields{api::bodyName(body, "phone"),      api::bodyNote(body, "note"),
+                                  api::bodyText(body, "birthDate"),  api::bodyName(body, "region"),
+                                  api::bodyText(body, "customerNo"), api::bodyFlag(body, "noMsg")};
   std::vector<std::string> tags = tagList(body);
   // The explicit save creates the person of a purchase name that has no record yet.
   if (auto e = accounting::updateClubMember(after, name, fields); !e.empty()) return api::fail(e);
@@ -400,12 +400,11 @@ Json csv(api::Context& ctx, const JsonObject&) {
                     std::string(m.person ? jsonString(*m.person, "phone") : ""), m.tier, t.total, t.count, average(t),
                     m.points, t.last, m.person ? accounting::moneyOf(*m.person, "balance") : 0.0});
   }
-  return api::ok(JsonObject{
-      {"fileName", "veldo-loyalty.csv"},
-      {"text", sales::writeCsv({"name", "customerNo", "phone", "tier", "total", "count", "average", "points", "last",
-                                "balance"},
-                               rows)},
-      {"message", i18n::t("club.title")}});
+  return api::ok(JsonObject{{"fileName", "veldo-loyalty.csv"},
+                            {"text", sales::writeCsv({"name", "customerNo", "phone", "tier", "total", "count",
+                                                      "average", "points", "last", "balance"},
+                                                     rows)},
+                            {"message", i18n::t("club.title")}});
 }
 
 // The purchase totals of one person. Only record texts that hold the name (as JSON writes
@@ -446,8 +445,7 @@ Json qr(api::Context&, const JsonObject& body) {
   std::string path;
   for (int y = 0; y < block->size; ++y)
     for (int x = 0; x < block->size; ++x)
-      if (block->dark(x, y))
-        path += "M" + std::to_string(x + quiet) + " " + std::to_string(y + quiet) + "h1v1h-1z";
+      if (block->dark(x, y)) path += "M" + std::to_string(x + quiet) + " " + std::to_string(y + quiet) + "h1v1h-1z";
   return api::ok(JsonObject{{"path", std::move(path)}, {"size", block->size + 2 * quiet}});
 }
 

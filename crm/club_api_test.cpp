@@ -195,10 +195,16 @@ TEST_F(ClubApi, ViewAnswersWindowsOfTheClubLists) {
   char name[8];
   for (int i = 0; i < 30; ++i) {
     std::snprintf(name, sizeof name, "C%02d", i);
-    persons.push_back(JsonObject{{"name", name}, {"phone", "0912"}, {"customerNo", 100 + i},
+    persons.push_back(JsonObject{{"name", name},
+                                 {"phone", "0912"},
+                                 {"customerNo", 100 + i},
                                  {"birthDate", "1370" + today.substr(4)}});
-    transactions.push_back(JsonObject{{"id", "t" + std::to_string(i)}, {"kind", "out"}, {"person", name},
-                                      {"amount", (i + 1) * 1000}, {"jalaliDate", "1402/01/01"}, {"productId", "tea"}});
+    transactions.push_back(JsonObject{{"id", "t" + std::to_string(i)},
+                                      {"kind", "out"},
+                                      {"person", name},
+                                      {"amount", (i + 1) * 1000},
+                                      {"jalaliDate", "1402/01/01"},
+                                      {"productId", "tea"}});
   }
   store().writeJson(key("persons"), persons);
   store().writeJson(key("transactions"), transactions);

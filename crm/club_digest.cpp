@@ -81,11 +81,15 @@ void ClubDigest::countText(std::string_view list, std::string_view text, bool in
   Json parsed = boost::json::parse(text, ec, boost::json::storage_ptr(&memory), options);
   if (ec || !parsed.is_object()) return;
   const JsonObject& record = parsed.get_object();
-  if (in) figures_.add(list, record);
-  else figures_.remove(list, record);
+  if (in)
+    figures_.add(list, record);
+  else
+    figures_.remove(list, record);
   if (list == kTransactions && text.find("\"coupon\":") != std::string_view::npos) {
-    if (in) tally_.add(record);
-    else tally_.remove(record);
+    if (in)
+      tally_.add(record);
+    else
+      tally_.remove(record);
   }
   topItems_.clear();
 }

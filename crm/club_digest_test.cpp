@@ -6,11 +6,11 @@
 
 #include "core/api/events.hpp"
 #include "core/api/registry.hpp"
+#include "core/i18n/dates.hpp"
 #include "core/i18n/messages.hpp"
 #include "core/store/keys.hpp"
 #include "core/store/test_support.hpp"
 #include "core/undo/undo_stack.hpp"
-#include "core/i18n/dates.hpp"
 #include "crm/campaigns_api.hpp"
 #include "crm/club_api.hpp"
 #include "crm/tools_api.hpp"
@@ -27,7 +27,8 @@ std::string describe(const ClubFigures& f) {
            "/" + std::to_string(c.menu) + " rec " + std::to_string(c.records) + " items";
     for (const auto& [item, n] : c.items) out += " " + item + "=" + std::to_string(n);
     out += " dates";
-    for (const auto& [date, n] : c.dates) out += " " + date + "=" + std::to_string(n.any) + "/" + std::to_string(n.paid);
+    for (const auto& [date, n] : c.dates)
+      out += " " + date + "=" + std::to_string(n.any) + "/" + std::to_string(n.paid);
     out += "\n";
   }
   for (const auto& [name, dates] : f.visits()) {
@@ -152,36 +153,46 @@ TEST_F(ClubDigestKept, EveryChangeBetweenCallsShowsInTheNext) {
                              R"("jalaliDate":"1402/12/10","coupon":"GIFT"})");
        },
        1800, "Tea", 2, "1402/12"},
-      {"two more cakes", [&] {
-         put("transactions", R"({"id":"t5","kind":"out","person":"Sara","amount":10,"productId":"cake","jalaliDate":"1402/12/10"})");
-         put("transactions", R"({"id":"t6","kind":"out","person":"Sara","amount":10,"productId":"cake","jalaliDate":"1402/12/10"})");
+      {"two more cakes",
+       [&] {
+         put("transactions",
+             R"({"id":"t5","kind":"out","person":"Sara","amount":10,"productId":"cake","jalaliDate":"1402/12/10"})");
+         put("transactions",
+             R"({"id":"t6","kind":"out","person":"Sara","amount":10,"productId":"cake","jalaliDate":"1402/12/10"})");
        },
        1820, "Cake", 2, "1402/12"},
-      {"the product renamed", [&] {
-         write("products", R"([{"id":"tea","name":"Tea"},{"id":"cake","name":"Cheesecake"}])");
-       },
-       1820, "Cheesecake", 2, "1402/12"},
-      {"a service sale", [&] { put("service_sales", R"({"id":"s1","person":"Sara","amount":30,"jalaliDate":"1402/12/11"})"); },
-       1850, "Cheesecake", 2, "1402/12"},
-      {"the couponed sale refunded", [&] {
+      {"the product renamed",
+       [&] { write("products", R"([{"id":"tea","name":"Tea"},{"id":"cake","name":"Cheesecake"}])"); }, 1820,
+       "Cheesecake", 2, "1402/12"},
+      {"a service sale",
+       [&] { put("service_sales", R"({"id":"s1","person":"Sara","amount":30,"jalaliDate":"1402/12/11"})"); }, 1850,
+       "Cheesecake", 2, "1402/12"},
+      {"the couponed sale refunded",
+       [&] {
          put("transactions", R"({"id":"t1","kind":"out","person":"Sara","amount":500,"productId":"tea",)"
                              R"("jalaliDate":"1402/12/01","coupon":"GIFT","refunded":true})");
        },
        1350, "Cheesecake", 1, "1402/12"},
-      {"Ali merged into Sara", [&] {
+      {"Ali merged into Sara",
+       [&] {
          call("crm.merge", R"({"source":"Ali","target":"Sara","finalName":"Sara","phone":"","customerNo":"",)"
                            R"("note":"","birthDate":""})");
        },
        1550, "Cheesecake", 1, "1402/12", 1},
       {"the merge undone", [&] { ASSERT_TRUE(ctx_->undo->undo().ok); }, 1350, "Cheesecake", 1, "1402/12"},
-      {"a person added", [&] {
-         write("persons", R"([{"name":"Sara","balance":0,"customerNo":100},{"name":"Ali","balance":0,"customerNo":101},)"
-                          R"({"name":"Bahar","balance":0,"customerNo":102}])");
+      {"a person added",
+       [&] {
+         write("persons",
+               R"([{"name":"Sara","balance":0,"customerNo":100},{"name":"Ali","balance":0,"customerNo":101},)"
+               R"({"name":"Bahar","balance":0,"customerNo":102}])");
        },
        1350, "Cheesecake", 1, "1402/12", 3},
       {"a new month", [&] { setTime(store::testing::kTestMs + 30LL * 24 * 3600 * 1000); }, 1350, "Cheesecake", 1,
        "1403/01", 3},
-      {"a freshly started program", [&] { ctx_ = std::make_unique<api::Context>(api::Context{store(), events_}); },
+      {"a freshly started program",
+       [&] {
+         ctx_ = std::make_unique<api::Context>(api::Context{store(), events_});
+       },
        1350, "Cheesecake", 1, "1403/01", 3},
   };
   for (const auto& step : steps) {
@@ -217,13 +228,15 @@ TEST_F(ClubDigestKept, ChangedRecordsLeaveThePassAsAFreshOne) {
       {"the latest sale moved back in time",
        sale(R"({"id":"t2","kind":"out","person":"Sara","amount":300,"productId":"tea","jalaliDate":"1402/11/20"})")},
       {"the earliest sale moved to another customer",
-       sale(R"({"id":"t1","kind":"out","person":"Ali","amount":500,"productId":"tea","jalaliDate":"1402/12/01","coupon":"GIFT"})")},
+       sale(
+           R"({"id":"t1","kind":"out","person":"Ali","amount":500,"productId":"tea","jalaliDate":"1402/12/01","coupon":"GIFT"})")},
       {"a sale's amount set to 0",
        sale(R"({"id":"t3","kind":"out","person":"Ali","amount":0,"productId":"cake","jalaliDate":"1402/12/02"})")},
       {"a sale turned into a purchase from a supplier",
        sale(R"({"id":"t2","kind":"in","person":"Sara","amount":300,"productId":"tea","jalaliDate":"1402/11/20"})")},
       {"a coupon code changed, with a discount",
-       sale(R"({"id":"t1","kind":"out","person":"Ali","amount":500,"productId":"tea","jalaliDate":"1402/12/01","coupon":"NEW","discount":12.5})")},
+       sale(
+           R"({"id":"t1","kind":"out","person":"Ali","amount":500,"productId":"tea","jalaliDate":"1402/12/01","coupon":"NEW","discount":12.5})")},
       {"a service sale, then a second on its day",
        [&] {
          put("service_sales", R"({"id":"s1","person":"Bahar","amount":30.25,"jalaliDate":"1402/10/03"})");
@@ -238,13 +251,17 @@ TEST_F(ClubDigestKept, ChangedRecordsLeaveThePassAsAFreshOne) {
       {"the same record changed twice in one batch",
        [&] {
          store::Batch b(store());
-         b.put(key("transactions"), store::testing::obj(R"({"id":"t8","kind":"out","person":"Sara","amount":5,"jalaliDate":"1402/09/09"})"),
+         b.put(key("transactions"),
+               store::testing::obj(R"({"id":"t8","kind":"out","person":"Sara","amount":5,"jalaliDate":"1402/09/09"})"),
                store::Place::Front);
-         b.put(key("transactions"), store::testing::obj(R"({"id":"t8","kind":"out","person":"Ali","amount":7,"jalaliDate":"1402/12/09"})"));
+         b.put(key("transactions"),
+               store::testing::obj(R"({"id":"t8","kind":"out","person":"Ali","amount":7,"jalaliDate":"1402/12/09"})"));
          ASSERT_TRUE(b.commit());
        }},
       {"the transactions written whole",
-       [&] { write("transactions", R"([{"id":"t9","kind":"out","person":"Sara","amount":9,"jalaliDate":"1402/12/12"}])"); }},
+       [&] {
+         write("transactions", R"([{"id":"t9","kind":"out","person":"Sara","amount":9,"jalaliDate":"1402/12/12"}])");
+       }},
       {"and changed a record at a time again", [&] { drop("transactions", "t9"); }},
   };
   const auto views = [&] {
@@ -268,7 +285,8 @@ TEST(ClubDigest, RemovingARecordUndoesAddingIt) {
       {"transactions", R"({"kind":"out","person":"Sara","amount":10.1,"productId":"tea","jalaliDate":"1402/12/01"})"},
       {"transactions", R"({"kind":"out","person":" Sara ","amount":20.2,"productId":"tea","jalaliDate":"1402/12/01"})"},
       {"transactions", R"({"kind":"out","person":"Sara","amount":0,"productId":"cake","jalaliDate":"1402/11/30"})"},
-      {"transactions", R"({"kind":"out","person":"Sara","amount":5,"productId":"cake","jalaliDate":"1402/12/20","description":"Quick sale"})"},
+      {"transactions",
+       R"({"kind":"out","person":"Sara","amount":5,"productId":"cake","jalaliDate":"1402/12/20","description":"Quick sale"})"},
       {"transactions", R"({"kind":"out","person":"Ali","amount":7,"jalaliDate":"1402/10/01","refunded":true})"},
       {"service_sales", R"({"person":"Sara","amount":3,"jalaliDate":"1402/12/20"})"},
       {"service_sales", R"({"person":"Ali","amount":4})"},

@@ -31,7 +31,8 @@ std::string_view monthOf(std::string_view date) { return date.size() >= 7 ? date
 ClubFigures::ClubFigures(const JsonArray& products, const JsonArray& persons, std::vector<std::string> months)
     : persons_(persons), months_(std::move(months)), posTitles_(posTitles()) {
   for (const auto& v : products)
-    if (v.is_object()) productNames_[std::string(jsonString(v.get_object(), "id"))] = jsonString(v.get_object(), "name");
+    if (v.is_object())
+      productNames_[std::string(jsonString(v.get_object(), "id"))] = jsonString(v.get_object(), "name");
   for (const auto& v : persons)
     if (v.is_object())
       if (auto no = accounting::customerNoOf(v.get_object()))
@@ -203,14 +204,20 @@ void ClubFigures::countAs(std::string_view list, const JsonObject& record, bool 
     if (auto it = productNames_.find(jsonString(record, "productId")); it != productNames_.end()) item = &it->second;
     std::string_view desc = i18n::trimSpace(jsonString(record, "description"));
     bool pos = !desc.empty() && std::find(posTitles_.begin(), posTitles_.end(), desc) != posTitles_.end();
-    if (in) addPurchase(record, pos ? "pos" : "instore", item);
-    else removePurchase(record, pos ? "pos" : "instore", item);
+    if (in)
+      addPurchase(record, pos ? "pos" : "instore", item);
+    else
+      removePurchase(record, pos ? "pos" : "instore", item);
   } else if (list == "service_sales") {
-    if (in) addPurchase(record, "instore", nullptr);
-    else removePurchase(record, "instore", nullptr);
+    if (in)
+      addPurchase(record, "instore", nullptr);
+    else
+      removePurchase(record, "instore", nullptr);
   } else if (list == kMenuOrders) {
-    if (in) addMenuOrder(record);
-    else removeMenuOrder(record);
+    if (in)
+      addMenuOrder(record);
+    else
+      removeMenuOrder(record);
   }
 }
 

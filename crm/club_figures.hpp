@@ -20,10 +20,10 @@
 namespace veldo::crm {
 
 struct CustomerFigures {
-  PurchaseTotals totals;  // as purchaseTotals gives them
-  std::string first;      // the earliest date of any purchase record, whatever its amount
+  PurchaseTotals totals;                          // as purchaseTotals gives them
+  std::string first;                              // the earliest date of any purchase record, whatever its amount
   std::map<std::string, int, std::less<>> items;  // favourite items counted
-  int instore = 0, pos = 0, menu = 0;            // purchases per channel
+  int instore = 0, pos = 0, menu = 0;             // purchases per channel
   // What a record taken out again needs: the records counted for the customer, and per
   // date the records of any amount and those above 0 (first and last come from them).
   struct DateCount {

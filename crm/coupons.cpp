@@ -162,8 +162,7 @@ void CouponTally::remove(const JsonObject& t) { count(t, -1); }
 
 void CouponTally::count(const JsonObject& t, int sign) {
   if (jsonString(t, "kind") != "out") return;
-  if (const Json* refunded = t.if_contains("refunded"); refunded && refunded->is_bool() && refunded->get_bool())
-    return;
+  if (const Json* refunded = t.if_contains("refunded"); refunded && refunded->is_bool() && refunded->get_bool()) return;
   std::string_view code = jsonString(t, "coupon");
   if (code.empty()) return;
   auto it = std::lower_bound(index_.begin(), index_.end(), code,

@@ -19,7 +19,7 @@
 
 namespace veldo::crm {
 
-inline constexpr std::size_t kCouponCodeMax = 24;   // characters, not bytes
+inline constexpr std::size_t kCouponCodeMax = 24;  // characters, not bytes
 inline constexpr std::size_t kCouponNoteMax = 200;
 
 // Trimmed, every run of white space turned into one "-", upper case, cut to 24
@@ -34,7 +34,7 @@ const JsonObject* couponNamed(const JsonArray& coupons, std::string_view code);
 
 struct CouponInput {
   std::string code;
-  std::string kind;     // "pct" or "amount" (anything else is taken as "amount")
+  std::string kind;  // "pct" or "amount" (anything else is taken as "amount")
   double value = 0;
   double cap = 0;       // pct only; 0 or less means no cap
   std::string expires;  // as typed in the current language's calendar; empty for none
@@ -47,8 +47,7 @@ CouponInput parseCouponInput(const JsonObject& body);
 // Checks in order: crm.cpNeedCode, crm.cpDup, crm.cpNeedValue, crm.cpBadPct, then an
 // expiry that is not a date gives errors.badDate. The coupon is appended, active.
 // `actor` is left out when empty.
-std::string addCoupon(JsonArray& coupons, const CouponInput& input, std::string_view actor,
-                      std::string_view now);
+std::string addCoupon(JsonArray& coupons, const CouponInput& input, std::string_view actor, std::string_view now);
 
 // crm.cpNotFound when the code is not a usable coupon.
 std::string setCouponActive(JsonArray& coupons, std::string_view code, bool active, std::string_view now);
@@ -71,8 +70,7 @@ struct CouponResult {
 // Looks the normalised code up and computes its discount on `base`: max(0, round2 base);
 // pct: round2(base × v ÷ 100), limited by cap; amount: round2(v); then clamped to
 // 0…base. An invalid coupon gives ok false, discount 0 and the validity message.
-CouponResult applyCoupon(const JsonArray& coupons, std::string_view code, double base,
-                         std::string_view todayJalali);
+CouponResult applyCoupon(const JsonArray& coupons, std::string_view code, double base, std::string_view todayJalali);
 
 struct CouponUse {
   std::string code;

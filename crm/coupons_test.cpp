@@ -134,7 +134,8 @@ TEST_F(Coupons, ApplyCouponTable) {
 }
 
 TEST_F(Coupons, ToggleAndDeleteFindTheTypedCode) {
-  JsonArray coupons = list(R"([{"id":"A","kind":"pct","v":1,"active":true},{"id":"B-C","kind":"amount","v":2,"active":true}])");
+  JsonArray coupons =
+      list(R"([{"id":"A","kind":"pct","v":1,"active":true},{"id":"B-C","kind":"amount","v":2,"active":true}])");
   EXPECT_EQ(setCouponActive(coupons, " b  c ", false, "T2"), "");
   EXPECT_EQ(toJsonText(coupons[1]), R"({"id":"B-C","kind":"amount","v":2,"active":false,"updatedAt":"T2"})");
   EXPECT_EQ(couponValidity(couponNamed(coupons, "B-C"), "1405/01/01"), i18n::t("crm.cpInactive"));

@@ -47,7 +47,8 @@ std::vector<ProfileSuggestion> autoProfileFromFavourites(const JsonArray& stored
     std::string region(i18n::trimSpace(jsonString(l, "region")));
     if (region.empty()) continue;
     if (std::string n = i18n::normalizeText(jsonString(l, "name")); !n.empty()) regionByName.emplace(n, region);
-    if (std::string d = phoneDigits(jsonString(l, "phone")); d.size() >= kLeadPhoneMin) regionByPhone.emplace(d, region);
+    if (std::string d = phoneDigits(jsonString(l, "phone")); d.size() >= kLeadPhoneMin)
+      regionByPhone.emplace(d, region);
   }
   std::vector<ProfileSuggestion> out;
   for (const auto& v : accounting::loadPersons(stored)) {

@@ -47,9 +47,11 @@ LoyaltySettings loyaltySettings(store::Store& store) {
 }
 
 JsonObject loyaltySettingsJson(const LoyaltySettings& s) {
-  return {{"silverAt", s.silverAt},   {"goldAt", s.goldAt},         {"silverPct", s.silverPct},
-          {"goldPct", s.goldPct},     {"pointPer", s.pointPer},     {"redeemEach", s.redeemEach},
-          {"maxRedeemPct", s.maxRedeemPct}, {"inactiveDays", s.inactiveDays}, {"birthdayPct", s.birthdayPct}};
+  return {{"silverAt", s.silverAt},         {"goldAt", s.goldAt},
+          {"silverPct", s.silverPct},       {"goldPct", s.goldPct},
+          {"pointPer", s.pointPer},         {"redeemEach", s.redeemEach},
+          {"maxRedeemPct", s.maxRedeemPct}, {"inactiveDays", s.inactiveDays},
+          {"birthdayPct", s.birthdayPct}};
 }
 
 std::string tierOf(double total, const LoyaltySettings& s) {

@@ -22,9 +22,8 @@ TEST(Loyalty, SettingsReadRules) {
   Json notObject = Json("x");
   EXPECT_EQ(readLoyaltySettings(&notObject).pointPer, d.pointPer);
 
-  Json stored = *parseJsonText(
-      R"({"silverAt":-5,"goldAt":"9","silverPct":150,"goldPct":0,"pointPer":0,"redeemEach":0,)"
-      R"("maxRedeemPct":101,"inactiveDays":30,"birthdayPct":null})");
+  Json stored = *parseJsonText(R"({"silverAt":-5,"goldAt":"9","silverPct":150,"goldPct":0,"pointPer":0,"redeemEach":0,)"
+                               R"("maxRedeemPct":101,"inactiveDays":30,"birthdayPct":null})");
   auto s = readLoyaltySettings(&stored);
   EXPECT_EQ(s.silverAt, d.silverAt);  // negative → default
   EXPECT_EQ(s.goldAt, d.goldAt);      // not a number → default
@@ -53,8 +52,8 @@ TEST(Loyalty, TiersAtTheirBounds) {
     double total;
     const char* tier;
   };
-  for (auto c : {Case{0, "bronze"}, Case{4999999.99, "bronze"}, Case{5000000, "silver"},
-                 Case{19999999.99, "silver"}, Case{20000000, "gold"}, Case{9e9, "gold"}})
+  for (auto c : {Case{0, "bronze"}, Case{4999999.99, "bronze"}, Case{5000000, "silver"}, Case{19999999.99, "silver"},
+                 Case{20000000, "gold"}, Case{9e9, "gold"}})
     EXPECT_EQ(tierOf(c.total, s), c.tier) << c.total;
   // Gold below silver: gold wins from its own bound.
   LoyaltySettings odd{.silverAt = 100, .goldAt = 50};
@@ -77,10 +76,10 @@ TEST(Loyalty, AvailableAndRedeemablePoints) {
     LoyaltySettings settings;
     double points;
   };
-  for (const auto& c : {Redeem{100000, 50, s, 20}, Redeem{100000, 7, s, 7}, Redeem{100000, 50.8, s, 20},
-                        Redeem{999, 50, s, 0}, Redeem{-100000, 50, s, 0},
-                        Redeem{100000, 50, {.redeemEach = 0}, 0},  // a point worth nothing is never offered
-                        Redeem{100000, 50, {.maxRedeemPct = 0}, 0}, Redeem{100000, 50, {.redeemEach = 0.5}, 50}})
+  for (const auto& c :
+       {Redeem{100000, 50, s, 20}, Redeem{100000, 7, s, 7}, Redeem{100000, 50.8, s, 20}, Redeem{999, 50, s, 0},
+        Redeem{-100000, 50, s, 0}, Redeem{100000, 50, {.redeemEach = 0}, 0},  // a point worth nothing is never offered
+        Redeem{100000, 50, {.maxRedeemPct = 0}, 0}, Redeem{100000, 50, {.redeemEach = 0.5}, 50}})
     EXPECT_EQ(redeemablePoints(c.amount, c.available, c.settings), c.points) << c.amount << " " << c.available;
 }
 
@@ -93,11 +92,10 @@ TEST(Loyalty, SuggestedDiscountBirthdayFirst) {
     double percent;
     const char* reason;
   };
-  for (const auto& c : {Case{20000000, true, s, 10, "birthday"}, Case{20000000, false, s, 7, "tier"},
-                        Case{5000000, false, s, 3, "tier"}, Case{100, false, s, 0, ""},
-                        Case{100, true, s, 10, "birthday"},
-                        Case{20000000, true, {.birthdayPct = 0}, 7, "tier"},
-                        Case{20000000, false, {.goldPct = 0}, 0, ""}}) {
+  for (const auto& c :
+       {Case{20000000, true, s, 10, "birthday"}, Case{20000000, false, s, 7, "tier"},
+        Case{5000000, false, s, 3, "tier"}, Case{100, false, s, 0, ""}, Case{100, true, s, 10, "birthday"},
+        Case{20000000, true, {.birthdayPct = 0}, 7, "tier"}, Case{20000000, false, {.goldPct = 0}, 0, ""}}) {
     auto d = suggestedDiscount(c.total, c.birthday, c.settings);
     EXPECT_EQ(d.percent, c.percent) << c.total << c.birthday;
     EXPECT_EQ(d.reason, c.reason) << c.total << c.birthday;
@@ -238,10 +236,13 @@ TEST(ClubFigures, GrowthOverTheLastSixJalaliMonths) {
 TEST(ClubFigures, FavouriteChannelByPurchasesTiesInOrder) {
   std::string quick = i18n::t(i18n::Lang::ar, "pos.title");
   auto txs = arr(R"([
-    {"kind":"out","person":"Sara","amount":5,"description":" )" + quick + R"( "},
+    {"kind":"out","person":"Sara","amount":5,"description":" )" +
+                 quick + R"( "},
     {"kind":"out","person":"Sara","amount":5},
-    {"kind":"out","person":"Ali","amount":5,"description":")" + quick + R"("},
-    {"kind":"out","person":"Ali","amount":5,"description":")" + quick + R"("}])");
+    {"kind":"out","person":"Ali","amount":5,"description":")" +
+                 quick + R"("},
+    {"kind":"out","person":"Ali","amount":5,"description":")" +
+                 quick + R"("}])");
   auto persons = arr(R"([{"name":"Mina","customerNo":120}])");
   auto orders = arr(R"([{"customer_no":120,"lines":[]},{"customer_name":"Ali"}])");
   EXPECT_EQ(favouriteChannel("Sara", txs, {}, {}, persons), "instore");  // 1 : 1 goes to in-store

@@ -147,8 +147,8 @@ MergeResult mergePersons(const MergeStores& stores, const MergeForm& form, std::
 
   JsonObject merged = *tgt;
   merged["name"] = finalName;
-  merged["balance"] =
-      accounting::moneyJson(accounting::addMoney(accounting::moneyOf(*src, "balance"), accounting::moneyOf(*tgt, "balance")));
+  merged["balance"] = accounting::moneyJson(
+      accounting::addMoney(accounting::moneyOf(*src, "balance"), accounting::moneyOf(*tgt, "balance")));
   JsonArray tags = mergedTags(*src, *tgt);
   if (tags.empty())
     merged.erase("tags");

@@ -32,7 +32,7 @@ TEST(MergeCandidates, PairsPhonesAcrossFormatsThenNames) {
   std::vector<std::tuple<std::string, std::string, std::string>> got;
   for (const auto& p : pairs) got.emplace_back(p.a, p.b, p.reason);
   std::vector<std::tuple<std::string, std::string, std::string>> want = {
-      {"Ali", "Ali Rezaei", "phone"}, {"Ali", "ali", "phone"},   {"Sara", "Sara K", "phone"},
+      {"Ali", "Ali Rezaei", "phone"}, {"Ali", "ali", "phone"}, {"Sara", "Sara K", "phone"},
       {"Ali", "  ALI  ", "name"},     {"علي", "علی", "name"},
   };
   // ("Ali", "ali") is already listed by phone and is not repeated by name; phones
@@ -75,12 +75,12 @@ TEST_F(MergePersons, ChecksRunInOrder) {
       {names("A", "B", "  "), "need"},
       {names("A", "A", "A"), "same"},
       {names("A", "Gone", "A"), "missing"},
-      {names("Gone", "B", "Nope"), "missing"},     // missing comes before the name check
+      {names("Gone", "B", "Nope"), "missing"},  // missing comes before the name check
       {names("A", "B", "C"), "dupName"},
       {names("A", "B", "B", "99"), "badNo"},
       {names("A", "B", "B", "100.5"), "badNo"},
       {names("A", "B", "B", "abc"), "badNo"},
-      {names("A", "B", "C", "abc"), "dupName"},   // the name is checked before the number
+      {names("A", "B", "C", "abc"), "dupName"},  // the name is checked before the number
       {names("A", "B", "B", "101"), "dupNo"},
       {names("A", "B", "B", "۱۰۱"), "dupNo"},
   };

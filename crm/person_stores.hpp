@@ -11,8 +11,7 @@
 namespace veldo::crm {
 
 inline constexpr std::array<std::string_view, 9> kPersonStores = {
-    "transactions", "payments", "debts",      "cheques", "installments",
-    "service_sales", "activities", "leads", "tasks",
+    "transactions", "payments", "debts", "cheques", "installments", "service_sales", "activities", "leads", "tasks",
 };
 
 // Whether the store is one of kPersonStores.

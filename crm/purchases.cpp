@@ -48,8 +48,8 @@ PurchaseTotals purchaseTotals(std::string_view name, const JsonArray& transactio
   return out;
 }
 
-std::vector<ItemCount> favouriteItems(std::string_view name, const JsonArray& transactions,
-                                      const JsonArray& products, const JsonArray& menuOrders, std::size_t limit) {
+std::vector<ItemCount> favouriteItems(std::string_view name, const JsonArray& transactions, const JsonArray& products,
+                                      const JsonArray& menuOrders, std::size_t limit) {
   std::string_view wanted = i18n::trimSpace(name);
   if (wanted.empty()) return {};
   std::map<std::string, std::string, std::less<>> productName;

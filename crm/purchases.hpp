@@ -37,8 +37,8 @@ struct ItemCount {
 // with an amount above 0 counts once under its product's name, each menu-order line once
 // under its `name`. products: the workspace's products list (id → name); menuOrders: may
 // be empty.
-std::vector<ItemCount> favouriteItems(std::string_view name, const JsonArray& transactions,
-                                      const JsonArray& products, const JsonArray& menuOrders, std::size_t limit);
+std::vector<ItemCount> favouriteItems(std::string_view name, const JsonArray& transactions, const JsonArray& products,
+                                      const JsonArray& menuOrders, std::size_t limit);
 // The counts as a list, largest first, ties alphabetical, at most `limit` long.
 std::vector<ItemCount> topItems(const std::map<std::string, int, std::less<>>& counts, std::size_t limit);
 

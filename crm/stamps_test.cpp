@@ -49,8 +49,8 @@ TEST(Stamps, GoalIsAWholeNumberFromOneToTwenty) {
     const char* stored;
     int goal;
   };
-  const Case cases[] = {{"null", 8}, {"\"12\"", 8}, {"true", 8}, {"0", 1}, {"-3", 1},
-                        {"1", 1},    {"5.7", 5},   {"20", 20},  {"25", 20}, {"12", 12}};
+  const Case cases[] = {{"null", 8}, {"\"12\"", 8}, {"true", 8}, {"0", 1},   {"-3", 1},
+                        {"1", 1},    {"5.7", 5},    {"20", 20},  {"25", 20}, {"12", 12}};
   for (const auto& c : cases) EXPECT_EQ(readStampGoal(*parseJsonText(c.stored)), c.goal) << c.stored;
 }
 

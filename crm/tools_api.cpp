@@ -73,16 +73,16 @@ Json candidatesOp(api::Context& ctx, const JsonObject&) {
   for (const auto& pair : mergeCandidates(persons)) {
     JsonObject a = pairSide(persons, pair.a), b = pairSide(persons, pair.b);
     double sum = accounting::addMoney(accounting::moneyOf(a, "balance"), accounting::moneyOf(b, "balance"));
-    pairs.push_back(JsonObject{
-        {"a", std::move(a)},
-        {"b", std::move(b)},
-        {"reason", pair.reason},
-        {"reasonText", i18n::t(pair.reason == "phone" ? "merge.reasonPhone" : "merge.reasonName")},
-        {"sumText", i18n::formatMoney(sum)}});
+    pairs.push_back(
+        JsonObject{{"a", std::move(a)},
+                   {"b", std::move(b)},
+                   {"reason", pair.reason},
+                   {"reasonText", i18n::t(pair.reason == "phone" ? "merge.reasonPhone" : "merge.reasonName")},
+                   {"sumText", i18n::formatMoney(sum)}});
   }
   std::size_t n = pairs.size();
-  return api::ok(JsonObject{
-      {"pairs", std::move(pairs)}, {"countText", countText(n)}, {"readOnly", locks::isViewer(ctx.store)}});
+  return api::ok(
+      JsonObject{{"pairs", std::move(pairs)}, {"countText", countText(n)}, {"readOnly", locks::isViewer(ctx.store)}});
 }
 
 // The form as typed; the birth date is read in the calendar of the current language.
@@ -93,8 +93,13 @@ struct TypedForm {
 
 TypedForm readForm(const JsonObject& body) {
   TypedForm f;
-  f.form = {api::bodyName(body, "source"), api::bodyName(body, "target"),     api::bodyName(body, "finalName"), api::bodyName(body, "phone"),
-            api::bodyText(body, "customerNo"), api::bodyNote(body, "note"), {}};
+  f.form = {api::bodyName(body, "source"),
+            api::bodyName(body, "target"),
+            api::bodyName(body, "finalName"),
+            api::bodyName(body, "phone"),
+            api::bodyText(body, "customerNo"),
+            api::bodyNote(body, "note"),
+            {}};
   std::string birth = trimmedStr(body, "birthDate");
   if (!birth.empty()) {
     if (i18n::isValidInputDate(birth))
@@ -205,9 +210,9 @@ Json autoProfileOp(api::Context& ctx, const JsonObject& body) {
         {"regionText",
          s.region.empty() ? std::string() : i18n::fill(i18n::t("accounting.apRegionHint"), {{"n", s.region}})}});
   }
-  std::string more =
-      count > kProfileShown ? i18n::fill(i18n::t("accounting.apMore"), {{"n", countText(count - kProfileShown)}})
-                            : std::string();
+  std::string more = count > kProfileShown
+                         ? i18n::fill(i18n::t("accounting.apMore"), {{"n", countText(count - kProfileShown)}})
+                         : std::string();
   return api::ok(JsonObject{{"rows", std::move(rows)},
                             {"count", count},
                             {"countText", countText(count)},
@@ -290,8 +295,10 @@ Json routeReply(const Route& r) {
                               {"balanceText", i18n::formatMoney(balance)}});
   }
   std::size_t n = rows.size();
-  return api::ok(JsonObject{
-      {"regions", std::move(regions)}, {"region", r.region}, {"rows", std::move(rows)}, {"countText", countText(n)}});
+  return api::ok(JsonObject{{"regions", std::move(regions)},
+                            {"region", r.region},
+                            {"rows", std::move(rows)},
+                            {"countText", countText(n)}});
 }
 
 Json visitRouteOp(api::Context& ctx, const JsonObject& body) {

@@ -26,8 +26,7 @@ const std::vector<VisitSource>& visitSources() {
          if (!isPurchaseTransaction(r)) return std::nullopt;
          return purchaseVisit(r);
        }},
-      {"serviceSales", "service_sales", "",
-       [](const JsonObject& r, const JsonArray&) { return purchaseVisit(r); }},
+      {"serviceSales", "service_sales", "", [](const JsonObject& r, const JsonArray&) { return purchaseVisit(r); }},
   };
   return sources;
 }

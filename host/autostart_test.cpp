@@ -55,11 +55,16 @@ TEST(OpenableUrl, OnlyWebMailAndPhoneAddresses) {
   struct Case {
     const char* url;
     bool ok;
-  } cases[] = {{"https://example.com/releases/x", true}, {"HTTP://example.com", true},
-               {"mailto:a@b.c", true},   {"tel:+98912", true},
-               {"file:///etc/passwd", false}, {"javascript:alert(1)", false},
-               {"https://", false},      {"ms-settings:", false},
-               {"/relative", false},     {"https://a.b/\nx", false}};
+  } cases[] = {{"https://example.com/releases/x", true},
+               {"HTTP://example.com", true},
+               {"mailto:a@b.c", true},
+               {"tel:+98912", true},
+               {"file:///etc/passwd", false},
+               {"javascript:alert(1)", false},
+               {"https://", false},
+               {"ms-settings:", false},
+               {"/relative", false},
+               {"https://a.b/\nx", false}};
   for (const auto& c : cases) EXPECT_EQ(isOpenableUrl(c.url), c.ok) << c.url;
 }
 

@@ -61,7 +61,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string helpText() {
-  return "Veldo " VELDO_VERSION " — stock, sales and accounting for shops, cafés and salons\n"
+  return "Veldo " VELDO_VERSION
+         " — stock, sales and accounting for shops, cafés and salons\n"
          "\n"
          "Usage:\n"
          "  veldo [--background] [--data-dir DIR]\n"

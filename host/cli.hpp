@@ -12,8 +12,8 @@ struct CommandLine {
   std::optional<std::string> dataDir;
   int port = 0;
   bool open = false;
-  bool background = false;  // only the whole argument "--background" counts
-  std::string error;         // set when the arguments are not understood
+  bool background = false;           // only the whole argument "--background" counts
+  std::string error;                 // set when the arguments are not understood
   std::vector<std::string> ignored;  // unknown arguments of the window command, skipped
 };
 

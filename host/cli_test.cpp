@@ -32,9 +32,13 @@ TEST(CommandLine, BackgroundCountsOnlyAsAWholeArgument) {
 }
 
 TEST(CommandLine, RefusesWhatItDoesNotUnderstand) {
-  for (auto args : std::vector<std::vector<std::string>>{
-           {"serve", "--port", "70000"}, {"serve", "--port", "12ab"}, {"serve", "--port"}, {"--data-dir"},
-           {"--open"}, {"serve", "extra"}, {"--port", "1"}}) {
+  for (auto args : std::vector<std::vector<std::string>>{{"serve", "--port", "70000"},
+                                                         {"serve", "--port", "12ab"},
+                                                         {"serve", "--port"},
+                                                         {"--data-dir"},
+                                                         {"--open"},
+                                                         {"serve", "extra"},
+                                                         {"--port", "1"}}) {
     EXPECT_FALSE(parseCommandLine(args).error.empty()) << args[0];
   }
 }

@@ -40,8 +40,8 @@ void blockStopSignals(int, char**, char**) {
   sigaddset(&stop, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 }
-[[gnu::used, gnu::section(".preinit_array")]] void (*const kBlockStopSignalsFirst)(int, char**, char**) =
-    blockStopSignals;
+[[gnu::used, gnu::section(".preinit_array")]] void (*const kBlockStopSignalsFirst)(int, char**,
+                                                                                   char**) = blockStopSignals;
 
 constexpr const char* kStartFailed = "خطا در اجرای ولدو";
 

@@ -100,8 +100,8 @@ bool ed25519Verify(const std::array<std::uint8_t, 32>& publicKey, const std::arr
 std::optional<std::string> blake2b512(std::string_view data) {
   std::string digest(EVP_MAX_MD_SIZE, '\0');
   unsigned int length = 0;
-  if (EVP_Digest(data.data(), data.size(), reinterpret_cast<unsigned char*>(digest.data()), &length,
-                 EVP_blake2b512(), nullptr) != 1 ||
+  if (EVP_Digest(data.data(), data.size(), reinterpret_cast<unsigned char*>(digest.data()), &length, EVP_blake2b512(),
+                 nullptr) != 1 ||
       length != 64) {
     ERR_clear_error();
     return std::nullopt;

@@ -24,7 +24,10 @@ using store::decodeBase64;
 using host::testing::encodeBase64;
 using host::testing::TestSigner;
 
-const std::string kMessage = std::string("\x7f" "ELF\0\1binary\xff package", 20);
+const std::string kMessage = std::string(
+    "\x7f"
+    "ELF\0\1binary\xff package",
+    20);
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
@@ -102,18 +105,19 @@ TEST(Minisign, RefusesSignaturesThatDoNotHoldForThisKeyAndMessage) {
       {"a longer message", good, kMessage + "x", "signature does not match"},
       {"the legacy form over a flipped byte", signer.sign(kMessage, false), flipped, "signature does not match"},
       {"another key", other.sign(kMessage), kMessage,
-       "signed with key " + keyIdText(parsePublicKey(other.keyLine())->keyId) +
-           ", expected key " + keyIdText(parsePublicKey(key)->keyId)},
+       "signed with key " + keyIdText(parsePublicKey(other.keyLine())->keyId) + ", expected key " +
+           keyIdText(parsePublicKey(key)->keyId)},
       {"another key claiming the same id", sameIdOtherKey.sign(kMessage), kMessage, "signature does not match"},
       {"a flipped signature bit", editDecodedLine(good, 1, [](std::string& b) { b[40] ^= 0x04; }), kMessage,
        "signature does not match"},
-      {"the prehashed signature relabelled as plain",
-       editDecodedLine(good, 1, [](std::string& b) { b[1] = 'd'; }), kMessage, "signature does not match"},
+      {"the prehashed signature relabelled as plain", editDecodedLine(good, 1, [](std::string& b) { b[1] = 'd'; }),
+       kMessage, "signature does not match"},
       {"a plain signature relabelled as prehashed",
        editDecodedLine(signer.sign(kMessage, false), 1, [](std::string& b) { b[1] = 'D'; }), kMessage,
        "signature does not match"},
-      {"a changed trusted comment", joinLines({ls[0], ls[1], "trusted comment: timestamp:1700000000\tfile:evil", ls[3]}),
-       kMessage, "trusted comment signature does not match"},
+      {"a changed trusted comment",
+       joinLines({ls[0], ls[1], "trusted comment: timestamp:1700000000\tfile:evil", ls[3]}), kMessage,
+       "trusted comment signature does not match"},
       {"a trusted comment with a trailing blank", joinLines({ls[0], ls[1], ls[2] + " ", ls[3]}), kMessage,
        "trusted comment signature does not match"},
       {"a flipped global signature bit", editDecodedLine(good, 3, [](std::string& b) { b[0] ^= 0x80; }), kMessage,
@@ -160,8 +164,7 @@ TEST(Minisign, RefusesMalformedKeysAndSignatureFiles) {
       {"signature line of 73 bytes", joinLines({ls[0], encodeBase64(sigBytes.substr(1)), ls[2], ls[3]})},
       {"unknown algorithm", joinLines({ls[0], encodeBase64("Eb" + sigBytes.substr(2)), ls[2], ls[3]})},
       {"trusted comment without its blank", joinLines({ls[0], ls[1], "trusted comment:x", ls[3]})},
-      {"global signature of 63 bytes",
-       joinLines({ls[0], ls[1], ls[2], encodeBase64(decodeBase64(ls[3])->substr(1))})},
+      {"global signature of 63 bytes", joinLines({ls[0], ls[1], ls[2], encodeBase64(decodeBase64(ls[3])->substr(1))})},
       {"lines swapped", joinLines({ls[0], ls[2], ls[1], ls[3]})},
   };
   for (const auto& [name, text] : badSignatures) {

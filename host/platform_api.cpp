@@ -82,7 +82,8 @@ void registerPlatformApi(api::Registry& registry, Platform& platform, SelfUpdate
     if (!v || !v->is_bool()) return fail(i18n::t("settings.autoStartErr"));
     bool want = v->as_bool();
     if (!platform.isDesktop() || !platform.setAutostart(want)) {
-      store::logError(ctx.store, "autostart", want ? "cannot write the autostart entry" : "cannot remove the autostart entry");
+      store::logError(ctx.store, "autostart",
+                      want ? "cannot write the autostart entry" : "cannot remove the autostart entry");
       return fail(i18n::t("settings.autoStartErr"));
     }
     auto now = platform.autostartEnabled();

@@ -11,11 +11,10 @@
 #include <memory>
 
 #include "core/api/build_settings.hpp"
-#include "core/store/base64.hpp"
-#include "core/shell/release_check.hpp"
 #include "core/net/http_client.hpp"
-#include "core/store/json_text.hpp"
 #include "core/shell/release_check.hpp"
+#include "core/store/base64.hpp"
+#include "core/store/json_text.hpp"
 #include "host/minisign.hpp"
 
 namespace veldo::host {
@@ -238,7 +237,7 @@ std::string install(const UpdateConfig& config, const UpdateOffer& offer, const 
   std::unique_ptr<char, decltype(&std::free)> real(::realpath(config.executablePath.c_str(), nullptr), std::free);
   if (!real) return systemError("executable " + config.executablePath);
   std::string exe = real.get();
-  struct stat st{};
+  struct stat st {};
   if (::stat(exe.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "executable is not a regular file";
   size_t slash = exe.rfind('/');
   std::string dir = slash == 0 ? "/" : exe.substr(0, slash);

@@ -26,22 +26,18 @@ TEST(UpdaterRules, ReleaseVersionsAreThreeNumbersComparedFromTheLeft) {
     bool newer;
   };
   const Case cases[] = {
-      {"1.123.0", "1.122.0", true},
-      {"1.122.0", "1.122.0", false},
-      {"1.121.9", "1.122.0", false},
-      {"1.122.1", "1.122", true},     // missing fields of the running version are 0
-      {"1.122.0", "1.122", false},
-      {"2.0.0", "1.999.999", true},
-      {"1.10.0", "1.9.0", true},      // numbers, not texts
+      {"1.123.0", "1.122.0", true},     {"1.122.0", "1.122.0", false},
+      {"1.121.9", "1.122.0", false},    {"1.122.1", "1.122", true},  // missing fields of the running version are 0
+      {"1.122.0", "1.122", false},      {"2.0.0", "1.999.999", true},
+      {"1.10.0", "1.9.0", true},         // numbers, not texts
       {"1.122.1", "1.122.0-dev", true},  // a non-numeric field counts as 0
-      {"1.123", "1.122.0", false},    // not a release version
-      {"1.123.0.1", "1.122.0", false},
-      {"v1.123.0", "1.122.0", false},
-      {"1..3", "1.0.0", false},
-      {"1.123.0 ", "1.122.0", false},
+      {"1.123", "1.122.0", false},       // not a release version
+      {"1.123.0.1", "1.122.0", false},  {"v1.123.0", "1.122.0", false},
+      {"1..3", "1.0.0", false},         {"1.123.0 ", "1.122.0", false},
       {"1.-1.0", "1.0.0", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(isNewerVersion(c.candidate, c.running), c.newer) << c.candidate << " vs " << c.running;
+  for (const auto& c : cases)
+    EXPECT_EQ(isNewerVersion(c.candidate, c.running), c.newer) << c.candidate << " vs " << c.running;
 }
 
 TEST(UpdaterRules, PackagesComeOverHttpsOrFromThisMachine) {
@@ -54,7 +50,7 @@ TEST(UpdaterRules, PackagesComeOverHttpsOrFromThisMachine) {
       {"http://example.com/pkg", false},
       {"http://127.0.0.2/pkg", false},
       {"http://localhost.example.com/pkg", false},
-      {"http://127.0.0.1@example.com/pkg", false},   // the host is example.com
+      {"http://127.0.0.1@example.com/pkg", false},  // the host is example.com
       {"https://user@example.com/pkg", false},
       {"http://127.0.0.1:80x/pkg", false},
       {"ftp://example.com/pkg", false},
@@ -76,11 +72,11 @@ TEST(UpdaterRules, ProgressMeterCountsToNinetyNineUntilFinished) {
   };
   const std::vector<std::vector<Step>> cases = {
       {{Start, 200, 0}, {Chunk, 1, 1}, {Chunk, 98, 50}, {Chunk, 100, 99}, {Chunk, 1, 99}, {Finish, 0, 100}},
-      {{Start, 3, 0}, {Chunk, 1, 33}, {Chunk, 1, 67}, {Finish, 0, 100}},  // rounded, not cut
-      {{Start, 1000, 0}, {Chunk, 4, 0}, {Chunk, 1, 1}},                   // 0.5 % rounds up
+      {{Start, 3, 0}, {Chunk, 1, 33}, {Chunk, 1, 67}, {Finish, 0, 100}},    // rounded, not cut
+      {{Start, 1000, 0}, {Chunk, 4, 0}, {Chunk, 1, 1}},                     // 0.5 % rounds up
       {{Start, 0, 0}, {Chunk, 500, 0}, {Chunk, 500, 0}, {Finish, 0, 100}},  // no length given
-      {{Start, 10, 0}, {Chunk, 25, 99}},                                  // more than announced
-      {{Start, 10, 0}, {Chunk, 5, 50}, {Start, 100, 0}, {Chunk, 5, 5}},   // a new start resets
+      {{Start, 10, 0}, {Chunk, 25, 99}},                                    // more than announced
+      {{Start, 10, 0}, {Chunk, 5, 50}, {Start, 100, 0}, {Chunk, 5, 5}},     // a new start resets
       {{Finish, 0, 100}, {Start, 10, 0}},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
@@ -111,8 +107,9 @@ class Updater : public ::testing::Test {
     writeExe(kOldExe);
 
     for (size_t i = 0; package_.size() < 300 * 1024; ++i) package_ += "new build line " + std::to_string(i) + "\n";
-    server_.Get("/releases/latest.json",
-                [this](const httplib::Request&, httplib::Response& res) { res.set_content(feed_, "application/json"); });
+    server_.Get("/releases/latest.json", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content(feed_, "application/json");
+    });
     server_.Get("/pkg", [this](const httplib::Request&, httplib::Response& res) {
       res.set_content(package_, "application/octet-stream");
     });
@@ -163,7 +160,7 @@ class Updater : public ::testing::Test {
     return names;
   }
   mode_t exeMode() const {
-    struct stat st{};
+    struct stat st {};
     ::stat(exe_.c_str(), &st);
     return st.st_mode & 07777;
   }
@@ -288,11 +285,12 @@ TEST_F(Updater, InstallRefusesAnythingNotVerifiedAndLeavesTheExecutableAsItWas) 
       {"the legacy form of other bytes", offerFor("/pkg", signer_.sign(tampered, false)),
        "package signature: signature does not"},
       {"a changed trusted comment",
-       offerFor("/pkg", [&] {
-         std::string s = signer_.sign(package_);
-         s.replace(s.find("file:veldo"), 10, "file:other");
-         return s;
-       }()),
+       offerFor("/pkg",
+                [&] {
+                  std::string s = signer_.sign(package_);
+                  s.replace(s.find("file:veldo"), 10, "file:other");
+                  return s;
+                }()),
        "package signature: trusted comment"},
       {"package missing on the server", offerFor("/missing", signer_.sign(package_)), "download answered 404"},
       {"package over plain http elsewhere",

@@ -11,8 +11,8 @@ namespace {
 using Rows = std::vector<std::vector<std::string>>;
 
 TEST(CsvWrite, QuotesOnlyWhereNeededAndJoinsRowsWithCrLf) {
-  std::string text = writeCsv({"نام", "note, \"quoted\""},
-                              {{"چای", 12.5}, {"a\nb", CsvCell()}, {"x\r", 0}, {"", "plain"}});
+  std::string text =
+      writeCsv({"نام", "note, \"quoted\""}, {{"چای", 12.5}, {"a\nb", CsvCell()}, {"x\r", 0}, {"", "plain"}});
   EXPECT_EQ(text,
             "\xEF\xBB\xBF"
             "نام,\"note, \"\"quoted\"\"\"\r\n"

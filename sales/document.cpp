@@ -64,8 +64,11 @@ struct BlockJson {
     JsonArray align;
     for (std::size_t i = 0; i < b.head.size() || i < b.align.size(); ++i)
       align.emplace_back(alignName(i < b.align.size() ? b.align[i] : Align::start));
-    return {{"type", "table"},          {"head", textArray(b.head)},     {"rows", rowsArray(b.rows)},
-            {"footer", rowsArray(b.footer)}, {"align", std::move(align)}};
+    return {{"type", "table"},
+            {"head", textArray(b.head)},
+            {"rows", rowsArray(b.rows)},
+            {"footer", rowsArray(b.footer)},
+            {"align", std::move(align)}};
   }
   JsonObject operator()(const RuleBlock&) const { return {{"type", "rule"}}; }
   JsonObject operator()(const QrBlock& b) const {

@@ -25,8 +25,8 @@ TEST(Code39, EncodesBetweenStartAndStopCharacters) {
   const std::pair<const char*, std::string> cases[] = {
       {"A", star + "0" + "110101001011" + "0" + star},
       {"0.$", star + "0" + "101001101101" + "0" + "110010101101" + "0" + "100100100101" + "0" + star},
-      {"Z-9 /", star + "0" + "100110110101" + "0" + "100101011011" + "0" + "101100101101" + "0" + "100110101101" +
-                     "0" + "100100101001" + "0" + star},
+      {"Z-9 /", star + "0" + "100110110101" + "0" + "100101011011" + "0" + "101100101101" + "0" + "100110101101" + "0" +
+                    "100100101001" + "0" + star},
   };
   for (const auto& [text, bars] : cases) {
     auto b = code39Block(text);
@@ -72,14 +72,17 @@ TEST(Document, DirectionFollowsTheLanguageAndJsonCarriesEveryBlock) {
   qr.size = 2;
   qr.modules = {true, false, false, true};
   doc.blocks.push_back(qr);
-  EXPECT_EQ(toJsonText(toJson(doc)),
-            R"({"title":"فاکتور","subtitle":"۱۴۰۳/۰۱/۰۱","brand":"Veldo","lang":"fa","dir":"rtl","blocks":[)"
-            R"({"type":"text","text":"سلام","bold":true,"size":15,"align":"center"},)"
-            R"({"type":"rows","rows":[{"key":"جمع","value":"۱۲۰","bold":true}]},)"
-            R"({"type":"table","head":["نام","مبلغ"],"rows":[["چای","۵۰"]],"footer":[["جمع","۵۰"]],"align":["start","end"]},)"
-            R"({"type":"rule"},)"
-            R"({"type":"barcode","text":"A","bars":")" + code39Block("A")->bars + R"("},)"
-            R"({"type":"qr","text":"q","size":2,"px":120,"modules":["10","01"]}]})");
+  EXPECT_EQ(
+      toJsonText(toJson(doc)),
+      R"({"title":"فاکتور","subtitle":"۱۴۰۳/۰۱/۰۱","brand":"Veldo","lang":"fa","dir":"rtl","blocks":[)"
+      R"({"type":"text","text":"سلام","bold":true,"size":15,"align":"center"},)"
+      R"({"type":"rows","rows":[{"key":"جمع","value":"۱۲۰","bold":true}]},)"
+      R"({"type":"table","head":["نام","مبلغ"],"rows":[["چای","۵۰"]],"footer":[["جمع","۵۰"]],"align":["start","end"]},)"
+      R"({"type":"rule"},)"
+      R"({"type":"barcode","text":"A","bars":")" +
+          code39Block("A")->bars +
+          R"("},)"
+          R"({"type":"qr","text":"q","size":2,"px":120,"modules":["10","01"]}]})");
 }
 
 }  // namespace

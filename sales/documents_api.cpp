@@ -38,7 +38,8 @@ Json pdfReply(api::Context& ctx, const Document& doc, std::string_view fileName)
     store::logError(ctx.store, "pdf", pdf.error);
     return api::fail(i18n::t("docs.pdfFailed"));
   }
-  return api::ok(JsonObject{{"fileName", safeFileName(fileName, ".pdf")}, {"pdfBase64", store::encodeBase64(pdf.bytes)}});
+  return api::ok(
+      JsonObject{{"fileName", safeFileName(fileName, ".pdf")}, {"pdfBase64", store::encodeBase64(pdf.bytes)}});
 }
 
 }  // namespace veldo::sales

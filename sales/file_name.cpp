@@ -24,7 +24,15 @@ bool isInvisibleMark(char32_t cp) {
 
 bool isSeparator(char32_t cp) {
   switch (cp) {
-    case '/': case '\\': case ':': case '*': case '?': case '"': case '<': case '>': case '|': return true;
+    case '/':
+    case '\\':
+    case ':':
+    case '*':
+    case '?':
+    case '"':
+    case '<':
+    case '>':
+    case '|': return true;
     default: return false;
   }
 }
@@ -57,9 +65,12 @@ std::string safeFileName(std::string_view name, std::string_view extension) {
   for (std::size_t i = 0; i < name.size();) {
     char32_t cp = i18n::nextCodePoint(name, i);
     if (isInvisibleMark(cp)) continue;
-    if (isSeparator(cp)) cp = '-';
-    else if (i18n::isWhiteSpace(cp)) cp = ' ';
-    else if (isControl(cp)) continue;
+    if (isSeparator(cp))
+      cp = '-';
+    else if (i18n::isWhiteSpace(cp))
+      cp = ' ';
+    else if (isControl(cp))
+      continue;
     // One blank for a run of blanks, one dot for a run of dots.
     if ((cp == ' ' || cp == '.') && !chars.empty() && chars.back() == cp) continue;
     chars.push_back(cp);
@@ -78,8 +89,10 @@ std::string safeFileName(std::string_view name, std::string_view extension) {
   }
   while (!out.empty() && (out.back() == ' ' || out.back() == '.')) out.pop_back();
 
-  if (out.empty()) out = "document";
-  else if (isDeviceName(out)) out.insert(0, "_");
+  if (out.empty())
+    out = "document";
+  else if (isDeviceName(out))
+    out.insert(0, "_");
   return out + std::string(extension);
 }
 

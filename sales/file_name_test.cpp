@@ -25,7 +25,9 @@ TEST(SafeFileName, ReducesDataToABareName) {
       // A right-to-left override (U+202E) could make "invoice<U+202E>fdp.exe" look like a PDF.
       {"invoice\u202Efdp.exe", "", "invoicefdp.exe"},
       {"\u200F\u2067x\u2069\uFEFF", ".pdf", "x.pdf"},
-      {"bad\xFF\xFE" "bytes", ".pdf", "badbytes.pdf"},
+      {"bad\xFF\xFE"
+       "bytes",
+       ".pdf", "badbytes.pdf"},
       {"Statement.PDF", ".pdf", "Statement.pdf"},
       {"list.csv", ".csv", "list.csv"},
       {"CON", ".pdf", "_CON.pdf"},

@@ -159,7 +159,8 @@ class Painter {
     do {
       PangoRectangle line;
       pango_layout_iter_get_line_extents(it, nullptr, &line);
-      showLine(pango_layout_iter_get_line_readonly(it), x + units(line.x), y + units(pango_layout_iter_get_baseline(it)));
+      showLine(pango_layout_iter_get_line_readonly(it), x + units(line.x),
+               y + units(pango_layout_iter_get_baseline(it)));
     } while (pango_layout_iter_next_line(it));
     pango_layout_iter_free(it);
   }
@@ -191,7 +192,8 @@ class Painter {
         int start = item->offset + gs->log_clusters[i];
         if (clusters.empty() || clusters.back().start != start) clusters.push_back(Cluster{{}, start, 0});
         if (g.glyph != PANGO_GLYPH_EMPTY && !(g.glyph & PANGO_GLYPH_UNKNOWN_FLAG))
-          clusters.back().glyphs.push_back({g.glyph, pen + units(g.geometry.x_offset), baseline + units(g.geometry.y_offset)});
+          clusters.back().glyphs.push_back(
+              {g.glyph, pen + units(g.geometry.x_offset), baseline + units(g.geometry.y_offset)});
         pen += units(g.geometry.width);
       }
       // A cluster's text runs to the start of the next cluster in logical order.
@@ -223,8 +225,9 @@ class Painter {
       }
       if (glyphs.empty()) continue;
       cairo_set_scaled_font(cr_, pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(item->analysis.font)));
-      cairo_show_text_glyphs(cr_, utf8.data(), static_cast<int>(utf8.size()), glyphs.data(), static_cast<int>(glyphs.size()),
-                             map.data(), static_cast<int>(map.size()), cairo_text_cluster_flags_t(0));
+      cairo_show_text_glyphs(cr_, utf8.data(), static_cast<int>(utf8.size()), glyphs.data(),
+                             static_cast<int>(glyphs.size()), map.data(), static_cast<int>(map.size()),
+                             cairo_text_cluster_flags_t(0));
     }
   }
 
@@ -259,8 +262,8 @@ class Painter {
     // Longer than a page: line by line, each line on the page it fits.
     setColor(kBlack);
     PangoLayoutIter* it = pango_layout_get_iter(l.get());
-    double top = y_;     // where the layout's current slice starts on this page
-    double offset = 0;   // the layout's y at that point
+    double top = y_;    // where the layout's current slice starts on this page
+    double offset = 0;  // the layout's y at that point
     do {
       PangoRectangle line;
       pango_layout_iter_get_line_extents(it, nullptr, &line);
@@ -271,7 +274,8 @@ class Painter {
         offset = units(line.y);
         at = 0;
       }
-      showLine(pango_layout_iter_get_line_readonly(it), units(line.x), top + units(pango_layout_iter_get_baseline(it)) - offset);
+      showLine(pango_layout_iter_get_line_readonly(it), units(line.x),
+               top + units(pango_layout_iter_get_baseline(it)) - offset);
       y_ = at + units(line.height);
     } while (pango_layout_iter_next_line(it));
     pango_layout_iter_free(it);
@@ -305,7 +309,9 @@ class Painter {
     double height = 0;
   };
 
-  static Align columnAlign(const TableBlock& t, std::size_t i) { return i < t.align.size() ? t.align[i] : Align::start; }
+  static Align columnAlign(const TableBlock& t, std::size_t i) {
+    return i < t.align.size() ? t.align[i] : Align::start;
+  }
 
   // Columns share the width by their widest cell: a table narrower than the page
   // widens every column in proportion; a wider one keeps the columns that need less
@@ -352,7 +358,8 @@ class Painter {
     return widths;
   }
 
-  Row makeRow(const TableBlock& t, const std::vector<std::string>& cells, bool bold, const std::vector<double>& widths) {
+  Row makeRow(const TableBlock& t, const std::vector<std::string>& cells, bool bold,
+              const std::vector<double>& widths) {
     Row row;
     for (std::size_t i = 0; i < widths.size(); ++i) {
       std::string_view text = i < cells.size() ? std::string_view(cells[i]) : std::string_view();

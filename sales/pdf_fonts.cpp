@@ -24,7 +24,8 @@ namespace fs = std::filesystem;
 
 fs::path fontFolder() {
   if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/') return fs::path(xdg) / "veldo" / "fonts";
-  if (const char* home = std::getenv("HOME"); home && *home == '/') return fs::path(home) / ".cache" / "veldo" / "fonts";
+  if (const char* home = std::getenv("HOME"); home && *home == '/')
+    return fs::path(home) / ".cache" / "veldo" / "fonts";
   std::error_code ec;
   return fs::temp_directory_path(ec) / ("veldo-fonts-" + std::to_string(::getuid()));
 }

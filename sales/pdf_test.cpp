@@ -142,7 +142,10 @@ TEST_F(PdfTest, PersianDocumentKeepsItsWordsAndBreaksTheTableBetweenRows) {
   fs::create_directories(out);
   fs::copy_file(pdfPath_, out / "pdf-persian.pdf", fs::copy_options::overwrite_existing);
   fs::path stem = out / "pdf-persian-page";
-  ASSERT_EQ(std::system(("pdftoppm -png -r 60 -f 1 -l 1 -singlefile '" + pdfPath_.string() + "' '" + stem.string() + "'").c_str()), 0);
+  ASSERT_EQ(
+      std::system(
+          ("pdftoppm -png -r 60 -f 1 -l 1 -singlefile '" + pdfPath_.string() + "' '" + stem.string() + "'").c_str()),
+      0);
   cairo_surface_t* png = cairo_image_surface_create_from_png((stem.string() + ".png").c_str());
   ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
   int w = cairo_image_surface_get_width(png), h = cairo_image_surface_get_height(png);
@@ -162,7 +165,7 @@ TEST_F(PdfTest, PersianDocumentKeepsItsWordsAndBreaksTheTableBetweenRows) {
       }
     }
   cairo_surface_destroy(png);
-  EXPECT_GT(dark, 500);               // the header's text and rule
+  EXPECT_GT(dark, 500);                 // the header's text and rule
   EXPECT_GT(darkRight * 10, dark * 6);  // most of the header's ink is on the start (right) side
 }
 

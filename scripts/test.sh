@@ -1,31 +1,24 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds, and runs every test: the core's unit tests, the
 # interface's unit tests and the end-to-end tests against a running veldo.
-#   scripts/test.sh                  everything, in build/
+#   scripts/test.sh                  everything, in build/, after the C++ formatting check
+#                                    (scripts/format.sh --check)
 #   scripts/test.sh --sanitize       only the core's unit tests, built in build-sanitize/ with
 #                                    AddressSanitizer and UndefinedBehaviorSanitizer
-#   scripts/test.sh --format-check   first check the C++ formatting (scripts/format.sh --check)
 # VELDO_JOBS sets the parallel jobs of the builds and the unit tests (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 sanitize=0
-format_check=0
 for arg in "$@"; do
   case "$arg" in
     --sanitize) sanitize=1 ;;
-    --format-check) format_check=1 ;;
-    *) echo "usage: scripts/test.sh [--sanitize] [--format-check]" >&2; exit 2 ;;
+    *) echo "usage: scripts/test.sh [--sanitize]" >&2; exit 2 ;;
   esac
 done
 
 jobs="${VELDO_JOBS:-$(nproc)}"
 bash scripts/setup.sh --tests --no-build
-
-if (( format_check )); then
-  echo "== formatting"
-  bash scripts/format.sh --check
-fi
 
 if (( sanitize )); then
   # A build of its own: the core and its unit tests only (no benchmarks, no interface, which
@@ -47,6 +40,9 @@ if (( sanitize )); then
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
   exit 0
 fi
+
+echo "== formatting"
+bash scripts/format.sh --check
 
 bash scripts/setup.sh --tests  # builds build/; the packages are in place by now
 

@@ -113,11 +113,10 @@ std::shared_ptr<const ProductIndex> catalog(api::Context& ctx, const std::string
 // notes, the priced sales with a buyer (companions), each buyer's purchase total (the
 // points a sale may redeem) and each product's quantity totals and number of records (the
 // drawer). Built from the record texts: only records that can matter are parsed, the
-// product figures of the others read from their text. Kept while the day is the same. The store tells which records of the
-// transactions change after that (this page's movements, an undo, another screen, a
-// sync), each with its text before: the next read takes each changed record's old text
-// out and puts its text now in, instead of a rebuild. A product whose notes a change
-// touches has its newest notes read again (only texts naming it are parsed). A change of
+// product figures of the others read from their text. Kept while the day is the same. The store tells which records of
+// the transactions change after that (this page's movements, an undo, another screen, a sync), each with its text
+// before: the next read takes each changed record's old text out and puts its text now in, instead of a rebuild. A
+// product whose notes a change touches has its newest notes read again (only texts naming it are parsed). A change of
 // the whole key rebuilds.
 
 // What every record naming a product adds up to.
@@ -128,10 +127,10 @@ struct ProductFigures {
 
 struct TransactionDigest {
   std::vector<Movement> recent;
-  std::vector<std::string> recentIds;  // the identity of each recent movement's record
+  std::vector<std::string> recentIds;                            // the identity of each recent movement's record
   std::unordered_map<std::string, std::vector<NoteLine>> notes;  // newest first
   std::vector<CompanionSale> sales;
-  std::unordered_map<std::string, double> purchased;  // trimmed person → purchase total
+  std::unordered_map<std::string, double> purchased;         // trimmed person → purchase total
   std::unordered_map<std::string, ProductFigures> products;  // by productId
 };
 
@@ -352,7 +351,8 @@ std::shared_ptr<TransactionDigest> buildDigest(store::Store& st, const std::stri
     if (!date || *date >= cutoff) mayMatter = true;
     if (!mayMatter && contains(text, "\"description\":\"")) {
       auto pid = textField(text, "\"productId\":\"");
-      if (!pid || contains(text, "\"consumed\"")) mayMatter = true;
+      if (!pid || contains(text, "\"consumed\""))
+        mayMatter = true;
       else {
         auto it = d->notes.find(std::string(*pid));
         mayMatter = it == d->notes.end() || it->second.size() < kNotesPerProduct;
@@ -363,7 +363,8 @@ std::shared_ptr<TransactionDigest> buildDigest(store::Store& st, const std::stri
       mayMatter = true;
     if (!mayMatter && countRecordText(*d, text)) return true;
     if (auto parsed = parseJsonText(text); parsed && parsed->is_object()) {
-      if (mayMatter) addToDigest(*d, parsed->get_object(), identity, cutoff, false);
+      if (mayMatter)
+        addToDigest(*d, parsed->get_object(), identity, cutoff, false);
       else {
         Movement m = readMovement(parsed->get_object());
         countRecord(*d, m.productId, m.out, m.qty, 1);
@@ -381,13 +382,15 @@ void reloadNotes(store::Store& st, const std::string& k, TransactionDigest& d, c
   std::string needle = productNeedle(productId);
   st.forEachRecordText(k, [&](std::string_view, std::string_view text) {
     if (!contains(text, needle) || !contains(text, "\"description\":")) return true;
-    if (auto parsed = parseJsonText(text); parsed && parsed->is_object() &&
-                                           jsonString(parsed->get_object(), "productId") == productId)
+    if (auto parsed = parseJsonText(text);
+        parsed && parsed->is_object() && jsonString(parsed->get_object(), "productId") == productId)
       if (auto n = noteLineOf(parsed->get_object())) list.push_back(std::move(*n));
     return list.size() < kNotesPerProduct;
   });
-  if (list.empty()) d.notes.erase(productId);
-  else d.notes[productId] = std::move(list);
+  if (list.empty())
+    d.notes.erase(productId);
+  else
+    d.notes[productId] = std::move(list);
 }
 
 // Brings the kept digest up to the store from the changes heard; false when it must be
@@ -399,8 +402,10 @@ bool catchUp(store::Store& st, DigestCache& c, std::string_view cutoff) {
   auto apply = [&](const JsonObject& record, std::string_view identity, bool in) {
     Movement m = readMovement(record);
     if (noteLineOf(record)) notesOf.insert(m.productId);
-    if (in) addFigures(d, record, m, identity, cutoff);
-    else takeFigures(d, record, m, identity, cutoff);
+    if (in)
+      addFigures(d, record, m, identity, cutoff);
+    else
+      takeFigures(d, record, m, identity, cutoff);
   };
   for (const auto& [identity, before] : c.log->changed) {
     if (before)
@@ -449,8 +454,7 @@ Digest digest(api::Context& ctx, const std::string& wid) {
 void digestAfterWrite(api::Context& ctx, const std::string& wid, std::uint64_t before, const JsonObject& record) {
   DigestCache& c = digestCache();
   std::string k = key(wid, "transactions");
-  if (!c.digest || !c.log || c.store != &ctx.store || c.owner.lock() != ctx.undo || c.key != k ||
-      c.version != before)
+  if (!c.digest || !c.log || c.store != &ctx.store || c.owner.lock() != ctx.undo || c.key != k || c.version != before)
     return;
   std::string_view identity = jsonString(record, "id");
   const auto& changed = c.log->changed;
@@ -553,8 +557,8 @@ Json findPersonOp(api::Context& ctx, const JsonObject& body) {
   std::string name(jsonString(*p, "name"));
   std::string phone(i18n::trimSpace(jsonString(*p, "phone")));
   std::string line = "#" + noText + " — " + name + (phone.empty() ? "" : " • " + phone);
-  return api::ok(JsonObject{
-      {"found", true}, {"name", name}, {"phone", phone}, {"customerNoText", noText}, {"line", line}});
+  return api::ok(
+      JsonObject{{"found", true}, {"name", name}, {"phone", phone}, {"customerNoText", noText}, {"line", line}});
 }
 
 // --- inventory.quote -----------------------------------------------------------------
@@ -748,8 +752,7 @@ Json saleInfoOp(api::Context& ctx, const JsonObject& body) {
   const JsonObject* p = name.empty() ? nullptr : personIn(persons, name);
   if (!p) return api::ok(JsonObject{{"known", false}});
   return api::ok(crm::saleLoyalty(*p, purchaseTotalOf(ctx, wid, name), typedNumber(body, "amount"),
-                                  crm::loyaltySettings(ctx.store), i18n::todayJalali(),
-                                  !locks::isViewer(ctx.store)));
+                                  crm::loyaltySettings(ctx.store), i18n::todayJalali(), !locks::isViewer(ctx.store)));
 }
 
 }  // namespace
@@ -846,8 +849,9 @@ Json csvOp(api::Context& ctx, const JsonObject& body) {
     rows.push_back({p->name, p->seller, p->type, p->unit, p->stock, p->minStock, value});
   }
   std::string text = sales::writeCsv({"name", "seller", "type", "unit", "stock", "minStock", "value"}, rows);
-  return api::ok(
-      JsonObject{{"fileName", "veldo-stock.csv"}, {"text", std::move(text)}, {"message", i18n::t("inventory.exportCsv")}});
+  return api::ok(JsonObject{{"fileName", "veldo-stock.csv"},
+                            {"text", std::move(text)},
+                            {"message", i18n::t("inventory.exportCsv")}});
 }
 
 sales::TableBlock reportTable(const Listed& l) {
@@ -857,8 +861,8 @@ sales::TableBlock reportTable(const Listed& l) {
   for (const Product* p : l.products) {
     std::string name = p->name;
     if (!i18n::trimSpace(p->seller).empty()) name += " — " + p->seller;
-    table.rows.push_back(
-        {name, i18n::formatQtyWithSub(p->stock, p->unit, p->subUnit, p->subFactor), i18n::formatQtyUnit(p->minStock, p->unit)});
+    table.rows.push_back({name, i18n::formatQtyWithSub(p->stock, p->unit, p->subUnit, p->subFactor),
+                          i18n::formatQtyUnit(p->minStock, p->unit)});
   }
   table.footer.push_back(
       {i18n::t("inventory.reportItems") + ": " + i18n::formatNumber(static_cast<double>(l.products.size())), "", ""});

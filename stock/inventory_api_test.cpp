@@ -13,8 +13,8 @@
 #include "core/store/store.hpp"
 #include "core/store/test_support.hpp"
 #include "core/undo/undo_api.hpp"
-#include "stock/transactions_api.hpp"
 #include "crm/loyalty.hpp"
+#include "stock/transactions_api.hpp"
 
 namespace veldo::stock {
 namespace {
@@ -30,11 +30,25 @@ class InventoryApi : public store::testing::StoreTest {
     ctx_ = std::make_unique<api::Context>(api::Context{store(), events_});
     today_ = i18n::todayText();  // typed as the language shows dates (Gregorian in English)
     store::Batch b(store());
-    b.put(key("products"), JsonObject{{"id", "rice"}, {"name", "Rice"}, {"unit", "kg"}, {"seller", "Golestan"},
-                                      {"type", "Food"}, {"stock", 0}, {"buyPrice", 100}, {"sellPrice", 150},
-                                      {"wsPrice", 130}, {"subUnit", "g"}, {"subFactor", 1000}});
-    b.put(key("products"), JsonObject{{"id", "tea"}, {"name", "Tea"}, {"unit", "box"}, {"seller", "Golestan"},
-                                      {"type", "Drink"}, {"stock", 20}, {"buyPrice", 40}, {"sellPrice", 60}});
+    b.put(key("products"), JsonObject{{"id", "rice"},
+                                      {"name", "Rice"},
+                                      {"unit", "kg"},
+                                      {"seller", "Golestan"},
+                                      {"type", "Food"},
+                                      {"stock", 0},
+                                      {"buyPrice", 100},
+                                      {"sellPrice", 150},
+                                      {"wsPrice", 130},
+                                      {"subUnit", "g"},
+                                      {"subFactor", 1000}});
+    b.put(key("products"), JsonObject{{"id", "tea"},
+                                      {"name", "Tea"},
+                                      {"unit", "box"},
+                                      {"seller", "Golestan"},
+                                      {"type", "Drink"},
+                                      {"stock", 20},
+                                      {"buyPrice", 40},
+                                      {"sellPrice", 60}});
     b.put(key("accounts"), JsonObject{{"id", "cash"}, {"name", "Cash"}, {"balance", 1000}});
     b.put(key("coupons"), JsonObject{{"id", "SAVE5"}, {"kind", "amount"}, {"v", 5}, {"active", true}});
     ASSERT_TRUE(b.commit());
@@ -54,9 +68,9 @@ class InventoryApi : public store::testing::StoreTest {
     return r ? jsonNumberOr(*r, "balance", 0) : -1;
   }
   JsonObject sale(JsonObject extra) {
-    JsonObject body{{"productId", "rice"}, {"qty", "2000"},     {"unit", "sub"},      {"jalaliDate", today_},
-                    {"price", "retail"},   {"amount", "100"},   {"discountPct", "10"}, {"discount", "30"},
-                    {"coupon", " save5 "}, {"taxPct", "9"},     {"cash", "50"},        {"person", "Sara"},
+    JsonObject body{{"productId", "rice"},      {"qty", "2000"},   {"unit", "sub"},       {"jalaliDate", today_},
+                    {"price", "retail"},        {"amount", "100"}, {"discountPct", "10"}, {"discount", "30"},
+                    {"coupon", " save5 "},      {"taxPct", "9"},   {"cash", "50"},        {"person", "Sara"},
                     {"description", "for Sara"}};
     for (const auto& [k, v] : extra) body[k] = v;
     return body;
@@ -70,7 +84,9 @@ class InventoryApi : public store::testing::StoreTest {
 
 TEST_F(InventoryApi, OneSaleFromEntryToUndo) {
   // Stock in from the supplier, partly on credit, at 5 % above the buy price.
-  JsonObject in = call("inventory.entry", JsonObject{{"productId", "rice"}, {"qty", "10"}, {"unit", "main"},
+  JsonObject in = call("inventory.entry", JsonObject{{"productId", "rice"},
+                                                     {"qty", "10"},
+                                                     {"unit", "main"},
                                                      {"jalaliDate", today_},
                                                      {"money", JsonObject{{"amount", "1050"}, {"cash", "500"}}}});
   ASSERT_TRUE(in.at("ok").as_bool()) << error(in);
@@ -144,15 +160,20 @@ TEST_F(InventoryApi, QuoteConvertsSubUnitsAndSuggestsOnlyForWholeQuantities) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.qty);
-    JsonObject q = call("inventory.quote", JsonObject{{"kind", "out"}, {"productId", "rice"}, {"qty", c.qty},
-                                                      {"unit", c.unit}, {"price", c.price}, {"amountTyped", c.typed}});
+    JsonObject q = call("inventory.quote", JsonObject{{"kind", "out"},
+                                                      {"productId", "rice"},
+                                                      {"qty", c.qty},
+                                                      {"unit", c.unit},
+                                                      {"price", c.price},
+                                                      {"amountTyped", c.typed}});
     EXPECT_DOUBLE_EQ(q.at("qty").to_number<double>(), c.qtyWant);
     EXPECT_EQ(q.at("qtyOk").as_bool(), c.ok);
     EXPECT_EQ(jsonString(q, "suggestedAmount"), c.amount);
   }
   // The live profit is the plan's: 2 kg at 300 less 10 % is 270 paid, 200 of cost.
-  JsonObject profit = call("inventory.price", JsonObject{{"productId", "rice"}, {"qty", "2"}, {"amount", "300"},
-                                                         {"discountPct", "10"}, {"taxPct", "9"}});
+  JsonObject profit =
+      call("inventory.price",
+           JsonObject{{"productId", "rice"}, {"qty", "2"}, {"amount", "300"}, {"discountPct", "10"}, {"taxPct", "9"}});
   EXPECT_EQ(jsonString(profit, "profitText"), i18n::formatCompact(70));
   JsonObject entry = call("inventory.quote", JsonObject{{"kind", "in"}, {"productId", "rice"}, {"qty", "3"}});
   EXPECT_EQ(jsonString(entry, "suggestedAmount"), "300");
@@ -163,14 +184,20 @@ TEST_F(InventoryApi, PointsAreCheckedAndRedeemedWithTheSale) {
   // Earlier purchases of 120,000 give 12 points at one per 10,000.
   store::Batch b(store());
   b.put(key("persons"), JsonObject{{"name", "Reza"}, {"balance", 0}, {"customerNo", 100}});
-  b.put(key("transactions"), JsonObject{{"id", "old"}, {"productId", "tea"}, {"kind", "out"}, {"qty", 1},
-                                        {"jalaliDate", "1400/01/01"}, {"amount", 120000}, {"person", "Reza"},
-                                        {"cash", 120000}, {"accountId", "cash"}});
+  b.put(key("transactions"), JsonObject{{"id", "old"},
+                                        {"productId", "tea"},
+                                        {"kind", "out"},
+                                        {"qty", 1},
+                                        {"jalaliDate", "1400/01/01"},
+                                        {"amount", 120000},
+                                        {"person", "Reza"},
+                                        {"cash", 120000},
+                                        {"accountId", "cash"}});
   ASSERT_TRUE(b.commit());
   // On 50,000 at most 20 % may be paid with points of 1,000: 10.
   auto body = [&](double points) {
-    return JsonObject{{"productId", "tea"}, {"qty", "1"},       {"jalaliDate", today_}, {"amount", "50000"},
-                      {"person", "Reza"},   {"redeemPoints", points}};
+    return JsonObject{{"productId", "tea"}, {"qty", "1"},       {"jalaliDate", today_},
+                      {"amount", "50000"},  {"person", "Reza"}, {"redeemPoints", points}};
   };
   EXPECT_EQ(error(call("inventory.sell", body(11))), i18n::t("inventory.pointsRefused"));
   EXPECT_DOUBLE_EQ(stockOf("tea"), 20);
@@ -246,14 +273,16 @@ TEST_F(InventoryApi, FindPersonByNumberPhoneOrName) {
 }
 
 TEST_F(InventoryApi, SellersNeverSeeBuyPricesAndViewersChangeNothing) {
-  ASSERT_TRUE(call("inventory.entry", JsonObject{{"productId", "rice"}, {"qty", "10"}, {"jalaliDate", today_},
+  ASSERT_TRUE(call("inventory.entry", JsonObject{{"productId", "rice"},
+                                                 {"qty", "10"},
+                                                 {"jalaliDate", today_},
                                                  {"money", JsonObject{{"amount", "1500"}, {"cash", ""}}}})
                   .at("ok")
                   .as_bool());
-  ASSERT_TRUE(call("inventory.sell", JsonObject{{"productId", "rice"}, {"qty", "1"}, {"jalaliDate", today_},
-                                                {"amount", "150"}})
-                  .at("ok")
-                  .as_bool());
+  ASSERT_TRUE(
+      call("inventory.sell", JsonObject{{"productId", "rice"}, {"qty", "1"}, {"jalaliDate", today_}, {"amount", "150"}})
+          .at("ok")
+          .as_bool());
   ASSERT_TRUE(locks::writeLocalRole(store(), true));
   JsonObject view = call("inventory.view");
   EXPECT_TRUE(view.at("seller").as_bool());
@@ -265,7 +294,9 @@ TEST_F(InventoryApi, SellersNeverSeeBuyPricesAndViewersChangeNothing) {
   JsonObject drawer = call("inventory.drawer", JsonObject{{"productId", "rice"}});
   ASSERT_EQ(drawer.at("prices").as_array().size(), 1u);
   EXPECT_EQ(jsonString(drawer.at("prices").as_array()[0].as_object(), "kind"), "out");
-  JsonObject entry = call("inventory.entry", JsonObject{{"productId", "rice"}, {"qty", "1"}, {"jalaliDate", today_},
+  JsonObject entry = call("inventory.entry", JsonObject{{"productId", "rice"},
+                                                        {"qty", "1"},
+                                                        {"jalaliDate", today_},
                                                         {"money", JsonObject{{"amount", "300"}}}});
   ASSERT_TRUE(entry.at("ok").as_bool()) << error(entry);
   EXPECT_FALSE(entry.contains("drift"));
@@ -304,8 +335,9 @@ TEST_F(InventoryApi, TheDefaultCashboxIsSavedOnTheFirstRead) {
   EXPECT_EQ(jsonString(offered(), "name"), "صندوق");
   i18n::setCurrentLang(i18n::Lang::en);
 
-  JsonObject sold = call("inventory.sell", JsonObject{{"productId", "tea"}, {"qty", "1"}, {"jalaliDate", today_},
-                                                      {"amount", "60"}, {"accountId", id}});
+  JsonObject sold =
+      call("inventory.sell",
+           JsonObject{{"productId", "tea"}, {"qty", "1"}, {"jalaliDate", today_}, {"amount", "60"}, {"accountId", id}});
   ASSERT_TRUE(sold.at("ok").as_bool()) << error(sold);
   EXPECT_DOUBLE_EQ(balanceOf("accounts", id), 60);
   EXPECT_EQ(store().recordCount(key("accounts")), 1u);
@@ -324,9 +356,15 @@ TEST_F(InventoryApi, TheDefaultCashboxIsSavedOnTheFirstRead) {
 TEST_F(InventoryApi, SaleFormFieldsByRole) {
   store::Batch b(store());
   b.put(key("persons"), JsonObject{{"name", "Reza"}, {"balance", 700}, {"customerNo", 100}});
-  b.put(key("transactions"), JsonObject{{"id", "old"}, {"productId", "tea"}, {"kind", "out"}, {"qty", 1},
-                                        {"jalaliDate", "1400/01/01"}, {"amount", 6000000}, {"person", "Reza"},
-                                        {"cash", 6000000}, {"accountId", "cash"}});
+  b.put(key("transactions"), JsonObject{{"id", "old"},
+                                        {"productId", "tea"},
+                                        {"kind", "out"},
+                                        {"qty", 1},
+                                        {"jalaliDate", "1400/01/01"},
+                                        {"amount", 6000000},
+                                        {"person", "Reza"},
+                                        {"cash", 6000000},
+                                        {"accountId", "cash"}});
   ASSERT_TRUE(b.commit());
   struct Case {
     const char* role;  // "admin", "seller" (local), "teamSeller", "viewer"
@@ -368,7 +406,8 @@ TEST_F(InventoryApi, OutsideChangesShowInTheNextRead) {
   store::Batch people(store());
   people.put(key("persons"), JsonObject{{"name", "Sara"}, {"balance", 0}});
   people.put(key("persons"), JsonObject{{"name", "Reza"}, {"balance", 0}});
-  people.put(key("products"), JsonObject{{"id", "rice"}, {"name", "Rice"}, {"unit", "kg"}, {"stock", 20}, {"sellPrice", 150}});
+  people.put(key("products"),
+             JsonObject{{"id", "rice"}, {"name", "Rice"}, {"unit", "kg"}, {"stock", 20}, {"sellPrice", 150}});
   // A point per unit spent, so that the purchase totals show in the points.
   people.writeJson(crm::kLoyaltyKey, JsonObject{{"pointPer", 1}, {"redeemEach", 1}, {"maxRedeemPct", 100}});
   ASSERT_TRUE(people.commit());
@@ -388,14 +427,14 @@ TEST_F(InventoryApi, OutsideChangesShowInTheNextRead) {
   // What the page shows of the transactions, from the kept context or from a new one.
   auto reads = [&](api::Context& ctx) {
     JsonArray out;
-    for (auto [op, body] : std::vector<std::pair<std::string, JsonObject>>{
-             {"inventory.stockList", {}},
-             {"inventory.view", {}},
-             {"inventory.companions", {{"productId", "rice"}}},
-             {"inventory.saleInfo", {{"person", "Sara"}, {"amount", 100}}},
-             {"inventory.saleInfo", {{"person", "Reza"}, {"amount", 100}}},
-             {"inventory.drawer", {{"productId", "rice"}}},
-             {"inventory.drawer", {{"productId", "tea"}}}})
+    for (auto [op, body] :
+         std::vector<std::pair<std::string, JsonObject>>{{"inventory.stockList", {}},
+                                                         {"inventory.view", {}},
+                                                         {"inventory.companions", {{"productId", "rice"}}},
+                                                         {"inventory.saleInfo", {{"person", "Sara"}, {"amount", 100}}},
+                                                         {"inventory.saleInfo", {{"person", "Reza"}, {"amount", 100}}},
+                                                         {"inventory.drawer", {{"productId", "rice"}}},
+                                                         {"inventory.drawer", {{"productId", "tea"}}}})
       out.push_back(registry_.call(ctx, op, body));
     return out;
   };
@@ -458,8 +497,12 @@ TEST_F(InventoryApi, OutsideChangesShowInTheNextRead) {
   }
   expectFresh("a refund");
   // A movement of the page itself and its undo.
-  ASSERT_TRUE(call("inventory.sell", JsonObject{{"productId", "tea"}, {"qty", "1"}, {"jalaliDate", today_},
-                                                {"amount", "60"}, {"person", "Sara"}, {"description", "mine"}})
+  ASSERT_TRUE(call("inventory.sell", JsonObject{{"productId", "tea"},
+                                                {"qty", "1"},
+                                                {"jalaliDate", today_},
+                                                {"amount", "60"},
+                                                {"person", "Sara"},
+                                                {"description", "mine"}})
                   .at("ok")
                   .as_bool());
   expectFresh("a sale of the page");
@@ -484,13 +527,16 @@ TEST_F(InventoryApi, DrawerFromTheKeptTotalsMatchesAReadOfEveryRecord) {
   add({{"productId", "rice"}, {"kind", "in"}, {"qty", 2}, {"amount", 180}});
   add({{"productId", "rice"}, {"kind", "out"}, {"qty", 4}, {"amount", 600}});
   // An object inside: the ingredient named in it is not the record's product.
-  add({{"productId", "tea"}, {"kind", "out"}, {"qty", 1}, {"amount", 60},
+  add({{"productId", "tea"},
+       {"kind", "out"},
+       {"qty", 1},
+       {"amount", 60},
        {"consumed", JsonArray{JsonObject{{"productId", "rice"}, {"qty", 7}}}}});
   // A note that reads like fields.
   add({{"productId", "tea"}, {"kind", "in"}, {"qty", 3}, {"description", "\"productId\":\"rice\",\"qty\":9"}});
-  add({{"productId", "rice"}, {"kind", "in"}, {"qty", "3"}});         // a quantity not a number: 0
-  add({{"productId", "rice"}, {"qty", 0.5}, {"amount", 55}});          // no kind: an entry
-  add({{"productId", 5}, {"kind", "in"}, {"qty", 8}});                 // no product
+  add({{"productId", "rice"}, {"kind", "in"}, {"qty", "3"}});  // a quantity not a number: 0
+  add({{"productId", "rice"}, {"qty", 0.5}, {"amount", 55}});  // no kind: an entry
+  add({{"productId", 5}, {"kind", "in"}, {"qty", 8}});         // no product
   add({{"productId", "rice"}, {"kind", "out"}, {"qty", 2}, {"amount", 300}, {"jalaliDate", i18n::todayJalali()}});
   add({{"productId", "rice"}, {"kind", "in"}, {"qty", 1}, {"amount", 90}, {"jalaliDate", "1401/01/01"}});
   store::Batch b(store());
@@ -523,9 +569,17 @@ TEST_F(InventoryApi, DrawerFromTheKeptTotalsMatchesAReadOfEveryRecord) {
 // stock.out is the sale form's operation: the same input books the same records, and
 // its money fields may come grouped as `money` too.
 TEST_F(InventoryApi, StockOutAndSellBookTheSameSale) {
-  JsonObject body{{"productId", "tea"}, {"qty", "2"},       {"jalaliDate", today_}, {"amount", "100"},
-                  {"discountPct", "10"}, {"coupon", "save5"}, {"taxPct", "9"},        {"cash", "50"},
-                  {"accountId", "cash"}, {"person", "Sara"}, {"description", "two boxes"}};
+  JsonObject body{{"productId", "tea"},
+                  {"qty", "2"},
+                  {"jalaliDate", today_},
+                  {"amount", "100"},
+                  {"discountPct", "10"},
+                  {"coupon", "save5"},
+                  {"taxPct", "9"},
+                  {"cash", "50"},
+                  {"accountId", "cash"},
+                  {"person", "Sara"},
+                  {"description", "two boxes"}};
   JsonObject grouped = body;
   for (auto field : {"amount", "cash", "accountId", "person"}) grouped.erase(field);
   grouped["money"] = JsonObject{{"amount", "100"}, {"cash", "50"}, {"accountId", "cash"}, {"person", "Sara"}};
@@ -566,8 +620,13 @@ TEST_F(InventoryApi, StockListAnswersOneWindowOfTheWholeList) {
   char name[16];
   for (int i = 0; i < 250; ++i) {
     std::snprintf(name, sizeof name, "Item %03d", i);
-    b.put(key("products"), JsonObject{{"id", "p" + std::to_string(i)}, {"name", name}, {"unit", "kg"},
-                                      {"stock", i + 1}, {"minStock", 10}, {"buyPrice", 1}, {"sellPrice", 2}});
+    b.put(key("products"), JsonObject{{"id", "p" + std::to_string(i)},
+                                      {"name", name},
+                                      {"unit", "kg"},
+                                      {"stock", i + 1},
+                                      {"minStock", 10},
+                                      {"buyPrice", 1},
+                                      {"sellPrice", 2}});
   }
   ASSERT_TRUE(b.commit());
   auto names = [](const JsonObject& list) {

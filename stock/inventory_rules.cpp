@@ -196,7 +196,8 @@ std::string recipeLineText(const Product& menuItem, const ProductTable& products
     double shown = !ing ? roundQty(typed * times) : allSub ? i18n::toSubUnits(need, ing->subFactor) : need;
     std::string unit = !ing ? std::string() : allSub ? ing->subUnit : ing->unit;
     std::string part = (ing ? ing->name : std::string("؟")) + " × " + i18n::formatQtyUnit(shown, unit);
-    if (!ing || !(merged.qty > 0) || ing->stock + kStockTolerance < need) part += " (" + i18n::t("inventory.noStock") + ")";
+    if (!ing || !(merged.qty > 0) || ing->stock + kStockTolerance < need)
+      part += " (" + i18n::t("inventory.noStock") + ")";
     if (!parts.empty()) parts += " • ";
     parts += part;
   }
@@ -210,9 +211,11 @@ double saleUnitCost(const Product& p, const ProductTable& products) {
 // --- The 7-day chart ------------------------------------------------------------------
 
 std::string weekdayName(int weekday, i18n::Lang lang) {
-  static constexpr std::string_view fa[] = {"یکشنبه", "دوشنبه", "سه‌شنبه", "چهارشنبه", "پنج‌شنبه", "جمعه", "شنبه"};
+  static constexpr std::string_view fa[] = {"یکشنبه", "دوشنبه", "سه‌شنبه", "چهارشنبه", "پنج‌شنبه",
+                                            "جمعه",   "شنبه"};
   static constexpr std::string_view ar[] = {"الأحد", "الاثنين", "الثلاثاء", "الأربعاء", "الخميس", "الجمعة", "السبت"};
-  static constexpr std::string_view en[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+  static constexpr std::string_view en[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                            "Thursday", "Friday", "Saturday"};
   if (weekday < 0 || weekday > 6) return "";
   switch (lang) {
     case i18n::Lang::fa: return std::string(fa[weekday]);
@@ -284,7 +287,8 @@ JsonObject stockRow(const Product& p, bool seller, const StockForecast& forecast
                  {"low", low},
                  {"stockText", i18n::formatQtyWithSub(p.stock, p.unit, p.subUnit, p.subFactor)}};
   if (!seller && p.buyPrice > 0)
-    row["valueText"] = i18n::t("inventory.rowValue") + ": " + i18n::formatMoneyCompact(i18n::round2(p.stock * p.buyPrice));
+    row["valueText"] =
+        i18n::t("inventory.rowValue") + ": " + i18n::formatMoneyCompact(i18n::round2(p.stock * p.buyPrice));
   if (forecast.daysLeft && *forecast.daysLeft <= 14) {
     row["daysLeftText"] = "~" + i18n::formatNumber(*forecast.daysLeft) + " " + i18n::t("inventory.daysLeft");
     row["daysRed"] = *forecast.daysLeft <= 7;
@@ -360,8 +364,9 @@ JsonObject drawerData(const Product& p, const ProductTable& products, const std:
                                    {"date", i18n::localDigits(i18n::showDate(jsonString(r, "jalaliDate")))},
                                    {"note", trimmed(jsonString(r, "description"))}});
   }
-  std::string stockText = p.saleType == SaleType::recipe ? i18n::formatQtyUnit(producibleCount(p, products), p.unit)
-                                                         : i18n::formatQtyWithSub(p.stock, p.unit, p.subUnit, p.subFactor);
+  std::string stockText = p.saleType == SaleType::recipe
+                              ? i18n::formatQtyUnit(producibleCount(p, products), p.unit)
+                              : i18n::formatQtyWithSub(p.stock, p.unit, p.subUnit, p.subFactor);
   return JsonObject{{"name", p.name},
                     {"sellerUnit", sellerUnitText(p)},
                     {"typeBadge", typeBadge(p)},

@@ -85,9 +85,9 @@ double saleUnitCost(const Product& product, const ProductTable& products);
 // --- The 7-day chart ------------------------------------------------------------------
 
 struct WeekScale {
-  double px = 110;     // the largest value's bar
-  double minPx = 5;    // a value above 0 gets at least this
-  double zeroPx = 2;   // a 0 gets this, faded
+  double px = 110;             // the largest value's bar
+  double minPx = 5;            // a value above 0 gets at least this
+  double zeroPx = 2;           // a 0 gets this, faded
   std::size_t labelChars = 0;  // the weekday cut to this many characters (0: whole)
 };
 

@@ -60,9 +60,15 @@ TEST_F(InventoryRules, AutoAmountUsesTheKindsPriceOrTheOneGiven) {
     std::optional<double> price;
     const char* want;
   } cases[] = {
-      {&p, "2", false, std::nullopt, "20"}, {&p, "3", true, std::nullopt, "37.5"}, {&p, "۴", true, 2.5, "10"},
-      {&p, "0", true, std::nullopt, ""},    {&p, "x", true, std::nullopt, ""},     {nullptr, "2", true, 1.0, ""},
-      {&unpriced, "2", true, std::nullopt, ""}, {&p, "2", true, 0.0, ""},        {&p, "0.333", false, 3.0, "1"},
+      {&p, "2", false, std::nullopt, "20"},
+      {&p, "3", true, std::nullopt, "37.5"},
+      {&p, "۴", true, 2.5, "10"},
+      {&p, "0", true, std::nullopt, ""},
+      {&p, "x", true, std::nullopt, ""},
+      {nullptr, "2", true, 1.0, ""},
+      {&unpriced, "2", true, std::nullopt, ""},
+      {&p, "2", true, 0.0, ""},
+      {&p, "0.333", false, 3.0, "1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.qty);
@@ -71,16 +77,16 @@ TEST_F(InventoryRules, AutoAmountUsesTheKindsPriceOrTheOneGiven) {
 }
 
 TEST_F(InventoryRules, CompanionsCountSharedBuyersOfOfferedProducts) {
-  ProductTable products(JsonArray{
-      product("a", "Apple", 5), product("b0", "Bread", 0), product("b", "Bread", 3), product("c", "Cheese", 2),
-      product("d", "Dates", 0), product("e", "Eggs", 9), product("f", "Figs", 1), product("g", "Grapes", 1),
-      product("h", "Honey", 1), product("r", "Flour", 4, {{"saleType", "raw"}})});
+  ProductTable products(JsonArray{product("a", "Apple", 5), product("b0", "Bread", 0), product("b", "Bread", 3),
+                                  product("c", "Cheese", 2), product("d", "Dates", 0), product("e", "Eggs", 9),
+                                  product("f", "Figs", 1), product("g", "Grapes", 1), product("h", "Honey", 1),
+                                  product("r", "Flour", 4, {{"saleType", "raw"}})});
   JsonArray txns{
-      sale("a", "Ali", 10),   sale("b0", "Ali", 10),  sale("c", " Ali ", 5), sale("gone", "Ali", 5),
-      sale("a", "Sara", 10),  sale("b", "Sara", 10),  sale("a", "Reza", 10), sale("c", "Reza", 10),
-      sale("d", "Reza", 10),  sale("r", "Reza", 10),  sale("a", "Mina", 10), sale("e", "Mina", 10, true),
-      sale("a", "Omid", 10),  sale("e", "Omid", 0),   sale("a", "", 10),     sale("e", "", 10),
-      sale("a", "Nima", 10),  sale("h", "Nima", 10),  sale("g", "Nima", 10), sale("f", "Nima", 10),
+      sale("a", "Ali", 10),  sale("b0", "Ali", 10), sale("c", " Ali ", 5), sale("gone", "Ali", 5),
+      sale("a", "Sara", 10), sale("b", "Sara", 10), sale("a", "Reza", 10), sale("c", "Reza", 10),
+      sale("d", "Reza", 10), sale("r", "Reza", 10), sale("a", "Mina", 10), sale("e", "Mina", 10, true),
+      sale("a", "Omid", 10), sale("e", "Omid", 0),  sale("a", "", 10),     sale("e", "", 10),
+      sale("a", "Nima", 10), sale("h", "Nima", 10), sale("g", "Nima", 10), sale("f", "Nima", 10),
   };
   auto got = companionProducts(txns, products, "Apple", 3);
   ASSERT_EQ(got.size(), 3u);
@@ -144,8 +150,7 @@ TEST_F(InventoryRules, RecipeLineAndUnitCost) {
                {"recipe", JsonArray{JsonObject{{"productId", "flour"}, {"qty", 3}},
                                     JsonObject{{"productId", "sugar"}, {"qty", 200}, {"unit", "sub"}},
                                     JsonObject{{"productId", "gone"}, {"qty", 1}}}}}),
-      product("tea", "Tea", 5, {{"buyPrice", 8}, {"sellPrice", 10}}),
-      product("free", "Free", 5, {{"sellPrice", 10}})});
+      product("tea", "Tea", 5, {{"buyPrice", 8}, {"sellPrice", 10}}), product("free", "Free", 5, {{"sellPrice", 10}})});
   const Product& cake = *products.find("cake");
   std::string head = i18n::t("products.recipeTitle") + ": ";
   std::string short_ = " (" + i18n::t("inventory.noStock") + ")";
@@ -160,13 +165,12 @@ TEST_F(InventoryRules, RecipeLineAndUnitCost) {
   for (const auto& l : lines) EXPECT_EQ(recipeLineText(cake, products, l.qty), l.want) << l.qty;
 
   // Needs below one unit keep their decimals: two lattes of 0.2 L milk and 0.018 kg beans.
-  ProductTable cafe(JsonArray{
-      product("milk", "Milk", 9.6, {{"unit", "L"}, {"saleType", "raw"}}),
-      product("beans", "Coffee beans", 1, {{"saleType", "raw"}}),
-      product("latte", "Latte", 0,
-              {{"saleType", "recipe"},
-               {"recipe", JsonArray{JsonObject{{"productId", "milk"}, {"qty", 0.2}},
-                                    JsonObject{{"productId", "beans"}, {"qty", 0.018}}}}})});
+  ProductTable cafe(JsonArray{product("milk", "Milk", 9.6, {{"unit", "L"}, {"saleType", "raw"}}),
+                              product("beans", "Coffee beans", 1, {{"saleType", "raw"}}),
+                              product("latte", "Latte", 0,
+                                      {{"saleType", "recipe"},
+                                       {"recipe", JsonArray{JsonObject{{"productId", "milk"}, {"qty", 0.2}},
+                                                            JsonObject{{"productId", "beans"}, {"qty", 0.018}}}}})});
   EXPECT_EQ(recipeLineText(*cafe.find("latte"), cafe, 2), head + "Milk × 0.4 L • Coffee beans × 0.036 kg");
 
   // Cake costs 3 × 2 + 0.2 × 5 = 7 of what the recipe can price; the sale plan's profit
@@ -224,9 +228,9 @@ TEST_F(InventoryRules, StockRowAndDrawerRedactBuyPricesForSellers) {
   JsonObject row = stockRow(milk, false, StockForecast{}, {{true, 0.25, "1404/09/25", "latte"}});
   EXPECT_EQ(jsonString(row, "stockText"), "9.6 L (9,600 ml)");
   EXPECT_EQ(jsonString(row.at("notes").as_array()[0].as_object(), "qtyText"), "0.25 L");
-  JsonObject drawer = drawerData(milk, dairy, {JsonObject{{"productId", "m"}, {"kind", "in"}, {"qty", 0.125},
-                                                          {"jalaliDate", "1404/09/26"}}},
-                                 false, "1404/09/26");
+  JsonObject drawer = drawerData(
+      milk, dairy, {JsonObject{{"productId", "m"}, {"kind", "in"}, {"qty", 0.125}, {"jalaliDate", "1404/09/26"}}},
+      false, "1404/09/26");
   EXPECT_EQ(jsonString(drawer, "stockText"), "9.6 L (9,600 ml)");
   EXPECT_EQ(jsonString(drawer, "totalInText"), "0.125 L");
   EXPECT_EQ(jsonString(drawer.at("latest").as_array()[0].as_object(), "qtyText"), "0.125 L");
@@ -236,7 +240,10 @@ TEST_F(InventoryRules, StockRowAndDrawerRedactBuyPricesForSellers) {
   std::vector<JsonObject> records;
   for (int i = 0; i < 10; ++i) {
     bool out = i % 2 == 0;
-    JsonObject r{{"productId", "p"}, {"kind", out ? "out" : "in"}, {"qty", 2}, {"jalaliDate", "1404/09/26"},
+    JsonObject r{{"productId", "p"},
+                 {"kind", out ? "out" : "in"},
+                 {"qty", 2},
+                 {"jalaliDate", "1404/09/26"},
                  {"amount", out ? 60 + i : 40 + i}};
     records.push_back(r);
   }

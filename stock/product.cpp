@@ -224,7 +224,8 @@ ProductInput parseProductForm(const JsonObject& body) {
   for (std::string_view f : {"name", "unit", "seller", "type", "subUnit", "barcode"})
     api::checkLength(jsonString(body, f), f, api::kMaxNameChars);
   api::checkLength(jsonString(body, "menuDesc"), "menuDesc", api::kMaxNoteChars);
-  for (std::string_view f : {"buyPrice", "sellPrice", "wsPrice"}) api::inputNumber(fieldOf(body, f), f, api::kMaxAmount);
+  for (std::string_view f : {"buyPrice", "sellPrice", "wsPrice"})
+    api::inputNumber(fieldOf(body, f), f, api::kMaxAmount);
   for (std::string_view f : {"minStock", "subFactor"}) api::inputNumber(fieldOf(body, f), f, api::kMaxQuantity);
   if (const Json* recipe = fieldOf(body, "recipe"); recipe && recipe->is_array())
     for (const auto& line : recipe->get_array())
@@ -247,7 +248,8 @@ std::vector<Consumed> mergedRecipeNeeds(const Product& menuItem, const ProductTa
     const Product* ingredient = products.find(line.productId);
     // A line that converts to 0 makes the whole need 0: it cannot be made from it.
     double q = recipeLineQty(line, ingredient);
-    auto it = std::find_if(needs.begin(), needs.end(), [&](const Consumed& c) { return c.productId == line.productId; });
+    auto it =
+        std::find_if(needs.begin(), needs.end(), [&](const Consumed& c) { return c.productId == line.productId; });
     if (it == needs.end())
       needs.push_back({line.productId, q});
     else if (it->qty > 0 && q > 0)
@@ -280,12 +282,18 @@ RecipeCheck validateRecipe(SaleType saleType, const Json& recipe, const ProductT
   }
   for (const auto& line : check.lines) {
     const Product* ingredient = products.find(line.productId);
-    if (!ingredient) check.error = "errors.notFoundProduct";
-    else if (ownId && line.productId == *ownId) check.error = "errors.recipeSelf";
-    else if (ingredient->saleType == SaleType::recipe) check.error = "errors.recipeNested";
-    else if (line.qty <= 0) check.error = "errors.badQty";
-    else if (line.sub && (ingredient->subUnit.empty() || ingredient->subFactor <= 0)) check.error = "errors.recipeUnit";
-    else if (recipeLineQty(line, ingredient) <= 0) check.error = "errors.badQty";
+    if (!ingredient)
+      check.error = "errors.notFoundProduct";
+    else if (ownId && line.productId == *ownId)
+      check.error = "errors.recipeSelf";
+    else if (ingredient->saleType == SaleType::recipe)
+      check.error = "errors.recipeNested";
+    else if (line.qty <= 0)
+      check.error = "errors.badQty";
+    else if (line.sub && (ingredient->subUnit.empty() || ingredient->subFactor <= 0))
+      check.error = "errors.recipeUnit";
+    else if (recipeLineQty(line, ingredient) <= 0)
+      check.error = "errors.badQty";
     if (!check.error.empty()) return check;
   }
   return check;
@@ -433,8 +441,7 @@ ProductChange updateProduct(const ProductTable& products, std::string_view id, c
   return out;
 }
 
-ProductDeletion planProductDeletion(const ProductTable& products, const JsonArray& transactions,
-                                    std::string_view id) {
+ProductDeletion planProductDeletion(const ProductTable& products, const JsonArray& transactions, std::string_view id) {
   ProductDeletion out;
   const JsonObject* record = products.findRecord(id);
   if (!record) return out;

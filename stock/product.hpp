@@ -88,7 +88,7 @@ class ProductTable {
 // as typed texts; they are cleaned by parseProductInput.
 struct ProductInput {
   std::string name, unit, seller, type;
-  double minStock = 0;  // floored; negative or not a number gives 0
+  double minStock = 0;                              // floored; negative or not a number gives 0
   double buyPrice = 0, sellPrice = 0, wsPrice = 0;  // round2; negative gives 0
   std::string subUnit;
   double subFactor = 0;  // three decimals; 0 when not above 0
@@ -133,7 +133,7 @@ struct Consumed {
 std::vector<Consumed> mergedRecipeNeeds(const Product& menuItem, const ProductTable& products);
 
 struct RecipeCheck {
-  std::string error;  // a message key; empty when the recipe is acceptable
+  std::string error;              // a message key; empty when the recipe is acceptable
   std::vector<RecipeLine> lines;  // the cleaned lines
 };
 
@@ -225,8 +225,7 @@ struct ProductDeletion {
   JsonObject product;
   std::vector<JsonObject> transactions;
 };
-ProductDeletion planProductDeletion(const ProductTable& products, const JsonArray& transactions,
-                                    std::string_view id);
+ProductDeletion planProductDeletion(const ProductTable& products, const JsonArray& transactions, std::string_view id);
 
 // --- Display ----------------------------------------------------------------------
 

@@ -69,8 +69,8 @@ std::string exportProductsCsv(const std::vector<const Product*>& products) {
   std::vector<std::vector<sales::CsvCell>> rows;
   rows.reserve(products.size());
   for (const Product* p : products) {
-    rows.push_back({p->name, p->unit, p->seller, p->type, p->stock, p->minStock, p->buyPrice, p->sellPrice,
-                    p->barcode});
+    rows.push_back(
+        {p->name, p->unit, p->seller, p->type, p->stock, p->minStock, p->buyPrice, p->sellPrice, p->barcode});
   }
   return sales::writeCsv(header, rows);
 }
@@ -106,9 +106,8 @@ void ProductsImporter::step(std::size_t count) {
   for (std::size_t end = next_ + std::min(count, rows_.size() - next_); next_ < end; ++next_) {
     const auto& row = rows_[next_];
     auto cell = [&](Column c) { return at[c] && *at[c] < row.size() ? cellText(row[*at[c]]) : std::string(); };
-    JsonObject body{{"name", cell(kName)},           {"unit", cell(kUnit)},
-                    {"seller", cell(kSeller)},       {"type", cell(kType)},
-                    {"minStock", cell(kMinStock)},   {"buyPrice", cell(kBuyPrice)},
+    JsonObject body{{"name", cell(kName)},           {"unit", cell(kUnit)},         {"seller", cell(kSeller)},
+                    {"type", cell(kType)},           {"minStock", cell(kMinStock)}, {"buyPrice", cell(kBuyPrice)},
                     {"sellPrice", cell(kSellPrice)}, {"barcode", cell(kBarcode)}};
     ProductInput input = parseProductInput(body);
     if (input.name.empty() || input.unit.empty() || input.type.empty()) {

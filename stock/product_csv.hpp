@@ -49,8 +49,8 @@ struct ProductsImport {
 // given must outlive the importer.
 class ProductsImporter {
  public:
-  ProductsImporter(const std::vector<std::vector<std::string>>& rows, const ProductTable& products,
-                   ProductLists lists, std::string now);
+  ProductsImporter(const std::vector<std::vector<std::string>>& rows, const ProductTable& products, ProductLists lists,
+                   std::string now);
   ProductsImporter(const ProductsImporter&) = delete;
   ProductsImporter& operator=(const ProductsImporter&) = delete;
 

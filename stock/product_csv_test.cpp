@@ -74,9 +74,9 @@ TEST_F(ProductsCsv, AnExportedFileImportsBackAsItWentOut) {
 
   auto result = importText(csv);
   EXPECT_EQ(result.added, 3);
-  EXPECT_EQ(fields(result), (std::vector<std::string>{"Paint, \"gloss\"|can|Alvan|Paint|3|100.5|140|P-1",
-                                                      "-5 degree glue|tube||Glue|0|0|9.75|",
-                                                      "چسب چوب|عدد|=SUM(A1)|چسب|0|0|0|"}));
+  EXPECT_EQ(fields(result),
+            (std::vector<std::string>{"Paint, \"gloss\"|can|Alvan|Paint|3|100.5|140|P-1",
+                                      "-5 degree glue|tube||Glue|0|0|9.75|", "چسب چوب|عدد|=SUM(A1)|چسب|0|0|0|"}));
   // Imported into the workspace it came from, every row is a duplicate.
   auto again = importText(csv, original);
   EXPECT_EQ(again.added, 0);
@@ -88,19 +88,20 @@ TEST_F(ProductsCsv, RowsThatCannotBeProductsAreCountedAsSkipped) {
   ProductLists lists;
   lists.units = {"box"};
   auto result = importProductsCsv(sales::parseCsv("name,unit,seller,type,minStock,buyPrice,sellPrice,barcode\n"
-                                                  "Rice,kg,Golestan,Food,x,abc,-3\n"      // added, numbers 0
-                                                  "Beans,kg,,\n"                          // no type
-                                                  ",kg,,Food\n"                           // no name
-                                                  " Rice ,kg,Golestan,Food\n"            // an earlier row again
-                                                  "Tea,box,,Drink\n"                      // an existing product
-                                                  "Coffee,box,,Drink,,,,77\n"             // an existing barcode
-                                                  "Coffee,box,,Drink\n"),                 // added
+                                                  "Rice,kg,Golestan,Food,x,abc,-3\n"  // added, numbers 0
+                                                  "Beans,kg,,\n"                      // no type
+                                                  ",kg,,Food\n"                       // no name
+                                                  " Rice ,kg,Golestan,Food\n"         // an earlier row again
+                                                  "Tea,box,,Drink\n"                  // an existing product
+                                                  "Coffee,box,,Drink,,,,77\n"         // an existing barcode
+                                                  "Coffee,box,,Drink\n"),             // added
                                   existing, lists, kNow);
   EXPECT_EQ(result.added, 2);
   EXPECT_EQ(result.skipped, 5);
   EXPECT_EQ(fields(result), (std::vector<std::string>{"Rice|kg|Golestan|Food|0|0|0|", "Coffee|box||Drink|0|0|0|"}));
   EXPECT_TRUE(result.listsChanged);
-  EXPECT_EQ(toJsonText(toJson(result.lists)), R"({"units":["box","kg"],"sellers":["Golestan"],"types":["Food","Drink"]})");
+  EXPECT_EQ(toJsonText(toJson(result.lists)),
+            R"({"units":["box","kg"],"sellers":["Golestan"],"types":["Food","Drink"]})");
 
   EXPECT_TRUE(importText("\xEF\xBB\xBF\r\n , \r\n").empty);
 }
@@ -115,12 +116,13 @@ TEST_F(ProductsCsv, AnImportDoneInPartsFindsTheSameDuplicatesAsOneDoneAtOnce) {
   std::string csv = "name,unit,seller,type,barcode\n";
   // 300 rows of 150 identities: each comes twice, 150 rows apart.
   for (int i = 0; i < 300; ++i) csv += "Item " + std::to_string(i % 150) + ",u,S" + std::to_string(i % 3) + ",T\n";
-  csv += "Tea,box,S,Drink\n"        // existing a
-         " Tea , box ,,Drink\n"     // existing b, with blanks
-         "Tea,box,S,Food\n"         // new: another type
-         "Tea,pack,S,Drink,100\n"   // barcode of a
-         "Tea,pack,S,Drink,200\n"   // new
-         "Milk,L,,Dairy,200\n";     // barcode of the row before
+  csv +=
+      "Tea,box,S,Drink\n"       // existing a
+      " Tea , box ,,Drink\n"    // existing b, with blanks
+      "Tea,box,S,Food\n"        // new: another type
+      "Tea,pack,S,Drink,100\n"  // barcode of a
+      "Tea,pack,S,Drink,200\n"  // new
+      "Milk,L,,Dairy,200\n";    // barcode of the row before
   auto rows = sales::parseCsv(csv);
 
   ProductsImport whole = importProductsCsv(rows, existing, ProductLists{}, kNow);
@@ -142,7 +144,8 @@ TEST_F(ProductsCsv, AnImportDoneInPartsFindsTheSameDuplicatesAsOneDoneAtOnce) {
   EXPECT_EQ(toJsonText(toJson(stepped.lists)), toJsonText(toJson(whole.lists)));
 
   // Item 5 came with S2; with another supplier it is another product.
-  auto again = importProductsCsv(sales::parseCsv(csv + "Item 5,u,S2,T\nItem 5,u,S5,T\n"), existing, ProductLists{}, kNow);
+  auto again =
+      importProductsCsv(sales::parseCsv(csv + "Item 5,u,S2,T\nItem 5,u,S5,T\n"), existing, ProductLists{}, kNow);
   EXPECT_EQ(again.added, 153);
   EXPECT_EQ(again.skipped, 155);
 }

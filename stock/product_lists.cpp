@@ -26,7 +26,8 @@ JsonArray arrayOf(const std::vector<std::string>& texts) {
 
 // Appends the trimmed value when it is not empty and not held yet; `known`, when given,
 // holds the list's values and is asked instead of the list.
-bool remember(std::vector<std::string>& list, std::string_view value, std::unordered_set<std::string>* known = nullptr) {
+bool remember(std::vector<std::string>& list, std::string_view value,
+              std::unordered_set<std::string>* known = nullptr) {
   std::string_view v = i18n::trimSpace(value);
   if (v.empty()) return false;
   if (known ? !known->emplace(v).second : std::find(list.begin(), list.end(), v) != list.end()) return false;

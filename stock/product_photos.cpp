@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/store/base64.hpp"
 #include "core/store/keys.hpp"
 #include "core/store/store.hpp"
 #include "core/store/tombstones.hpp"
 #include "core/store/workspaces.hpp"
-#include "core/store/base64.hpp"
 
 namespace veldo::stock {
 

@@ -17,8 +17,8 @@ class Store;
 namespace veldo::stock {
 
 inline constexpr std::string_view kPhotoPrefix = "data:image/jpeg;base64,";
-inline constexpr std::size_t kPhotoMaxBytes = 256 * 1024;      // decoded JPEG bytes
-inline constexpr std::size_t kPhotoMaxPixels = 1024 * 1024;    // width × height
+inline constexpr std::size_t kPhotoMaxBytes = 256 * 1024;    // decoded JPEG bytes
+inline constexpr std::size_t kPhotoMaxPixels = 1024 * 1024;  // width × height
 // A progressive JPEG is decoded scan by scan and every scan costs a pass over the whole
 // image; ordinary files have about ten. A file with thousands of scans would hold the
 // core thread for seconds, so decoding stops past this many.

@@ -166,8 +166,8 @@ TEST_F(PhotoStore, WritingRemovingAndCopyingKeepTombstones) {
   EXPECT_TRUE(store::readTombstones(store()).contains(store::tombstoneKey("main", "photos", "p_1")));
 
   // A stored photo that fails the header check is not handed out.
-  ASSERT_TRUE(store().writeJson(photosKey(), parseJsonText(R"([{"id":"p_2","photo":")" +
-                                                           dataUrl(jpegBytes(2000, 1000)) + R"("}])")->as_array()));
+  ASSERT_TRUE(store().writeJson(
+      photosKey(), parseJsonText(R"([{"id":"p_2","photo":")" + dataUrl(jpegBytes(2000, 1000)) + R"("}])")->as_array()));
   EXPECT_FALSE(readPhoto(store(), "main", "p_2"));
   EXPECT_TRUE(photoMap(store(), "main").empty());
 }

@@ -11,13 +11,11 @@
 
 namespace veldo::stock {
 
-
 ProductSort productSortOf(std::string_view text) {
   if (text == "stockAsc") return ProductSort::stockAsc;
   if (text == "stockDesc") return ProductSort::stockDesc;
   return ProductSort::name;
 }
-
 
 ProductIndex::ProductIndex(ProductTable table) : table_(std::move(table)) {
   offsets_.reserve(table_.size() + 1);

@@ -20,7 +20,6 @@ ProductTable loadProductTable(store::Store& store, std::string_view key);
 // Stages the deletion planned by planProductDeletion: the product and each of its
 // transactions leave their stores with a tombstone, a copy of each goes to the team's
 // deletion archive (queueDeletion), and the product's photo goes too.
-void deleteProduct(store::Batch& batch, store::Store& store, std::string_view workspaceId,
-                   const ProductDeletion& plan);
+void deleteProduct(store::Batch& batch, store::Store& store, std::string_view workspaceId, const ProductDeletion& plan);
 
 }  // namespace veldo::stock

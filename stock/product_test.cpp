@@ -48,8 +48,8 @@ TEST_F(ProductRules, CreateChecksInOrderAndBuildsTheRecordInFieldOrder) {
       {"blank name", R"({"name":"  ","unit":"kg","type":"Food"})", "errors.requiredName", nullptr},
       {"no unit", R"({"name":"Tea","type":"Food"})", "errors.requiredUnit", nullptr},
       {"no type", R"({"name":"Tea","unit":"kg","type":" "})", "errors.requiredType", nullptr},
-      {"outer blanks are the same product",
-       R"({"name":" Rice ","unit":" kg","seller":"Golestan  ","type":"\tFood"})", "errors.duplicate", nullptr},
+      {"outer blanks are the same product", R"({"name":" Rice ","unit":" kg","seller":"Golestan  ","type":"\tFood"})",
+       "errors.duplicate", nullptr},
       {"trimmed barcode of another product", R"({"name":"Tea","unit":"kg","type":"Food","barcode":" 123 "})",
        "errors.duplicateBarcode", nullptr},
       {"case makes another product", R"({"name":"rice","unit":"kg","seller":"Golestan","type":"Food"})", nullptr,
@@ -160,8 +160,8 @@ TEST_F(ProductRules, RecipeValidationRefusesWhatWouldBreakOneLevelRecipes) {
        "errors.recipeUnit"},
       {"a sub-unit amount that converts to nothing", "recipe", R"([{"productId":"flour","qty":0.4,"unit":"sub"}])",
        "tea", "errors.badQty"},
-      {"an ingredient of the cake cannot become a menu item", "recipe", R"([{"productId":"sugar","qty":1}])",
-       "flour", "errors.recipeUsedAsIngredient"},
+      {"an ingredient of the cake cannot become a menu item", "recipe", R"([{"productId":"sugar","qty":1}])", "flour",
+       "errors.recipeUsedAsIngredient"},
       {"a good recipe", "recipe", R"([{"productId":"flour","qty":250,"unit":"sub"},{"productId":"salt","qty":"2"}])",
        "tea", ""},
       {"not a menu item: the lines are not looked at", "direct", R"([{"productId":"ghost","qty":-1}])", "flour", ""},
@@ -174,8 +174,7 @@ TEST_F(ProductRules, RecipeValidationRefusesWhatWouldBreakOneLevelRecipes) {
 
   // The cleaned lines are what a menu item stores.
   ProductChange change = updateProduct(
-      products, "tea",
-      parseProductInput(obj(R"({"name":"Tea","unit":"cup","type":"Menu","saleType":"recipe",
+      products, "tea", parseProductInput(obj(R"({"name":"Tea","unit":"cup","type":"Menu","saleType":"recipe",
         "recipe":[{"productId":"flour","qty":"250","unit":"sub","note":"x"},{"productId":"salt","qty":1,"unit":"main"},
                   {"productId":"sugar","qty":0}]})")));
   ASSERT_TRUE(change.ok) << change.error;
@@ -209,8 +208,9 @@ TEST_F(ProductRules, RecipeQuantitiesCostAndProducibleCount) {
   EXPECT_EQ(producibleCount(*broken.find("n"), broken), 0);
 
   // 250 g of flour at 50 per kg and 2 kg of sugar at 20; salt has no buy price.
-  auto cost = recipeCost(std::vector<RecipeLine>{{"flour", 250, true}, {"sugar", 2, false}, {"salt", 1, false}, {"ghost", 1, false}},
-                         products);
+  auto cost = recipeCost(
+      std::vector<RecipeLine>{{"flour", 250, true}, {"sugar", 2, false}, {"salt", 1, false}, {"ghost", 1, false}},
+      products);
   EXPECT_DOUBLE_EQ(cost.cost, 52.5);
   EXPECT_EQ(cost.missing, 2);
 }
@@ -218,7 +218,8 @@ TEST_F(ProductRules, RecipeQuantitiesCostAndProducibleCount) {
 TEST_F(ProductRules, DeletionTakesTheProductsTransactionsOnly) {
   ProductTable products = table(kKitchen);
   JsonArray transactions = parseJsonText(R"([{"id":"t1","productId":"sugar"},{"id":"t2","productId":"salt"},
-    {"id":"t3","productId":"sugar"},"junk"])")->as_array();
+    {"id":"t3","productId":"sugar"},"junk"])")
+                               ->as_array();
   ProductDeletion plan = planProductDeletion(products, transactions, "sugar");
   ASSERT_TRUE(plan.ok);
   EXPECT_EQ(jsonString(plan.product, "name"), "Sugar");

@@ -46,7 +46,8 @@ JsonObject productRow(const Product& p, const ProductTable& products, bool selle
   std::string saleBadge = p.saleType == SaleType::recipe ? i18n::t("products.saleRecipeShort")
                           : p.saleType == SaleType::raw  ? i18n::t("products.saleRawShort")
                                                          : std::string();
-  std::string minText = p.minStock > 0 ? i18n::t("products.minShort") + " " + i18n::formatQtyUnit(p.minStock, p.unit) : "";
+  std::string minText =
+      p.minStock > 0 ? i18n::t("products.minShort") + " " + i18n::formatQtyUnit(p.minStock, p.unit) : "";
   std::string stockText = p.saleType == SaleType::recipe
                               ? i18n::formatQtyUnit(producibleCount(p, products), p.unit)
                               : i18n::formatQtyWithSub(p.stock, p.unit, p.subUnit, p.subFactor);

@@ -10,6 +10,7 @@
 #include "core/i18n/money.hpp"
 #include "core/i18n/numbers.hpp"
 #include "core/locks/access.hpp"
+#include "core/store/base64.hpp"
 #include "core/store/clock.hpp"
 #include "core/store/keys.hpp"
 #include "core/store/store.hpp"
@@ -17,7 +18,6 @@
 #include "core/undo/undo_api.hpp"
 #include "sales/csv.hpp"
 #include "sales/file_name.hpp"
-#include "core/store/base64.hpp"
 #include "stock/product.hpp"
 #include "stock/product_csv.hpp"
 #include "stock/product_lists.hpp"
@@ -278,8 +278,8 @@ Json setPhotoOp(api::Context& ctx, const JsonObject& body) {
   undo::pushUndo(ctx, i18n::t("undoOps.productEdit"));
   store::Batch batch(ctx.store);
   writePhoto(batch, ctx.store, store::currentWorkspace(ctx.store), id, photo.value);
-  return written(batch, JsonObject{{"message", i18n::t(photo.value.empty() ? "products.photoRemoved"
-                                                                           : "products.photoSet")}});
+  return written(batch,
+                 JsonObject{{"message", i18n::t(photo.value.empty() ? "products.photoRemoved" : "products.photoSet")}});
 }
 
 // The product with its transactions, their tombstones, archive copies and the photo.
@@ -343,18 +343,19 @@ Json importChunk(api::Context& ctx, std::unique_ptr<ImportJob>& held) {
   if (!job.importer->finished()) {
     std::string done = i18n::formatNumber(static_cast<double>(job.importer->done()));
     std::string total = i18n::formatNumber(static_cast<double>(job.importer->total()));
-    return api::ok(JsonObject{{"finished", false},
-                              {"job", job.id},
-                              {"done", static_cast<std::int64_t>(job.importer->done())},
-                              {"total", static_cast<std::int64_t>(job.importer->total())},
-                              {"progressText", i18n::fill(i18n::t("products.importProgress"), {{"d", done}, {"t", total}})}});
+    return api::ok(
+        JsonObject{{"finished", false},
+                   {"job", job.id},
+                   {"done", static_cast<std::int64_t>(job.importer->done())},
+                   {"total", static_cast<std::int64_t>(job.importer->total())},
+                   {"progressText", i18n::fill(i18n::t("products.importProgress"), {{"d", done}, {"t", total}})}});
   }
   ProductsImport result = job.importer->take();
   std::string listsKey = job.listsKey;
   held.reset();
-  std::string message = i18n::fill(i18n::t("products.importOk"),
-                                   {{"a", i18n::formatNumber(static_cast<double>(result.added))},
-                                    {"s", i18n::formatNumber(static_cast<double>(result.skipped))}});
+  std::string message =
+      i18n::fill(i18n::t("products.importOk"), {{"a", i18n::formatNumber(static_cast<double>(result.added))},
+                                                {"s", i18n::formatNumber(static_cast<double>(result.skipped))}});
   JsonObject reply{{"finished", true}, {"added", result.added}, {"skipped", result.skipped}, {"message", message}};
   if (result.added == 0) return api::ok(std::move(reply));
   undo::pushUndo(ctx, i18n::t("undoOps.productAdd"));

@@ -72,13 +72,13 @@ TEST_F(ProductsApi, CreateEditAndDeleteWriteEveryStoreTheyChange) {
   JsonObject row = view.at("rows").at(0).as_object();
   EXPECT_EQ(row.at("sellerUnit"), Json("Golestan (kg)"));
   EXPECT_EQ(row.at("minText"), Json("Min 2 kg"));
-  EXPECT_EQ(row.at("priceText"), Json("Buy / Sell: " + i18n::formatMoneyCompact(100) + " / " +
-                                      i18n::formatMoneyCompact(150)));
+  EXPECT_EQ(row.at("priceText"),
+            Json("Buy / Sell: " + i18n::formatMoneyCompact(100) + " / " + i18n::formatMoneyCompact(150)));
 
   // An edit: the identity changes, the stock stays.
-  ASSERT_TRUE(store().writeJson(key("transactions"),
-                                parseJsonText(R"([{"id":"t1","productId":")" + id +
-                                              R"("},{"id":"t2","productId":"other"}])")->as_array()));
+  ASSERT_TRUE(store().writeJson(
+      key("transactions"),
+      parseJsonText(R"([{"id":"t1","productId":")" + id + R"("},{"id":"t2","productId":"other"}])")->as_array()));
   EXPECT_EQ(message(call("products.update", R"({"id":")" + id + R"(","name":"Brown rice","unit":"kg",
       "seller":"Golestan","type":"Food","stock":50})")),
             i18n::t("products.updated"));
@@ -199,11 +199,10 @@ TEST_F(ProductsApi, SellersSeeNoBuyingSideAndChangeNothing) {
   EXPECT_TRUE(call("products.label", R"({"id":")" + id + R"("})").at("ok").as_bool());
 
   std::string refused = i18n::t("role.locked");
-  for (const char* op : {"products.get", "products.export", "products.recipePreview", "products.ingredients",
-                         "products.create", "products.update", "products.delete", "products.setPhoto",
-                         "products.import"})
-    EXPECT_EQ(error(call(op, R"({"id":")" + id + R"(","name":"X","unit":"kg","type":"T","photo":""})")), refused)
-        << op;
+  for (const char* op :
+       {"products.get", "products.export", "products.recipePreview", "products.ingredients", "products.create",
+        "products.update", "products.delete", "products.setPhoto", "products.import"})
+    EXPECT_EQ(error(call(op, R"({"id":")" + id + R"(","name":"X","unit":"kg","type":"T","photo":""})")), refused) << op;
   EXPECT_EQ(rows().at(0).at("name"), Json("Rice"));
 
   // A team viewer is refused first, whatever the local role.
@@ -229,8 +228,8 @@ TEST_F(ProductsApi, ALockedSectionAnswersNothingUntilOpened) {
 
 TEST_F(ProductsApi, ARefusedPhotoStoresNothing) {
   for (const char* photo : {"data:image/png;base64,AAAA", "data:image/jpeg;base64,/9j/AAAA", "x"}) {
-    auto reply = call("products.create",
-                      JsonObject{{"name", "Rice"}, {"unit", "kg"}, {"type", "Food"}, {"photo", photo}});
+    auto reply =
+        call("products.create", JsonObject{{"name", "Rice"}, {"unit", "kg"}, {"type", "Food"}, {"photo", photo}});
     EXPECT_EQ(error(reply), i18n::t("products.invalidPhoto")) << photo;
   }
   EXPECT_FALSE(store().has(key("products")));

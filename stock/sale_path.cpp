@@ -129,9 +129,7 @@ SaleQuote quoteSale(const SaleDraft& draft, const SaleRecords& records) {
     const Product* p = records.products.find(line.productId);
     EntryQty e = entryQty(p, line.qtyText, line.subUnit);
     double qty = e.ok ? e.qty : 0;
-    double amount = line.amount ? finite(*line.amount)
-                    : p && qty > 0 ? round2(qty * salePrice(*p, line.priceMode))
-                                   : 0;
+    double amount = line.amount ? finite(*line.amount) : p && qty > 0 ? round2(qty * salePrice(*p, line.priceMode)) : 0;
     q.qty.push_back(qty);
     q.amount.push_back(round2(amount));
     total = accounting::addMoney(total, amount);

@@ -49,8 +49,8 @@ struct SaleDraft {
   std::optional<double> cash;  // cash part of the whole sale; none: all of it in cash
   std::string accountId;       // empty: the first account
   double discountPct = 0, discount = 0, taxPct = 0;
-  std::string coupon;  // as typed
-  double points = 0;   // loyalty points the user chose to use
+  std::string coupon;      // as typed
+  double points = 0;       // loyalty points the user chose to use
   std::string jalaliDate;  // as typed in the current language's calendar
   std::string note;
 };
@@ -79,8 +79,7 @@ struct SaleRecords {
 // read too: an empty account id becomes the first account (an empty store gets the
 // default cashbox, staged into the batch). The customer's available points are left to
 // the caller, which keeps the purchase totals.
-SaleRecords loadSaleRecords(store::Store& store, store::Batch* batch, std::string_view workspaceId,
-                            SaleDraft& draft);
+SaleRecords loadSaleRecords(store::Store& store, store::Batch* batch, std::string_view workspaceId, SaleDraft& draft);
 
 // The unit price of an automatic amount: the wholesale price when chosen and set, else
 // the sale price.
@@ -91,7 +90,7 @@ double salePrice(const Product& product, std::string_view mode);
 // the points' refusal as a message text; quantities that do not read count as 0 here.
 struct SaleQuote {
   SalePlan plan;
-  std::string coupon;  // normalised, when one applies
+  std::string coupon;               // normalised, when one applies
   std::vector<double> qty, amount;  // per line
   std::string error;
 };

@@ -22,7 +22,7 @@ struct SalePricingInput {
   double discount = 0;        // the typed amount; ignored when a percent above 0 is typed
   double couponDiscount = 0;  // what applyCoupon granted on A
   double taxPct = 0;
-  double pointsValue = 0;     // what the points used are worth (salePlan derives it)
+  double pointsValue = 0;  // what the points used are worth (salePlan derives it)
 };
 
 struct SalePricing {

@@ -251,7 +251,8 @@ StockResult stockOut(const ProductTable& products, const JsonArray& accounts, co
     putMoney(r.transaction, *m);
     r.transaction["invoiceNo"] = nextInvoiceNo(date, invoices, random);
   }
-  if (double d = i18n::round2(std::max(0.0, input.discount)); d > 0) r.transaction["discount"] = accounting::moneyJson(d);
+  if (double d = i18n::round2(std::max(0.0, input.discount)); d > 0)
+    r.transaction["discount"] = accounting::moneyJson(d);
   if (double d = i18n::round2(std::clamp(input.discountPct, 0.0, 100.0)); d > 0) r.transaction["discountPct"] = d;
   if (double t = i18n::round2(std::max(0.0, input.tax)); t > 0) {
     r.transaction["tax"] = accounting::moneyJson(t);
@@ -343,8 +344,9 @@ StockResult editTransaction(const ProductTable& products, const JsonObject* reco
     if (!p) return failed(i18n::t("errors.notFoundProduct"));
     double delta = roundQty(newQty - oldQty);
     double stock = jsonString(*record, "kind") == "in" ? roundQty(p->stock + delta) : roundQty(p->stock - delta);
-    if (stock < -kStockTolerance) return failed(i18n::t("errors.stockNegative") + " (" + i18n::t("common.stock") +
-                                                ": " + i18n::formatQtyUnit(p->stock, p->unit) + ").");
+    if (stock < -kStockTolerance)
+      return failed(i18n::t("errors.stockNegative") + " (" + i18n::t("common.stock") + ": " +
+                    i18n::formatQtyUnit(p->stock, p->unit) + ").");
     if (delta != 0) r.products.push_back(withStock(products, p->id, std::max(0.0, stock)));
     r.transaction = *record;
   }
@@ -382,8 +384,8 @@ std::vector<JsonObject> reverseMovement(const ProductTable& products, const Json
 bool isLowStock(const Product& p) { return p.stock <= 0 || (p.minStock > 0 && p.stock <= p.minStock); }
 
 std::size_t restockCount(const std::vector<Product>& products) {
-  return static_cast<std::size_t>(
-      std::count_if(products.begin(), products.end(), [](const Product& p) { return p.minStock > 0 && p.stock <= p.minStock; }));
+  return static_cast<std::size_t>(std::count_if(
+      products.begin(), products.end(), [](const Product& p) { return p.minStock > 0 && p.stock <= p.minStock; }));
 }
 
 Movement readMovement(const JsonObject& record) {
@@ -431,8 +433,8 @@ std::optional<double> daysLeft(double stock, const std::vector<Movement>& moveme
   return std::max(0.0, std::floor(stock / (*out / 30)));
 }
 
-std::optional<double> suggestedOrder(double stock, const std::vector<Movement>& movements,
-                                     std::string_view productId, std::int64_t nowMs) {
+std::optional<double> suggestedOrder(double stock, const std::vector<Movement>& movements, std::string_view productId,
+                                     std::int64_t nowMs) {
   auto out = outflow30(movements, productId, nowMs);
   if (!out) return std::nullopt;
   return std::max(0.0, std::ceil(roundQty(*out / 30 * 30) - stock));

@@ -76,7 +76,8 @@ std::string invoiceYear(std::string_view storedDate);
 // year-NNNNNN-XX: the counter (started at the year's priced sales) plus one, two random
 // letters, retried up to 10 times while the number is taken, then once with 4 letters
 // and no test. The counter is written through the book.
-std::string nextInvoiceNo(std::string_view storedDate, InvoiceBook& book, const RandomSource& random = store::secureRandom);
+std::string nextInvoiceNo(std::string_view storedDate, InvoiceBook& book,
+                          const RandomSource& random = store::secureRandom);
 
 // --- Movements --------------------------------------------------------------------
 
@@ -85,11 +86,11 @@ std::string nextInvoiceNo(std::string_view storedDate, InvoiceBook& book, const 
 
 struct StockResult {
   bool ok = false;
-  std::string error;  // the message text on failure
-  std::vector<JsonObject> products;  // every changed product record
-  JsonObject transaction;            // the new or edited record
-  JsonArray accounts, persons;       // the lists given, with the money applied
-  bool emptied = false;              // a direct item's stock became exactly 0
+  std::string error;                          // the message text on failure
+  std::vector<JsonObject> products;           // every changed product record
+  JsonObject transaction;                     // the new or edited record
+  JsonArray accounts, persons;                // the lists given, with the money applied
+  bool emptied = false;                       // a direct item's stock became exactly 0
   std::vector<std::string> shortIngredients;  // names of the missing ones (a refused menu item)
 };
 
@@ -159,13 +160,12 @@ StockStats stockStats(const std::vector<Product>& products, const std::vector<Mo
 
 // Units of the product dispatched in the 30 days up to nowMs (a date counts from UTC
 // midnight of its Gregorian day); nothing when none went out.
-std::optional<double> outflow30(const std::vector<Movement>& movements, std::string_view productId,
-                                std::int64_t nowMs);
+std::optional<double> outflow30(const std::vector<Movement>& movements, std::string_view productId, std::int64_t nowMs);
 // 0 at stock ≤ 0; nothing without outflow; floor(stock ÷ (outflow ÷ 30)).
 std::optional<double> daysLeft(double stock, const std::vector<Movement>& movements, std::string_view productId,
                                std::int64_t nowMs);
 // nothing without outflow; max(0, ceil(outflow − stock)) for a 30-day horizon.
-std::optional<double> suggestedOrder(double stock, const std::vector<Movement>& movements,
-                                     std::string_view productId, std::int64_t nowMs);
+std::optional<double> suggestedOrder(double stock, const std::vector<Movement>& movements, std::string_view productId,
+                                     std::int64_t nowMs);
 
 }  // namespace veldo::stock

@@ -23,10 +23,13 @@ JsonObject product(std::string_view id, std::string_view name, double stock, std
 // milk 5, sugar 1, beans 2 (raw), cup 5 (direct); latte = 0.2 milk + 0.1 milk + 0.5 sugar.
 ProductTable table() {
   return ProductTable(JsonArray{
-      product("milk", "Milk", 5), product("sugar", "Sugar", 1), product("beans", "Beans", 2, "raw"),
+      product("milk", "Milk", 5),
+      product("sugar", "Sugar", 1),
+      product("beans", "Beans", 2, "raw"),
       product("cup", "Cup", 5),
       product("latte", "Latte", 0, "recipe",
-              JsonArray{JsonObject{{"productId", "milk"}, {"qty", 0.2}}, JsonObject{{"productId", "sugar"}, {"qty", 0.5}},
+              JsonArray{JsonObject{{"productId", "milk"}, {"qty", 0.2}},
+                        JsonObject{{"productId", "sugar"}, {"qty", 0.5}},
                         JsonObject{{"productId", "milk"}, {"qty", 0.1}}}),
   });
 }
@@ -81,9 +84,20 @@ TEST_F(StockRules, MovementsTable) {
       {"raw refused", "out", "beans", 1, std::nullopt, i18n::t("errors.rawNoSale"), {}},
       {"merged lines take 0.3 milk", "out", "latte", 2, std::nullopt, "", {{"milk", 4.4}, {"sugar", 0}}},
       {"one short ingredient", "out", "latte", 3, std::nullopt, i18n::t("errors.recipeShort") + ": Sugar", {}},
-      {"two short: merged need 0.3 × 20 = 6 > 5", "out", "latte", 20, std::nullopt,
-       i18n::t("errors.recipeShort") + ": Milk، Sugar", {}},
-      {"credit without a party", "out", "cup", 1, MoneyInput{100, 40, "cash", ""}, i18n::t("errors.creditNoPerson"), {}},
+      {"two short: merged need 0.3 × 20 = 6 > 5",
+       "out",
+       "latte",
+       20,
+       std::nullopt,
+       i18n::t("errors.recipeShort") + ": Milk، Sugar",
+       {}},
+      {"credit without a party",
+       "out",
+       "cup",
+       1,
+       MoneyInput{100, 40, "cash", ""},
+       i18n::t("errors.creditNoPerson"),
+       {}},
       {"no account", "out", "cup", 1, MoneyInput{100, 100, "nope", ""}, i18n::t("errors.noAccount"), {}},
       {"zero quantity", "in", "cup", 0, std::nullopt, i18n::t("errors.badQty"), {}},
       {"unknown product in", "in", "zzz", 1, std::nullopt, i18n::t("errors.pickProduct"), {}},
@@ -185,11 +199,14 @@ TEST_F(StockRules, MenuItemSaleIsReversedFromWhatItTook) {
 // line, the sale check and what the sale takes.
 TEST_F(StockRules, RepeatedRecipeLinesAreOneNeedEverywhere) {
   struct Case {
-    double flour;      // kg in stock
+    double flour;  // kg in stock
     double producible;
     const char* line;  // the recipe line for one loaf
   } cases[] = {
-      {1.2, 0, "Flour × 1.5 u (" "Nothing available to dispatch" ")"},
+      {1.2, 0,
+       "Flour × 1.5 u ("
+       "Nothing available to dispatch"
+       ")"},
       {1.5, 1, "Flour × 1.5 u"},
       {3, 2, "Flour × 1.5 u"},
       {10.6, 7, "Flour × 1.5 u"},
@@ -199,10 +216,10 @@ TEST_F(StockRules, RepeatedRecipeLinesAreOneNeedEverywhere) {
     JsonObject flour = product("flour", "Flour", c.flour);
     flour["subUnit"] = "g";
     flour["subFactor"] = 1000;
-    ProductTable products(JsonArray{
-        flour, product("bread", "Bread", 0, "recipe",
-                       JsonArray{JsonObject{{"productId", "flour"}, {"qty", 500}, {"unit", "sub"}},
-                                 JsonObject{{"productId", "flour"}, {"qty", 1}}})});
+    ProductTable products(
+        JsonArray{flour, product("bread", "Bread", 0, "recipe",
+                                 JsonArray{JsonObject{{"productId", "flour"}, {"qty", 500}, {"unit", "sub"}},
+                                           JsonObject{{"productId", "flour"}, {"qty", 1}}})});
     const Product& bread = *products.find("bread");
     auto needs = mergedRecipeNeeds(bread, products);
     ASSERT_EQ(needs.size(), 1u);
@@ -237,7 +254,8 @@ TEST_F(StockRules, InvoiceNumbers) {
   // Collisions move on to the next counter; after ten, four letters without a test.
   book.held = {"1401-000001-AA", "1401-000002-AA"};
   EXPECT_EQ(nextInvoiceNo("1401/01/01", book, sequence({0})), "1401-000003-AA");
-  for (int i = 4; i <= 13; ++i) book.held.insert("1401-" + std::string(i < 10 ? "00000" : "0000") + std::to_string(i) + "-AA");
+  for (int i = 4; i <= 13; ++i)
+    book.held.insert("1401-" + std::string(i < 10 ? "00000" : "0000") + std::to_string(i) + "-AA");
   EXPECT_EQ(nextInvoiceNo("1401/01/01", book, sequence({0})), "1401-000014-AAAA");
   EXPECT_EQ(book.counters["1401"], Json(14));
 }
@@ -269,8 +287,8 @@ TEST_F(StockRules, LowStockAndForecasts) {
   // now: 1404/02/10 (2025-04-30) at noon UTC.
   std::int64_t now = 1746014400000;
   std::vector<Movement> m = {
-      {"a", true, 40, "1404/02/01"}, {"a", true, 20, "1404/01/12"},  // 29 days back: counted
-      {"a", true, 99, "1404/01/01"},                                  // older than 30 days
+      {"a", true, 40, "1404/02/01"},   {"a", true, 20, "1404/01/12"},  // 29 days back: counted
+      {"a", true, 99, "1404/01/01"},                                   // older than 30 days
       {"a", false, 500, "1404/02/05"}, {"b", true, 7, "1404/02/05"},
   };
   EXPECT_EQ(daysLeft(10, m, "a", now), 5.0);

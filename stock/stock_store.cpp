@@ -8,11 +8,11 @@
 
 #include "accounting/accounts.hpp"
 #include "core/i18n/dates.hpp"
-#include "core/store/clock.hpp"
 #include "core/i18n/messages.hpp"
 #include "core/i18n/numbers.hpp"
 #include "core/i18n/units.hpp"
 #include "core/i18n/utf8.hpp"
+#include "core/store/clock.hpp"
 #include "core/store/keys.hpp"
 #include "core/store/store.hpp"
 #include "core/store/tombstones.hpp"
@@ -150,7 +150,8 @@ ProductTable loadMovementProducts(store::Store& store, std::string_view workspac
 JsonArray loadAccount(store::Store& store, std::string_view workspaceId, std::string_view accountId) {
   JsonArray out;
   if (accountId.empty()) return out;
-  if (auto r = store.getRecord(store::workspaceKey(workspaceId, "accounts"), accountId)) out.emplace_back(std::move(*r));
+  if (auto r = store.getRecord(store::workspaceKey(workspaceId, "accounts"), accountId))
+    out.emplace_back(std::move(*r));
   return out;
 }
 
@@ -221,7 +222,7 @@ Json qtyValue(double v) {
 
 JsonObject moveRecord(std::string_view productId, std::string_view kind, double qty, const std::string& date,
                       const std::string& note, std::string_view now) {
-  return JsonObject{{"id", store::newId("t")}, {"productId", productId}, {"kind", kind},     {"qty", qtyValue(qty)},
+  return JsonObject{{"id", store::newId("t")}, {"productId", productId}, {"kind", kind},    {"qty", qtyValue(qty)},
                     {"jalaliDate", date},      {"description", note},    {"createdAt", now}};
 }
 
@@ -258,7 +259,8 @@ std::string moveStock(store::Store& store, std::string_view sourceId, std::strin
     if (!p) return i18n::t("errors.notFoundProduct");
     double& stock = sourceStock.try_emplace(p->id, p->stock).first->second;
     if (qty > stock + kStockTolerance)
-      return i18n::t("errors.noStock") + " (" + i18n::t("common.stock") + ": " + i18n::formatQtyUnit(stock, p->unit) + ").";
+      return i18n::t("errors.noStock") + " (" + i18n::t("common.stock") + ": " + i18n::formatQtyUnit(stock, p->unit) +
+             ").";
     stock = roundQty(stock - qty);
     JsonObject& src = sourceOut.try_emplace(p->id, *source.findRecord(p->id)).first->second;
     src["stock"] = qtyValue(stock);
@@ -292,8 +294,10 @@ std::string moveStock(store::Store& store, std::string_view sourceId, std::strin
   store::Batch batch(store);
   for (auto& [id, record] : sourceOut) batch.put(srcProducts, std::move(record));
   for (auto& [id, record] : targetOut) batch.put(dstProducts, std::move(record));
-  for (auto& r : outRecords) batch.put(store::workspaceKey(sourceId, "transactions"), r.get_object(), store::Place::Front);
-  for (auto& r : inRecords) batch.put(store::workspaceKey(targetId, "transactions"), r.get_object(), store::Place::Front);
+  for (auto& r : outRecords)
+    batch.put(store::workspaceKey(sourceId, "transactions"), r.get_object(), store::Place::Front);
+  for (auto& r : inRecords)
+    batch.put(store::workspaceKey(targetId, "transactions"), r.get_object(), store::Place::Front);
   for (const auto& [from, to] : created) copyPhoto(batch, store, sourceId, from, targetId, to);
   OwnStockWrite own;
   if (!batch.commit()) return i18n::t("errors.generic");

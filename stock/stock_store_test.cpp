@@ -50,10 +50,15 @@ class StockStore : public store::testing::StoreTest {
     i18n::setCurrentLang(i18n::Lang::en);
     registerTransactionsApi(registry_);
     ctx_ = std::make_unique<api::Context>(api::Context{store(), events_});
-    store().writeJson(key("products"),
-                      JsonArray{JsonObject{{"id", "p1"}, {"name", "Tea"}, {"unit", "kg"}, {"seller", "S"},
-                                           {"type", "T"}, {"stock", 10}, {"minStock", 2}, {"buyPrice", 4},
-                                           {"sellPrice", 6}}});
+    store().writeJson(key("products"), JsonArray{JsonObject{{"id", "p1"},
+                                                            {"name", "Tea"},
+                                                            {"unit", "kg"},
+                                                            {"seller", "S"},
+                                                            {"type", "T"},
+                                                            {"stock", 10},
+                                                            {"minStock", 2},
+                                                            {"buyPrice", 4},
+                                                            {"sellPrice", 6}}});
     store().writeJson(key("accounts"), JsonArray{JsonObject{{"id", "a1"}, {"name", "Cash"}, {"balance", 0}}});
     store().writeJson(key("persons"), JsonArray{JsonObject{{"name", "Reza"}, {"balance", 0}, {"customerNo", 100}}});
   }
@@ -90,11 +95,12 @@ TEST_F(StockStore, PricedSaleWritesItsRecordsAndTheCounter) {
   // A number that arrives from another device is never issued again.
   std::string next = "1402-000002-";
   JsonArray txns = store().readList(key("transactions"));
-  for (std::string_view l : {"A", "B", "C", "D", "E", "F", "G", "H", "J", "K", "L", "M", "N", "P", "Q", "R", "S", "T",
-                             "U", "V", "W", "X", "Y", "Z"})
-    for (std::string_view m : {"A", "B", "C", "D", "E", "F", "G", "H", "J", "K", "L", "M", "N", "P", "Q", "R", "S",
-                               "T", "U", "V", "W", "X", "Y", "Z"})
-      txns.emplace_back(JsonObject{{"id", "x" + std::string(l) + std::string(m)}, {"kind", "out"},
+  for (std::string_view l : {"A", "B", "C", "D", "E", "F", "G", "H", "J", "K", "L", "M",
+                             "N", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z"})
+    for (std::string_view m : {"A", "B", "C", "D", "E", "F", "G", "H", "J", "K", "L", "M",
+                               "N", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z"})
+      txns.emplace_back(JsonObject{{"id", "x" + std::string(l) + std::string(m)},
+                                   {"kind", "out"},
                                    {"invoiceNo", next + std::string(l) + std::string(m)}});
   store().writeJson(key("transactions"), txns);
   call("stock.in", R"({"productId":"p1","qty":3,"jalaliDate":"2024/03/01"})");
@@ -150,8 +156,7 @@ TEST_F(StockStore, MoveCreatesTheProductInTheTargetWithItsPhoto) {
   ASSERT_EQ(moveStock(store(), "main", "Main", branch->id, "Branch", {{"p1", 1}}, "2024/03/01"), "");
   EXPECT_EQ(store().recordCount(key("products", branch->id)), 1u);
   EXPECT_EQ(stock(jsonString(made, "id"), branch->id), 5);
-  EXPECT_EQ(moveStock(store(), "main", "Main", "main", "Main", {{"p1", 1}}, "2024/03/01"),
-            i18n::t("errors.duplicate"));
+  EXPECT_EQ(moveStock(store(), "main", "Main", "main", "Main", {{"p1", 1}}, "2024/03/01"), i18n::t("errors.duplicate"));
 }
 
 }  // namespace

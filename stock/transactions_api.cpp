@@ -102,7 +102,8 @@ std::vector<Movement> movementsOf(store::Store& st, const std::string& wid, std:
   std::vector<Movement> out;
   st.forEachRecordText(store::workspaceKey(wid, "transactions"), [&](std::string_view, std::string_view text) {
     if (!onlyDate.empty() && text.find(onlyDate) == std::string_view::npos) return true;
-    if (auto parsed = parseJsonText(text); parsed && parsed->is_object()) out.push_back(readMovement(parsed->get_object()));
+    if (auto parsed = parseJsonText(text); parsed && parsed->is_object())
+      out.push_back(readMovement(parsed->get_object()));
     return true;
   });
   return out;
@@ -144,7 +145,8 @@ Json moveFormOp(api::Context& ctx, const JsonObject& body) {
   for (const auto& p : products.products())
     if (p.stock > 0)
       choices.emplace_back(
-          JsonObject{{"id", p.id}, {"label", p.name + " — " + p.seller + " (" + i18n::formatQtyUnit(p.stock, p.unit) + ")"}});
+          JsonObject{{"id", p.id},
+                     {"label", p.name + " — " + p.seller + " (" + i18n::formatQtyUnit(p.stock, p.unit) + ")"}});
   return api::ok(JsonObject{{"sourceId", source}, {"products", std::move(choices)}});
 }
 
@@ -158,7 +160,8 @@ Json moveOp(api::Context& ctx, const JsonObject& body) {
   }
   if (sourceName.empty() || targetName.empty() || source == target) return api::fail(i18n::t("settings.whMoveTitle"));
   std::vector<MoveLine> lines{{std::string(jsonString(body, "productId")), api::bodyQuantity(body, "qty")}};
-  std::string error = moveStock(ctx.store, source, sourceName, target, targetName, lines, jsonString(body, "jalaliDate"));
+  std::string error =
+      moveStock(ctx.store, source, sourceName, target, targetName, lines, jsonString(body, "jalaliDate"));
   if (!error.empty()) return api::fail(error);
   ctx.store.bumpDataRevision();
   return api::ok(JsonObject{{"message", i18n::t("settings.whMoveOk")}});

@@ -37,8 +37,14 @@ class TypedInput : public store::testing::StoreTest {
     undo::registerUndoApi(registry_);
     ctx_ = std::make_unique<api::Context>(api::Context{store(), events_});
     store::Batch b(store());
-    b.put(key("products"), JsonObject{{"id", "tea"}, {"name", "Tea"}, {"unit", "box"}, {"seller", "Golestan"},
-                                      {"type", "Drink"}, {"stock", 20}, {"buyPrice", 40}, {"sellPrice", 60}});
+    b.put(key("products"), JsonObject{{"id", "tea"},
+                                      {"name", "Tea"},
+                                      {"unit", "box"},
+                                      {"seller", "Golestan"},
+                                      {"type", "Drink"},
+                                      {"stock", 20},
+                                      {"buyPrice", 40},
+                                      {"sellPrice", 60}});
     b.put(key("accounts"), JsonObject{{"id", "cash"}, {"name", "Cash"}, {"balance", 1000}});
     b.put(key("persons"), JsonObject{{"name", "Sara"}, {"balance", 0}, {"customerNo", 100}});
     ASSERT_TRUE(b.commit());
@@ -67,7 +73,7 @@ TEST_F(TypedInput, OutOfBoundFieldsAreRefusedWithAMessageAndChangeNothing) {
   const std::string huge(10 * 1024 * 1024, 'x');
   const std::string longName(api::kMaxNameChars + 1, 'n');
   const JsonObject entry{{"productId", "tea"}, {"qty", "2"}, {"unit", "main"}, {"jalaliDate", "2024/09/26"}};
-  const JsonObject sale{{"productId", "tea"}, {"qty", "1"},          {"unit", "main"},
+  const JsonObject sale{{"productId", "tea"},         {"qty", "1"},     {"unit", "main"},
                         {"jalaliDate", "2024/09/26"}, {"amount", "60"}, {"accountId", "cash"}};
   const JsonObject member{{"name", "Sara"}, {"customerNo", "100"}};
   std::string amountTooLarge = api::tooLargeMessage("amount", api::kMaxAmount);
@@ -79,7 +85,8 @@ TEST_F(TypedInput, OutOfBoundFieldsAreRefusedWithAMessageAndChangeNothing) {
       {"inventory.entry", with(entry, "qty", 1e308), api::tooLargeMessage("qty", api::kMaxQuantity)},
       {"inventory.entry", with(entry, "qty", "1e3"), api::notNumberMessage("qty", "1e3")},
       {"inventory.entry", with(entry, "money", JsonObject{{"amount", 1e308}}), amountTooLarge},
-      {"inventory.entry", with(entry, "description", Json(huge)), api::tooLongMessage("description", api::kMaxNoteChars)},
+      {"inventory.entry", with(entry, "description", Json(huge)),
+       api::tooLongMessage("description", api::kMaxNoteChars)},
       {"inventory.sell", with(sale, "amount", "1e308"), api::notNumberMessage("amount", "1e308")},
       {"inventory.sell", with(sale, "amount", "1000000000001"), amountTooLarge},
       {"inventory.sell", with(sale, "cash", "12a"), api::notNumberMessage("cash", "12a")},
@@ -87,24 +94,27 @@ TEST_F(TypedInput, OutOfBoundFieldsAreRefusedWithAMessageAndChangeNothing) {
       {"inventory.sell", with(sale, "person", Json(longName)), api::tooLongMessage("person", api::kMaxNameChars)},
       {"stock.in", with(entry, "qty", "0x10"), api::notNumberMessage("qty", "0x10")},
       {"stock.out", with(entry, "jalaliDate", "1899/12/31"), i18n::t("errors.badDate")},
-      {"inventory.updateBuy", JsonObject{{"productId", "tea"}, {"price", 1e308}}, api::tooLargeMessage("price", api::kMaxAmount)},
-      {"products.create",
-       JsonObject{{"name", huge}, {"unit", "box"}, {"type", "Drink"}, {"sellPrice", "10"}},
+      {"inventory.updateBuy", JsonObject{{"productId", "tea"}, {"price", 1e308}},
+       api::tooLargeMessage("price", api::kMaxAmount)},
+      {"products.create", JsonObject{{"name", huge}, {"unit", "box"}, {"type", "Drink"}, {"sellPrice", "10"}},
        api::tooLongMessage("name", api::kMaxNameChars)},
-      {"products.create",
-       JsonObject{{"name", "Cocoa"}, {"unit", "box"}, {"type", "Drink"}, {"sellPrice", "1e308"}},
+      {"products.create", JsonObject{{"name", "Cocoa"}, {"unit", "box"}, {"type", "Drink"}, {"sellPrice", "1e308"}},
        api::notNumberMessage("sellPrice", "1e308")},
       {"accounting.addPerson", JsonObject{{"name", longName}}, api::tooLongMessage("name", api::kMaxNameChars)},
       {"accounting.addPerson", JsonObject{{"name", "Reza"}, {"note", huge}},
        api::tooLongMessage("note", api::kMaxNoteChars)},
       {"accounting.settle",
-       JsonObject{{"person", "Sara"}, {"direction", "receive"}, {"amount", 1e308}, {"accountId", "cash"},
+       JsonObject{{"person", "Sara"},
+                  {"direction", "receive"},
+                  {"amount", 1e308},
+                  {"accountId", "cash"},
                   {"date", "2024/09/26"}},
        amountTooLarge},
       {"accounting.debt",
        JsonObject{{"person", "Sara"}, {"kind", "receivable"}, {"amount", "١٢a"}, {"date", "2024/09/26"}},
        api::notNumberMessage("amount", "١٢a")},
-      {"accounting.createAccount", JsonObject{{"name", "Safe"}, {"opening", 1e13}}, api::tooLargeMessage("opening", api::kMaxAmount)},
+      {"accounting.createAccount", JsonObject{{"name", "Safe"}, {"opening", 1e13}},
+       api::tooLargeMessage("opening", api::kMaxAmount)},
       {"accounting.adjustAccount", JsonObject{{"id", "cash"}, {"amount", 1e308}, {"mode", "deposit"}}, amountTooLarge},
       {"club.saveMember", with(member, "customerNo", "12345678901234567890"),
        api::tooLargeMessage("customerNo", 999999999999)},
@@ -125,9 +135,12 @@ TEST_F(TypedInput, OutOfBoundFieldsAreRefusedWithAMessageAndChangeNothing) {
 }
 
 TEST_F(TypedInput, TypedNumbersInAnyDigitsAreTakenAsTheyRead) {
-  JsonObject in = call("inventory.entry", JsonObject{{"productId", "tea"}, {"qty", "١٢٫٥"}, {"unit", "main"},
-                                                     {"jalaliDate", "2024/09/26"},
-                                                     {"money", JsonObject{{"amount", "1,234.5"}, {"cash", "۱٬۲۳۴٫۵"}}}});
+  JsonObject in =
+      call("inventory.entry", JsonObject{{"productId", "tea"},
+                                         {"qty", "١٢٫٥"},
+                                         {"unit", "main"},
+                                         {"jalaliDate", "2024/09/26"},
+                                         {"money", JsonObject{{"amount", "1,234.5"}, {"cash", "۱٬۲۳۴٫۵"}}}});
   ASSERT_TRUE(in.at("ok").as_bool()) << jsonString(in, "error");
   EXPECT_DOUBLE_EQ(jsonNumberOr(*store().getRecord(key("products"), "tea"), "stock", 0), 32.5);
   EXPECT_DOUBLE_EQ(jsonNumberOr(*store().getRecord(key("accounts"), "cash"), "balance", 0), 1000 - 1234.5);

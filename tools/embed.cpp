@@ -73,8 +73,8 @@ int main(int argc, char** argv) {
     }
     src << "0};\n";
     std::ostringstream e;
-    e << "{\"" << rel << "\", std::string_view(reinterpret_cast<const char*>(d" << n << "), " << packed.size()
-      << "), " << data.size() << "}";
+    e << "{\"" << rel << "\", std::string_view(reinterpret_cast<const char*>(d" << n << "), " << packed.size() << "), "
+      << data.size() << "}";
     entries.push_back(e.str());
     ++n;
   }
@@ -83,8 +83,7 @@ int main(int argc, char** argv) {
   if (entries.empty()) src << "  {\"\", {}, 0},\n";
   src << "};\n}  // namespace\n\n";
   if (!nsName.empty()) src << "namespace " << nsName << " {\n";
-  src << "veldo::embed::Bundle " << fnName << "() { return veldo::embed::Bundle(files, " << entries.size()
-      << "); }\n";
+  src << "veldo::embed::Bundle " << fnName << "() { return veldo::embed::Bundle(files, " << entries.size() << "); }\n";
   if (!nsName.empty()) src << "}\n";
 
   std::string text = src.str();

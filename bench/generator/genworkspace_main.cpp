@@ -42,12 +42,18 @@ int main(int argc, char** argv) {
     }
     std::string_view value = argv[++i];
     bool ok = true;
-    if (flag == "--data-dir") dataDir = value;
-    else if (flag == "--products") ok = parseNumber(value, size.products);
-    else if (flag == "--transactions") ok = parseNumber(value, size.transactions);
-    else if (flag == "--persons") ok = parseNumber(value, size.persons);
-    else if (flag == "--accounts") ok = parseNumber(value, size.accounts);
-    else if (flag == "--seed") ok = parseNumber(value, seed);
+    if (flag == "--data-dir")
+      dataDir = value;
+    else if (flag == "--products")
+      ok = parseNumber(value, size.products);
+    else if (flag == "--transactions")
+      ok = parseNumber(value, size.transactions);
+    else if (flag == "--persons")
+      ok = parseNumber(value, size.persons);
+    else if (flag == "--accounts")
+      ok = parseNumber(value, size.accounts);
+    else if (flag == "--seed")
+      ok = parseNumber(value, seed);
     else {
       std::fprintf(stderr, "veldo-genworkspace: unknown option %s\n%s", argv[i - 1], kUsage);
       return 2;

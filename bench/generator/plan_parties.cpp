@@ -20,7 +20,8 @@ std::vector<std::string> uniqueNames(std::size_t count, std::span<const std::str
   names.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     std::size_t round = i / pool.size();
-    names.push_back(round == 0 ? pool[i] : pool[i % pool.size()] + " " + words::persianNumber(static_cast<long long>(round + 1)));
+    names.push_back(round == 0 ? pool[i]
+                               : pool[i % pool.size()] + " " + words::persianNumber(static_cast<long long>(round + 1)));
   }
   return names;
 }
@@ -52,8 +53,10 @@ void planPersons(WorkspacePlan& plan, const WorkspaceSize& size, std::uint64_t s
     bool supplier = i < plan.supplierCount;
     p.name = supplier ? suppliers[i] : customers[i - plan.supplierCount];
     p.customerNo = static_cast<int>(100 + i);
-    if (supplier) p.phone = "021" + digits(rng, 8);
-    else if (rng.chance(0.65)) p.phone = "09" + digits(rng, 9);
+    if (supplier)
+      p.phone = "021" + digits(rng, 8);
+    else if (rng.chance(0.65))
+      p.phone = "09" + digits(rng, 9);
     if (rng.chance(0.08)) p.note = std::string(words::personNotes()[rng.below(words::personNotes().size())]);
     p.createdMs = start + static_cast<std::int64_t>(i) * 5 * 60'000;
     p.updatedMs = p.createdMs;

@@ -2,8 +2,8 @@
 // the order the program builds them; optional fields are absent when they do not apply.
 #include <algorithm>
 
-#include "core/store/clock.hpp"
 #include "bench/generator/workspace_plan.hpp"
+#include "core/store/clock.hpp"
 
 namespace veldo::bench {
 

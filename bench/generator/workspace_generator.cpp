@@ -62,8 +62,7 @@ GenerationResult generateWorkspace(store::Store& store, const WorkspaceSize& siz
   for (const PersonPlan& p : plan.persons) batch.putAsCame(key("persons"), personRecord(p), store::Place::Back);
   for (const AccountPlan& a : plan.accounts) batch.putAsCame(key("accounts"), accountRecord(a), store::Place::Back);
   batch.writeJson(key("lists"), listsDocument(plan));
-  for (const auto& [year, last] : invoiceCounters)
-    batch.writeJson(key("invoiceseq:" + std::to_string(year)), last);
+  for (const auto& [year, last] : invoiceCounters) batch.writeJson(key("invoiceseq:" + std::to_string(year)), last);
   if (!batch.commit()) return failed("writing products, persons and accounts failed");
 
   GenerationResult r;

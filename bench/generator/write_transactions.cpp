@@ -38,9 +38,9 @@ double saleQty(const ProductPlan& p, Rng& rng) {
 
 // A purchase large enough for the quantity that was missing and some sales after it.
 double restockQty(const ProductPlan& p, double missing, Rng& rng) {
-  double qty = byWeight(p) ? static_cast<double>(rng.between(10, 60))
+  double qty = byWeight(p)         ? static_cast<double>(rng.between(10, 60))
                : p.unit == "کارتن" ? static_cast<double>(rng.between(5, 20))
-                                    : 12.0 * static_cast<double>(rng.between(2, 8));
+                                   : 12.0 * static_cast<double>(rng.between(2, 8));
   return std::max(qty, std::ceil(missing));
 }
 
@@ -60,8 +60,7 @@ class MoneyMaker {
     for (std::size_t i = 0; i < plan.persons.size(); ++i) personIndex_[plan.persons[i].name] = i;
   }
 
-  void sale(JsonObject& o, const ProductPlan& p, double qty, const std::string& invoiceNo, std::int64_t ms,
-            Rng& rng) {
+  void sale(JsonObject& o, const ProductPlan& p, double qty, const std::string& invoiceNo, std::int64_t ms, Rng& rng) {
     const double gross = round2(qty * p.sellPrice);
     double discountPct = rng.chance(0.12) ? 5.0 * rng.between(1, 3) : 0;
     double discount = round2(gross * discountPct / 100);
@@ -71,8 +70,10 @@ class MoneyMaker {
     double cash = drawCash(amount, 0.88, 0.97, rng);
     PersonPlan* person = nullptr;
     std::size_t customers = plan_.persons.size() - plan_.supplierCount;
-    if (customers == 0) cash = amount;
-    else if (cash < amount || rng.chance(0.55)) person = &plan_.persons[plan_.supplierCount + skewedIndex(rng, customers)];
+    if (customers == 0)
+      cash = amount;
+    else if (cash < amount || rng.chance(0.55))
+      person = &plan_.persons[plan_.supplierCount + skewedIndex(rng, customers)];
     AccountPlan& account = drawAccount(rng);
 
     o["amount"] = amount;
@@ -115,9 +116,7 @@ class MoneyMaker {
     return 0;
   }
 
-  AccountPlan& drawAccount(Rng& rng) {
-    return plan_.accounts[rng.chance(0.65) ? 0 : rng.below(plan_.accounts.size())];
-  }
+  AccountPlan& drawAccount(Rng& rng) { return plan_.accounts[rng.chance(0.65) ? 0 : rng.below(plan_.accounts.size())]; }
 
   static void move(AccountPlan& account, double cash, PersonPlan* person, double credit, std::int64_t ms) {
     if (cash != 0) {
@@ -148,8 +147,7 @@ struct Shortage {
 
 Shortage shortageFor(WorkspacePlan& plan, ProductPlan& p, double qty) {
   constexpr double kTolerance = 1e-9;
-  if (p.saleType != SaleType::Recipe)
-    return qty > p.stock + kTolerance ? Shortage{&p, qty - p.stock} : Shortage{};
+  if (p.saleType != SaleType::Recipe) return qty > p.stock + kTolerance ? Shortage{&p, qty - p.stock} : Shortage{};
   for (const RecipeLine& line : p.recipe) {
     ProductPlan& ingredient = plan.products[line.ingredient];
     double need = round3(line.mainQty * qty);
@@ -226,12 +224,15 @@ bool writeTransactions(store::Store& store, WorkspacePlan& plan, std::size_t cou
         o["updatedAt"] = o["createdAt"];
       }
 
-      if (out) applySale(plan, product, qty, m.ms);
-      else changeStock(product, qty, m.ms);
+      if (out)
+        applySale(plan, product, qty, m.ms);
+      else
+        changeStock(product, qty, m.ms);
       batch.putAsCame(key, std::move(o), store::Place::Front);
     }
     if (!batch.commit()) {
-      if (error) *error = "writing transactions " + std::to_string(first + 1) + " to " + std::to_string(last) + " failed";
+      if (error)
+        *error = "writing transactions " + std::to_string(first + 1) + " to " + std::to_string(last) + " failed";
       return false;
     }
   }

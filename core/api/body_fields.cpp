@@ -44,8 +44,8 @@ std::string tooLargeMessage(std::string_view field, double limit) {
 }
 
 std::string tooLongMessage(std::string_view field, std::size_t maxChars) {
-  return labelled(field, i18n::fill(i18n::t("input.tooLong"),
-                                    {{"n", i18n::formatNumber(static_cast<double>(maxChars))}}));
+  return labelled(field,
+                  i18n::fill(i18n::t("input.tooLong"), {{"n", i18n::formatNumber(static_cast<double>(maxChars))}}));
 }
 
 double inputNumber(const Json* value, std::string_view field, double limit) {

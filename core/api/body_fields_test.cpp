@@ -21,8 +21,9 @@ std::string refusal(const std::function<void()>& read) {
 
 TEST(BodyFields, NumbersAbsentBlankOrBegunReadAsZeroAndBoundsAreInclusive) {
   i18n::setCurrentLang(i18n::Lang::en);
-  JsonObject body{{"blank", "  "},      {"point", "٫"},   {"null", nullptr},   {"max", kMaxAmount},
-                  {"over", "1,000,000,000,001"}, {"json", 1e308}, {"flag", true}, {"neg", "-۱۲"}};
+  JsonObject body{
+      {"blank", "  "}, {"point", "٫"}, {"null", nullptr}, {"max", kMaxAmount}, {"over", "1,000,000,000,001"},
+      {"json", 1e308}, {"flag", true}, {"neg", "-۱۲"}};
   EXPECT_EQ(bodyAmount(body, "missing"), 0);
   EXPECT_EQ(bodyAmount(body, "blank"), 0);
   EXPECT_EQ(bodyAmount(body, "point"), 0);

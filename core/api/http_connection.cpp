@@ -130,9 +130,9 @@ void HttpConnection::failRead(error_code ec) {
     status = 413;
   else if (ec == http::error::header_limit)
     status = 431;
-  else if (ec.category() == make_error_code(http::error::end_of_stream).category() && ec != http::error::end_of_stream &&
-           ec != http::error::partial_message)
-    status = 400;  // the bytes are not HTTP
+  else if (ec.category() == make_error_code(http::error::end_of_stream).category() &&
+           ec != http::error::end_of_stream && ec != http::error::partial_message)
+    status = 400;                   // the bytes are not HTTP
   if (status == 0) return close();  // the peer went away or was too slow
   disarm();
   keepAlive_ = false;

@@ -32,10 +32,10 @@ struct HttpReply {
 };
 
 struct HttpLimits {
-  int requestTimeoutMs = 30000;     // to receive one request's headers and body
-  int idleTimeoutMs = 60000;        // a kept-alive connection between requests
-  int writeTimeoutMs = 30000;       // for the peer to take a reply or an event
-  int keepAliveCommentMs = 15000;   // an event stream sends something at least this often
+  int requestTimeoutMs = 30000;    // to receive one request's headers and body
+  int idleTimeoutMs = 60000;       // a kept-alive connection between requests
+  int writeTimeoutMs = 30000;      // for the peer to take a reply or an event
+  int keepAliveCommentMs = 15000;  // an event stream sends something at least this often
   std::uint32_t headerLimit = 64 * 1024;
   std::uint64_t bodyLimit = 256ull * 1024 * 1024;
 };

@@ -33,7 +33,7 @@ bool ensurePrivateDir(const std::string& dir, std::string* error) {
     if (error) *error = "cannot create the data folder " + dir + ": " + std::strerror(errno);
     return false;
   }
-  struct stat st{};
+  struct stat st {};
   if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     if (error) *error = "the data folder " + dir + " is not a folder";
     return false;

@@ -74,10 +74,11 @@ class Program {
   }
   std::size_t movesIn(std::string_view workspace) {
     std::size_t n = 0;
-    store().forEachRecordText(store::workspaceKey(workspace, "transactions"), [&](std::string_view, std::string_view t) {
-      n += t.find("\"description\":\"Transfer") != std::string_view::npos;
-      return true;
-    });
+    store().forEachRecordText(store::workspaceKey(workspace, "transactions"),
+                              [&](std::string_view, std::string_view t) {
+                                n += t.find("\"description\":\"Transfer") != std::string_view::npos;
+                                return true;
+                              });
     return n;
   }
 
@@ -93,19 +94,44 @@ class Program {
                 JsonArray{JsonObject{{"id", "main"}, {"name", "Main"}, {"nameEn", "Main"}, {"createdAt", "x"}},
                           JsonObject{{"id", kSecond}, {"name", "Second"}, {"nameEn", "Second"}, {"createdAt", "x"}}});
     b.writeText("veldo:currentWarehouse", "main");
-    b.put(key("products"), JsonObject{{"id", "rice"}, {"name", "Rice"}, {"unit", "kg"}, {"seller", "Golestan"},
-                                      {"type", "Food"}, {"stock", 10}, {"buyPrice", 100}, {"sellPrice", 150}});
-    b.put(key("products"), JsonObject{{"id", "tea"}, {"name", "Tea"}, {"unit", "box"}, {"seller", "Golestan"},
-                                      {"type", "Drink"}, {"stock", 20}, {"buyPrice", 40}, {"sellPrice", 60}});
-    b.put(key("products"), JsonObject{{"id", "flour"}, {"name", "Flour"}, {"unit", "kg"}, {"seller", "Golestan"},
-                                      {"type", "Food"}, {"stock", -2}, {"buyPrice", 10}, {"sellPrice", 20}});
+    b.put(key("products"), JsonObject{{"id", "rice"},
+                                      {"name", "Rice"},
+                                      {"unit", "kg"},
+                                      {"seller", "Golestan"},
+                                      {"type", "Food"},
+                                      {"stock", 10},
+                                      {"buyPrice", 100},
+                                      {"sellPrice", 150}});
+    b.put(key("products"), JsonObject{{"id", "tea"},
+                                      {"name", "Tea"},
+                                      {"unit", "box"},
+                                      {"seller", "Golestan"},
+                                      {"type", "Drink"},
+                                      {"stock", 20},
+                                      {"buyPrice", 40},
+                                      {"sellPrice", 60}});
+    b.put(key("products"), JsonObject{{"id", "flour"},
+                                      {"name", "Flour"},
+                                      {"unit", "kg"},
+                                      {"seller", "Golestan"},
+                                      {"type", "Food"},
+                                      {"stock", -2},
+                                      {"buyPrice", 10},
+                                      {"sellPrice", 20}});
     b.put(key("photos"), JsonObject{{"id", "rice"}, {"photo", "data:image/jpeg;base64,/9j/AAAA"}});
-    b.put(key("transactions"), JsonObject{{"id", "t1"}, {"productId", "rice"}, {"kind", "in"}, {"qty", 10},
-                                          {"jalaliDate", "1402/12/11"}, {"description", "first"}});
+    b.put(key("transactions"), JsonObject{{"id", "t1"},
+                                          {"productId", "rice"},
+                                          {"kind", "in"},
+                                          {"qty", 10},
+                                          {"jalaliDate", "1402/12/11"},
+                                          {"description", "first"}});
     b.put(key("accounts"), JsonObject{{"id", "cash"}, {"name", "Cash"}, {"balance", 1000}});
     b.put(key("accounts"), JsonObject{{"id", "bank"}, {"name", "Bank"}, {"balance", 0}});
-    b.put(key("persons"), JsonObject{{"name", "Sara"}, {"customerNo", 100}, {"phone", "09120000000"},
-                                     {"region", "North"}, {"balance", 0}});
+    b.put(key("persons"), JsonObject{{"name", "Sara"},
+                                     {"customerNo", 100},
+                                     {"phone", "09120000000"},
+                                     {"region", "North"},
+                                     {"balance", 0}});
     b.put(key("persons"), JsonObject{{"name", "Reza"}, {"phone", ""}, {"balance", 0}});
     b.put(key("coupons"), JsonObject{{"id", "SAVE5"}, {"kind", "amount"}, {"v", 5}, {"active", true}});
     EXPECT_TRUE(b.commit());
@@ -157,11 +183,20 @@ std::vector<Changing> changingOperations() {
       {"accounting.addPerson", with({{"name", "Nima"}, {"phone", "09121111111"}})},
       {"accounting.setContact", with({{"name", "Sara"}, {"phone", "09122222222"}, {"note", "regular"}})},
       {"accounting.setPhone", with({{"name", "Sara"}, {"phone", "09123333333"}})},
-      {"accounting.setBirthDate", [](Program&) { return JsonObject{{"name", "Sara"}, {"date", today()}}; }},
-      {"accounting.setReminder", [](Program&) { return JsonObject{{"name", "Sara"}, {"due", today()}, {"days", 3}}; }},
+      {"accounting.setBirthDate",
+       [](Program&) {
+         return JsonObject{{"name", "Sara"}, {"date", today()}};
+       }},
+      {"accounting.setReminder",
+       [](Program&) {
+         return JsonObject{{"name", "Sara"}, {"due", today()}, {"days", 3}};
+       }},
       {"accounting.settle",
        [](Program&) {
-         return JsonObject{{"person", "Sara"}, {"direction", "receive"}, {"amount", 50}, {"accountId", "cash"},
+         return JsonObject{{"person", "Sara"},
+                           {"direction", "receive"},
+                           {"amount", 50},
+                           {"accountId", "cash"},
                            {"date", today()}};
        }},
       {"accounting.debt",
@@ -172,9 +207,13 @@ std::vector<Changing> changingOperations() {
       {"accounting.deleteAccount", with({{"id", "bank"}})},
       {"accounting.adjustAccount", with({{"id", "cash"}, {"amount", 10}, {"mode", "deposit"}})},
       {"accounting.transfer", with({{"from", "cash"}, {"to", "bank"}, {"amount", 10}})},
-      {"accounting.setCashCount", [](Program&) { return JsonObject{{"date", today()}, {"amount", 100}}; }},
+      {"accounting.setCashCount",
+       [](Program&) {
+         return JsonObject{{"date", today()}, {"amount", 100}};
+       }},
       {"accounting.saveView", with({{"name", "North"}, {"q", "Sa"}})},
-      {"accounting.deleteView", with({{"name", "North"}}), calls({{"accounting.saveView", {{"name", "North"}, {"q", "Sa"}}}})},
+      {"accounting.deleteView", with({{"name", "North"}}),
+       calls({{"accounting.saveView", {{"name", "North"}, {"q", "Sa"}}}})},
       {"club.saveSettings", with({{"pointsPer", 1000}})},
       {"club.saveMember", with({{"name", "Sara"}, {"phone", "09124444444"}, {"customerNo", "100"}})},
       {"crm.stampAdd", with({{"name", "Sara"}})},
@@ -215,7 +254,10 @@ std::vector<Changing> changingOperations() {
       {"locks.enterSeller", with({})},
       {"locks.exitSeller", with({}), calls({{"locks.enterSeller", {}}})},
       {"locks.newRecovery", with({}), calls({{"locks.setPin", pin}})},
-      {"locks.recover", [](Program& p) { return JsonObject{{"code", p.vars["recovery"]}}; },
+      {"locks.recover",
+       [](Program& p) {
+         return JsonObject{{"code", p.vars["recovery"]}};
+       },
        [pin](Program& p) {
          p.vars["recovery"] = std::string(jsonString(p.call("locks.setPin", pin), "recoveryCode"));
        }},
@@ -229,9 +271,11 @@ std::vector<Changing> changingOperations() {
       {"prefs.set", with({{"key", "veldo:ui:menuCollapsed"}, {"value", true}})},
       {"products.create", with({{"name", "Salt"}, {"unit", "kg"}, {"type", "Food"}})},
       {"products.delete", with({{"id", "tea"}})},
-      {"products.import",
-       with({{"data", store::encodeBase64(std::string_view("name,unit,type\nSalt,kg,Food\n"))}})},
-      {"products.importStep", [](Program& p) { return JsonObject{{"job", p.vars["job"]}}; },
+      {"products.import", with({{"data", store::encodeBase64(std::string_view("name,unit,type\nSalt,kg,Food\n"))}})},
+      {"products.importStep",
+       [](Program& p) {
+         return JsonObject{{"job", p.vars["job"]}};
+       },
        [](Program& p) {
          // A file longer than one part: the first call checks a part and leaves a job.
          std::string csv = "name,unit,type\n";
@@ -246,18 +290,31 @@ std::vector<Changing> changingOperations() {
       {"settings.update", with({{"theme", "light"}})},
       {"stock.delete", with({{"id", "t1"}})},
       {"stock.edit",
-       [](Program&) { return JsonObject{{"id", "t1"}, {"qty", 12}, {"jalaliDate", today()}, {"description", "fixed"}}; }},
-      {"stock.in", [](Program&) { return JsonObject{{"productId", "rice"}, {"qty", 2}, {"jalaliDate", today()}}; }},
+       [](Program&) {
+         return JsonObject{{"id", "t1"}, {"qty", 12}, {"jalaliDate", today()}, {"description", "fixed"}};
+       }},
+      {"stock.in",
+       [](Program&) {
+         return JsonObject{{"productId", "rice"}, {"qty", 2}, {"jalaliDate", today()}};
+       }},
       {"stock.move",
        [](Program&) {
-         return JsonObject{{"sourceId", "main"}, {"targetId", kSecond}, {"productId", "rice"}, {"qty", 2},
+         return JsonObject{{"sourceId", "main"},
+                           {"targetId", kSecond},
+                           {"productId", "rice"},
+                           {"qty", 2},
                            {"jalaliDate", today()}};
        }},
-      {"stock.out", [](Program&) { return JsonObject{{"productId", "rice"}, {"qty", 1}, {"jalaliDate", today()}}; }},
+      {"stock.out",
+       [](Program&) {
+         return JsonObject{{"productId", "rice"}, {"qty", 1}, {"jalaliDate", today()}};
+       }},
       {"tour.finish", with({{"shopName", "Corner shop"}})},
       {"tour.restart", with({}), calls({{"tour.finish", {{"shopName", "Corner shop"}}}})},
       {"undo.run", with({}),
-       [](Program& p) { calls({{"stock.in", {{"productId", "tea"}, {"qty", 1}, {"jalaliDate", today()}}}})(p); }},
+       [](Program& p) {
+         calls({{"stock.in", {{"productId", "tea"}, {"qty", 1}, {"jalaliDate", today()}}}})(p);
+       }},
       {"update.dismiss", with({{"version", "9.9.9"}})},
       {"workspaces.create", with({{"name", "Third"}})},
       {"workspaces.delete", with({{"id", kSecond}})},
@@ -269,22 +326,92 @@ std::vector<Changing> changingOperations() {
 // in memory (locks, opened sections), the desktop, the release check's network question,
 // and the page's own error entries (the log is written past the batches: it never fails).
 const std::set<std::string, std::less<>> kLeaveTheStore = {
-    "accounting.accounts", "accounting.cashCounts", "accounting.debtorsCsv", "accounting.debtorsDoc",
-    "accounting.debtorsPdf", "accounting.names", "accounting.parties", "accounting.reminder", "accounting.transferQuestion",
-    "app.boot", "club.csv", "club.member", "club.qr", "club.saleInfo", "club.tags", "club.view",
-    "crm.autoProfile", "crm.couponCode", "crm.coupons", "crm.mergeCandidates", "crm.mergeCheck", "crm.stampMsg",
-    "crm.stamps", "crm.visitRoute", "crm.visitRouteDoc", "csv.parse", "desktop.autostart.get",
-    "desktop.autostart.set", "desktop.close", "desktop.info", "desktop.notify", "desktop.openExternal",
-    "desktop.reveal", "desktop.update.check", "desktop.update.install", "errors.download", "errors.log",
-    "errors.read", "firstRun.state", "health.check", "home.view", "i18n.catalog", "i18n.today",
-    "inventory.companions", "inventory.csv", "inventory.drawer", "inventory.findPerson", "inventory.pdf",
-    "inventory.price", "inventory.quote", "inventory.report", "inventory.saleInfo", "inventory.stockList",
-    "inventory.view", "locks.closeSection", "locks.lock", "locks.openSection", "locks.security.close",
-    "locks.security.open", "locks.state", "locks.unlock", "palette.recent", "palette.search", "prefs.get",
-    "products.export", "products.get", "products.ingredients", "products.label", "products.labels",
-    "products.lists", "products.photo", "products.recipePreview", "products.view", "settings.get",
-    "shell.badges", "shell.clock", "stock.moveForm", "stock.restock", "stock.stats", "storage.health",
-    "tour.state", "undo.state", "update.check", "update.state", "workspaces.list", "workspaces.overview",
+    "accounting.accounts",
+    "accounting.cashCounts",
+    "accounting.debtorsCsv",
+    "accounting.debtorsDoc",
+    "accounting.debtorsPdf",
+    "accounting.names",
+    "accounting.parties",
+    "accounting.reminder",
+    "accounting.transferQuestion",
+    "app.boot",
+    "club.csv",
+    "club.member",
+    "club.qr",
+    "club.saleInfo",
+    "club.tags",
+    "club.view",
+    "crm.autoProfile",
+    "crm.couponCode",
+    "crm.coupons",
+    "crm.mergeCandidates",
+    "crm.mergeCheck",
+    "crm.stampMsg",
+    "crm.stamps",
+    "crm.visitRoute",
+    "crm.visitRouteDoc",
+    "csv.parse",
+    "desktop.autostart.get",
+    "desktop.autostart.set",
+    "desktop.close",
+    "desktop.info",
+    "desktop.notify",
+    "desktop.openExternal",
+    "desktop.reveal",
+    "desktop.update.check",
+    "desktop.update.install",
+    "errors.download",
+    "errors.log",
+    "errors.read",
+    "firstRun.state",
+    "health.check",
+    "home.view",
+    "i18n.catalog",
+    "i18n.today",
+    "inventory.companions",
+    "inventory.csv",
+    "inventory.drawer",
+    "inventory.findPerson",
+    "inventory.pdf",
+    "inventory.price",
+    "inventory.quote",
+    "inventory.report",
+    "inventory.saleInfo",
+    "inventory.stockList",
+    "inventory.view",
+    "locks.closeSection",
+    "locks.lock",
+    "locks.openSection",
+    "locks.security.close",
+    "locks.security.open",
+    "locks.state",
+    "locks.unlock",
+    "palette.recent",
+    "palette.search",
+    "prefs.get",
+    "products.export",
+    "products.get",
+    "products.ingredients",
+    "products.label",
+    "products.labels",
+    "products.lists",
+    "products.photo",
+    "products.recipePreview",
+    "products.view",
+    "settings.get",
+    "shell.badges",
+    "shell.clock",
+    "stock.moveForm",
+    "stock.restock",
+    "stock.stats",
+    "storage.health",
+    "tour.state",
+    "undo.state",
+    "update.check",
+    "update.state",
+    "workspaces.list",
+    "workspaces.overview",
 };
 
 // Views that keep what they derive while they answer (the parties list saves the
@@ -419,8 +546,9 @@ TEST_F(ProgramOps, AMoveBetweenWorkspacesCannotBeHalfUndone) {
   auto in = p.call("stock.in", {{"productId", "rice"}, {"qty", 3}, {"jalaliDate", today()}});
   ASSERT_TRUE(in.at("ok").as_bool());
   ASSERT_EQ(p.ctx->undo->size(), 1u);
-  JsonObject move = p.call("stock.move", {{"sourceId", "main"}, {"targetId", kSecond}, {"productId", "rice"},
-                                          {"qty", 2}, {"jalaliDate", today()}});
+  JsonObject move =
+      p.call("stock.move",
+             {{"sourceId", "main"}, {"targetId", kSecond}, {"productId", "rice"}, {"qty", 2}, {"jalaliDate", today()}});
   ASSERT_TRUE(move.at("ok").as_bool()) << jsonString(move, "error");
   EXPECT_DOUBLE_EQ(p.stockOf("main", "rice"), 11);
   ASSERT_EQ(p.movesIn("main"), 1u);

@@ -104,8 +104,7 @@ std::string percentDecode(std::string_view s, bool plusIsSpace) {
   out.reserve(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
     int hi = 0, lo = 0;
-    if (s[i] == '%' && i + 2 < s.size() && (hi = hexValue(s[i + 1])) >= 0 &&
-        (lo = hexValue(s[i + 2])) >= 0) {
+    if (s[i] == '%' && i + 2 < s.size() && (hi = hexValue(s[i + 1])) >= 0 && (lo = hexValue(s[i + 2])) >= 0) {
       out += static_cast<char>(hi * 16 + lo);
       i += 2;
     } else if (plusIsSpace && s[i] == '+') {
@@ -246,7 +245,9 @@ void Server::Net::accept() {
       return;
     }
     HttpConnection::Handlers handlers;
-    handlers.onRequest = [this](const std::shared_ptr<HttpConnection>& c, HttpRequest&& r) { onRequest(c, std::move(r)); };
+    handlers.onRequest = [this](const std::shared_ptr<HttpConnection>& c, HttpRequest&& r) {
+      onRequest(c, std::move(r));
+    };
     handlers.unreadable = [](int status) {
       return jsonReply(status, fail(i18n::t(status == 413 ? "errors.tooLarge" : "errors.badRequest")));
     };
@@ -439,9 +440,8 @@ Server::Server(CoreLoop& loop, Registry& registry, Context& context, embed::Bund
       net_(std::make_unique<Net>(*this, timeouts)),
       state_(context.store, context.events) {
   // News from the hub reaches the open streams on the event loop.
-  listener_ = context_.events.listen([gate = net_->gate, net = net_.get()] {
-    gate->post([net] { net->notifyStreams(); });
-  });
+  listener_ =
+      context_.events.listen([gate = net_->gate, net = net_.get()] { gate->post([net] { net->notifyStreams(); }); });
 }
 
 Server::~Server() {

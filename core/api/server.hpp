@@ -41,8 +41,7 @@ struct ServerTimeouts {
 
 class Server {
  public:
-  Server(CoreLoop& loop, Registry& registry, Context& context, embed::Bundle assets,
-         ServerTimeouts timeouts = {});
+  Server(CoreLoop& loop, Registry& registry, Context& context, embed::Bundle assets, ServerTimeouts timeouts = {});
   ~Server();
 
   // Binds 127.0.0.1:port (0 = any free port). False with a reason when it cannot.

@@ -195,8 +195,7 @@ class ServerTest : public ::testing::Test {
   std::string request(const std::string& method, const std::string& path, const std::string& headers,
                       const std::string& body = "") {
     return method + " " + path + " HTTP/1.1\r\nHost: " + hostPort() + "\r\nCookie: " + cookie_ +
-           "\r\nConnection: close\r\n" + headers + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
-           body;
+           "\r\nConnection: close\r\n" + headers + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
   }
   // Opens an event stream on `s` and waits for its greeting.
   bool openEvents(Socket& s) {
@@ -271,9 +270,19 @@ TEST_F(ServerTest, DocumentCarriesTheContentSecurityPolicy) {
 
 TEST_F(ServerTest, MalformedCallsGetAnErrorAndNeverCrashTheCore) {
   std::vector<std::string> bodies = {
-      "", "{", "[]", "null", "42", "\"text\"", "{\"key\":", "\xff\xfe", std::string(1, '\0'),
-      "{\"key\":123,\"value\":[1,2]}", "{\"key\":{\"a\":null},\"fallback\":\"x\",\"name\":[],\"id\":{}}",
-      "{\"key\":\"veldo:ui:x\",\"value\":\"\\ud800\"}", "{\"lang\":\"fa\\u0000\",\"code\":\"\",\"name\":\"  \"}",
+      "",
+      "{",
+      "[]",
+      "null",
+      "42",
+      "\"text\"",
+      "{\"key\":",
+      "\xff\xfe",
+      std::string(1, '\0'),
+      "{\"key\":123,\"value\":[1,2]}",
+      "{\"key\":{\"a\":null},\"fallback\":\"x\",\"name\":[],\"id\":{}}",
+      "{\"key\":\"veldo:ui:x\",\"value\":\"\\ud800\"}",
+      "{\"lang\":\"fa\\u0000\",\"code\":\"\",\"name\":\"  \"}",
       std::string(200, '[') + std::string(200, ']'),
   };
   for (const auto& op : program_->registry().names()) {
@@ -310,20 +319,21 @@ TEST_F(ServerTest, EventStreamTellsOpenPagesOfPreferenceChanges) {
   });
   {
     std::unique_lock lock(mu);
-    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(5), [&] { return received.find("event: state") != std::string::npos; }));
+    ASSERT_TRUE(
+        cv.wait_for(lock, std::chrono::seconds(5), [&] { return received.find("event: state") != std::string::npos; }));
   }
   auto res = post("prefs.set", R"({"key":"veldo:ui:menuCollapsed","value":true})");
   ASSERT_EQ(reply(res).at("ok"), true);
   {
     std::unique_lock lock(mu);
-    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(5), [&] { return received.find("event: pref") != std::string::npos; }));
+    ASSERT_TRUE(
+        cv.wait_for(lock, std::chrono::seconds(5), [&] { return received.find("event: pref") != std::string::npos; }));
   }
   reader.join();
   EXPECT_NE(received.find("veldo:ui:menuCollapsed"), std::string::npos);
   auto got = post("prefs.get", R"({"key":"veldo:ui:menuCollapsed","fallback":false})");
   EXPECT_EQ(reply(got).at("value"), true);
 }
-
 
 TEST_F(ServerTest, OperationsTakeJsonFromThisPageOnlyAndNoReplyIsSniffed) {
   struct Case {
@@ -335,18 +345,22 @@ TEST_F(ServerTest, OperationsTakeJsonFromThisPageOnlyAndNoReplyIsSniffed) {
   const std::string json = "Content-Type: application/json\r\n";
   std::vector<Case> cases = {
       {"no content type", "POST", "/api/app.boot", "", 415, "errors.notJson"},
-      {"form post", "POST", "/api/app.boot", "Content-Type: application/x-www-form-urlencoded\r\n", 415, "errors.notJson"},
+      {"form post", "POST", "/api/app.boot", "Content-Type: application/x-www-form-urlencoded\r\n", 415,
+       "errors.notJson"},
       {"plain text", "POST", "/api/app.boot", "Content-Type: text/plain\r\n", 415, "errors.notJson"},
-      {"multipart", "POST", "/api/app.boot", "Content-Type: multipart/form-data; boundary=x\r\n", 415, "errors.notJson"},
+      {"multipart", "POST", "/api/app.boot", "Content-Type: multipart/form-data; boundary=x\r\n", 415,
+       "errors.notJson"},
       {"json with charset", "POST", "/api/app.boot", "Content-Type: application/json; charset=utf-8\r\n", 200, nullptr},
       {"json in capitals", "POST", "/api/app.boot", "Content-Type: Application/JSON\r\n", 200, nullptr},
       {"cross-site fetch", "POST", "/api/app.boot", json + "Sec-Fetch-Site: cross-site\r\n", 403, "errors.forbidden"},
-      {"another port of this machine", "POST", "/api/app.boot", json + "Sec-Fetch-Site: same-site\r\n", 403, "errors.forbidden"},
+      {"another port of this machine", "POST", "/api/app.boot", json + "Sec-Fetch-Site: same-site\r\n", 403,
+       "errors.forbidden"},
       {"same-origin fetch", "POST", "/api/app.boot", json + "Sec-Fetch-Site: same-origin\r\n", 200, nullptr},
       {"cross-site event stream", "GET", "/api/events", "Sec-Fetch-Site: cross-site\r\n", 403, "errors.forbidden"},
       {"cross-site script load", "GET", "/index.html", "Sec-Fetch-Site: cross-site\r\nSec-Fetch-Mode: no-cors\r\n", 403,
        "errors.forbidden"},
-      {"cross-site link to the page", "GET", "/", "Sec-Fetch-Site: cross-site\r\nSec-Fetch-Mode: navigate\r\n", 200, nullptr},
+      {"cross-site link to the page", "GET", "/", "Sec-Fetch-Site: cross-site\r\nSec-Fetch-Mode: navigate\r\n", 200,
+       nullptr},
       {"malformed operation name", "POST", "/api/nodot", json, 404, "errors.unknownOperation"},
       {"other method", "PUT", "/api/app.boot", json, 405, "errors.badRequest"},
       {"missing file", "GET", "/missing.js", "", 404, nullptr},
@@ -420,7 +434,8 @@ TEST_F(ServerTest, OperationsAnswerWhileManyPagesListenAndIdleOrSlowConnectionsW
   }
   // And every open page still hears of a change.
   ASSERT_EQ(reply(post("prefs.set", R"({"key":"veldo:ui:menuCollapsed","value":true})")).at("ok"), true);
-  for (size_t i = 0; i < streams.size(); ++i) EXPECT_TRUE(streams[i]->readUntil("event: pref", 10000)) << "stream " << i;
+  for (size_t i = 0; i < streams.size(); ++i)
+    EXPECT_TRUE(streams[i]->readUntil("event: pref", 10000)) << "stream " << i;
   done = true;
   dribbler.join();
 }

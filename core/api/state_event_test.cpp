@@ -68,9 +68,8 @@ TEST_F(StateNoticesTest, AWriteTellsExactlyItsKeysOnceAndAFailedWriteTellsNothin
   ASSERT_TRUE(sell("t1"));
   auto events = published();
   ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0],
-            R"({"revision":0,"writes":1,"since":0,"keys":["veldo:main:products","veldo:main:transactions"],)"
-            R"("stores":["products","transactions"]})");
+  EXPECT_EQ(events[0], R"({"revision":0,"writes":1,"since":0,"keys":["veldo:main:products","veldo:main:transactions"],)"
+                       R"("stores":["products","transactions"]})");
   EXPECT_TRUE(published().empty());  // nothing moved since
 
   store().failWritesForTest(store::WriteFailure::Error);

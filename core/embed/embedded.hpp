@@ -8,9 +8,9 @@
 namespace veldo::embed {
 
 struct File {
-  std::string_view path;     // relative path with forward slashes, e.g. "index.html"
-  std::string_view brotli;   // compressed body
-  std::size_t size;          // uncompressed size
+  std::string_view path;    // relative path with forward slashes, e.g. "index.html"
+  std::string_view brotli;  // compressed body
+  std::size_t size;         // uncompressed size
 };
 
 using Bundle = std::span<const File>;

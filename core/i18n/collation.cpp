@@ -13,8 +13,8 @@ namespace {
 // The Persian alphabet, in order; each letter's weight is its place. Letter forms that
 // normalizeText does not fold share the weight of their base letter.
 constexpr char32_t kAlphabet[] = {
-    U'ا', U'ب', U'پ', U'ت', U'ث', U'ج', U'چ', U'ح', U'خ', U'د', U'ذ', U'ر', U'ز', U'ژ', U'س', U'ش', U'ص',
-    U'ض', U'ط', U'ظ', U'ع', U'غ', U'ف', U'ق', U'ک', U'گ', U'ل', U'م', U'ن', U'و', U'ه', U'ی',
+    U'ا', U'ب', U'پ', U'ت', U'ث', U'ج', U'چ', U'ح', U'خ', U'د', U'ذ', U'ر', U'ز', U'ژ', U'س', U'ش',
+    U'ص', U'ض', U'ط', U'ظ', U'ع', U'غ', U'ف', U'ق', U'ک', U'گ', U'ل', U'م', U'ن', U'و', U'ه', U'ی',
 };
 
 // The place of each letter of U+0600..U+06FF in the language's alphabet (-1: not a

@@ -11,12 +11,11 @@ TEST(Collation, FollowsTheLanguagesAlphabet) {
     const char* after;
     Lang lang;
   } cases[] = {
-      {"بادام", "پسته", Lang::fa},   // پ after ب, not at its Unicode place
-      {"کره", "گردو", Lang::fa},     // گ after ک
-      {"زیره", "ژله", Lang::fa},
-      {"apple", "Banana", Lang::en},  // without case
-      {"Zebra", "آب", Lang::en},     // English puts Latin first
-      {"آب", "Zebra", Lang::fa},     // Persian puts its own script first
+      {"بادام", "پسته", Lang::fa},                                 // پ after ب, not at its Unicode place
+      {"کره", "گردو", Lang::fa},                                   // گ after ک
+      {"زیره", "ژله", Lang::fa},   {"apple", "Banana", Lang::en},  // without case
+      {"Zebra", "آب", Lang::en},                                   // English puts Latin first
+      {"آب", "Zebra", Lang::fa},                                   // Persian puts its own script first
       {"a 1", "a 2", Lang::en},
   };
   for (const auto& c : cases)

@@ -14,8 +14,8 @@ TEST(Jalali, KnownNewYearsAndLeapYears) {
     JalaliDate j;
     GregorianDate g;
   } cases[] = {
-      {{1403, 1, 1}, {2024, 3, 20}},   {{1403, 12, 30}, {2025, 3, 20}}, {{1404, 1, 1}, {2025, 3, 21}},
-      {{1402, 1, 1}, {2023, 3, 21}},   {{1403, 7, 5}, {2024, 9, 26}},   {{1399, 12, 30}, {2021, 3, 20}},
+      {{1403, 1, 1}, {2024, 3, 20}}, {{1403, 12, 30}, {2025, 3, 20}}, {{1404, 1, 1}, {2025, 3, 21}},
+      {{1402, 1, 1}, {2023, 3, 21}}, {{1403, 7, 5}, {2024, 9, 26}},   {{1399, 12, 30}, {2021, 3, 20}},
       {{1354, 1, 1}, {1975, 3, 21}},
   };
   for (const auto& c : cases) {
@@ -86,8 +86,10 @@ TEST(Dates, ParseJalaliGivesUtcMidnight) {
   };
   for (const auto& c : cases) {
     auto iso = parseJalali(c.text);
-    if (c.iso) EXPECT_EQ(iso.value_or("nothing"), c.iso) << c.text;
-    else EXPECT_FALSE(iso) << c.text << " gave " << *iso;
+    if (c.iso)
+      EXPECT_EQ(iso.value_or("nothing"), c.iso) << c.text;
+    else
+      EXPECT_FALSE(iso) << c.text << " gave " << *iso;
   }
 }
 
@@ -165,8 +167,10 @@ TEST(Dates, TypedDatesAreReadInTheLanguagesCalendar) {
   };
   for (const auto& c : cases) {
     auto stored = toStoredDate(c.typed, c.lang);
-    if (c.stored) EXPECT_EQ(stored.value_or("nothing"), c.stored) << c.typed;
-    else EXPECT_FALSE(stored) << c.typed << " read as " << stored.value_or("");
+    if (c.stored)
+      EXPECT_EQ(stored.value_or("nothing"), c.stored) << c.typed;
+    else
+      EXPECT_FALSE(stored) << c.typed << " read as " << stored.value_or("");
     EXPECT_EQ(isValidInputDate(c.typed, c.lang), c.stored != nullptr) << c.typed;
   }
 }
@@ -179,8 +183,10 @@ class LocalZone : public ::testing::Test {
     saved_ = tz ? std::optional<std::string>(tz) : std::nullopt;
   }
   void TearDown() override {
-    if (saved_) setenv("TZ", saved_->c_str(), 1);
-    else unsetenv("TZ");
+    if (saved_)
+      setenv("TZ", saved_->c_str(), 1);
+    else
+      unsetenv("TZ");
     tzset();
     clock::setForTest(nullptr);
   }

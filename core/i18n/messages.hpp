@@ -12,7 +12,7 @@ namespace veldo::i18n {
 
 enum class Lang { fa, en, ar };
 
-std::string_view langCode(Lang lang);               // "fa", "en", "ar"
+std::string_view langCode(Lang lang);                  // "fa", "en", "ar"
 std::optional<Lang> parseLang(std::string_view code);  // nothing for anything else
 
 // The language the core speaks now (messages, formats). Set at start from the stored
@@ -38,7 +38,6 @@ std::string t(std::string_view key);
 std::string t(Lang lang, std::string_view key);
 
 // Fills named placeholders ({n}, {name}, ...) by plain substitution.
-std::string fill(std::string_view message,
-                 std::initializer_list<std::pair<std::string_view, std::string_view>> values);
+std::string fill(std::string_view message, std::initializer_list<std::pair<std::string_view, std::string_view>> values);
 
 }  // namespace veldo::i18n

@@ -45,13 +45,13 @@ char32_t smallLetter(char32_t cp) {
   if (cp >= 0x100 && cp <= 0x17F) {
     // Latin Extended-A pairs capital/small, at even code points except for two runs.
     bool oddCapitals = (cp >= 0x139 && cp <= 0x148) || (cp >= 0x179 && cp <= 0x17E);
-    if (cp == 0x178) return 0xFF;                                     // Ÿ
+    if (cp == 0x178) return 0xFF;  // Ÿ
     if (cp == 0x130 || cp == 0x131 || cp == 0x138 || cp == 0x149 || cp == 0x17F) return cp;
     return (cp % 2 == (oddCapitals ? 1u : 0u)) ? cp + 1 : cp;
   }
   if (cp >= 0x391 && cp <= 0x3A9 && cp != 0x3A2) return cp + 0x20;  // Greek
-  if (cp >= 0x410 && cp <= 0x42F) return cp + 0x20;                  // Cyrillic А–Я
-  if (cp >= 0x400 && cp <= 0x40F) return cp + 0x50;                  // Ѐ–Џ
+  if (cp >= 0x410 && cp <= 0x42F) return cp + 0x20;                 // Cyrillic А–Я
+  if (cp >= 0x400 && cp <= 0x40F) return cp + 0x50;                 // Ѐ–Џ
   return cp;
 }
 

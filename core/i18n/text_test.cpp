@@ -47,15 +47,16 @@ TEST(Text, SearchFoldsCaseAndLeavesOtherScriptsAlone) {
       {"Ünlü", "ÜNLÜ", true},
       {"Чай ЗЕЛЁНЫЙ", "чай", true},
       {"ΑΘΗΝΑ", "αθηνα", true},
-      {"چای سبز", "چای", true},       // Persian has no case: unchanged
-      {"چاي سبز", "چای", true},       // Arabic yeh still folds
-      {"كيك", "کیک", true},           // Arabic kaf and yeh
+      {"چای سبز", "چای", true},  // Persian has no case: unchanged
+      {"چاي سبز", "چای", true},  // Arabic yeh still folds
+      {"كيك", "کیک", true},      // Arabic kaf and yeh
       {"Green tea", "greene", false},
       {"×", "÷", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(matchesSearch(c.haystack, c.needle), c.found) << c.haystack << " / " << c.needle;
+  for (const auto& c : cases)
+    EXPECT_EQ(matchesSearch(c.haystack, c.needle), c.found) << c.haystack << " / " << c.needle;
   EXPECT_EQ(searchText("  Green\u200cTEA  "), "greentea");
-  EXPECT_EQ(searchText("x\xff Y"), "x\xff y");  // damaged bytes pass through
+  EXPECT_EQ(searchText("x\xff Y"), "x\xff y");         // damaged bytes pass through
   EXPECT_EQ(normalizeText("Green Tea"), "Green Tea");  // the normal form keeps the case
 }
 

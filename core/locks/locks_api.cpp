@@ -18,8 +18,8 @@ namespace {
 using api::Context;
 
 constexpr std::array<std::string_view, 9> kOpenWhileLocked = {
-    "app.boot",   "i18n.catalog", "settings.get", "desktop.info", "errors.log",
-    "shell.clock", "locks.state", "locks.unlock", "locks.recover",
+    "app.boot",    "i18n.catalog", "settings.get", "desktop.info",  "errors.log",
+    "shell.clock", "locks.state",  "locks.unlock", "locks.recover",
 };
 
 Json failed(std::string_view key) { return api::fail(i18n::t(key)); }

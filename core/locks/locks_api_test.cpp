@@ -111,7 +111,8 @@ TEST_F(LocksApiTest, WhileLockedOnlyTheLockScreenAnswers) {
   EXPECT_FALSE(ok(call("test.write")));
   ASSERT_TRUE(ok(call("locks.unlock", JsonObject{{"pin", "1111"}})));
   EXPECT_EQ(call("locks.lock").at("locked"), Json(true));
-  EXPECT_EQ(lockEvents(), (std::vector<std::string>{R"({"locked":true})", R"({"locked":false})", R"({"locked":true})"}));
+  EXPECT_EQ(lockEvents(),
+            (std::vector<std::string>{R"({"locked":true})", R"({"locked":false})", R"({"locked":true})"}));
 }
 
 TEST_F(LocksApiTest, NewPinRulesAndTheCheckOfWhatWasStored) {
@@ -120,9 +121,9 @@ TEST_F(LocksApiTest, NewPinRulesAndTheCheckOfWhatWasStored) {
     const char* confirm;
     const char* error;  // nullptr: stored
   };
-  for (const Case& c : {Case{"123", "123", "pin.short"}, Case{"12345", "12345", "pin.short"},
-                        Case{"12a4", "12a4", "pin.short"}, Case{"1234", "1235", "pin.mismatch"},
-                        Case{"", "", "pin.short"}}) {
+  for (const Case& c :
+       {Case{"123", "123", "pin.short"}, Case{"12345", "12345", "pin.short"}, Case{"12a4", "12a4", "pin.short"},
+        Case{"1234", "1235", "pin.mismatch"}, Case{"", "", "pin.short"}}) {
     auto reply = call("locks.setPin", JsonObject{{"pin", c.pin}, {"confirm", c.confirm}});
     EXPECT_EQ(error(reply), t(c.error)) << c.pin;
   }
@@ -255,10 +256,10 @@ TEST(LockBackoff, WaitsDoubleFromTheFifthWrongEntryUpToFifteenMinutes) {
     std::int64_t sinceLastMs;
     std::int64_t waitMs;
   };
-  for (const Case& c : {Case{0, 0, 0}, Case{4, 0, 0}, Case{5, 0, 1000}, Case{5, 400, 600}, Case{5, 1000, 0},
-                        Case{6, 0, 2000}, Case{10, 31000, 1000}, Case{14, 0, 512000}, Case{15, 0, 900000},
-                        Case{500, 0, 900000}, Case{500, 900000, 0},
-                        Case{6, -3600000, 2000}}) {  // a clock set back waits no longer than the wait
+  for (const Case& c :
+       {Case{0, 0, 0}, Case{4, 0, 0}, Case{5, 0, 1000}, Case{5, 400, 600}, Case{5, 1000, 0}, Case{6, 0, 2000},
+        Case{10, 31000, 1000}, Case{14, 0, 512000}, Case{15, 0, 900000}, Case{500, 0, 900000}, Case{500, 900000, 0},
+        Case{6, -3600000, 2000}}) {  // a clock set back waits no longer than the wait
     PinFails f{c.count, 1'000'000'000};
     EXPECT_EQ(backoffWaitMs(f, f.lastAt + c.sinceLastMs), c.waitMs) << c.count << " +" << c.sinceLastMs;
   }
@@ -320,8 +321,8 @@ TEST_F(LocksApiTest, AutoLockMinutesAreClampedAndAnnounced) {
     Json minutes;
     double stored;
   };
-  for (const Case& c : {Case{500, 180}, Case{0.5, 0.5}, Case{45, 45}, Case{-3, 0}, Case{"12", 0}, Case{nullptr, 0},
-                        Case{180, 180}}) {
+  for (const Case& c :
+       {Case{500, 180}, Case{0.5, 0.5}, Case{45, 45}, Case{-3, 0}, Case{"12", 0}, Case{nullptr, 0}, Case{180, 180}}) {
     auto reply = call("locks.setAutoLock", JsonObject{{"minutes", c.minutes}});
     ASSERT_TRUE(ok(reply)) << toJsonText(c.minutes);
     EXPECT_EQ(reply.at("autoLockMin"), Json(c.stored)) << toJsonText(c.minutes);
@@ -383,8 +384,8 @@ TEST_F(LocksApiTest, SectionGateDecisions) {
       ASSERT_TRUE(ok(call("locks.openSection", JsonObject{{"section", "inventory"}, {"pin", c.opensWith}})));
       call("app.boot");
       if (c.appPin) {
-      ASSERT_TRUE(ok(call("locks.unlock", JsonObject{{"pin", "1111"}})));
-    }
+        ASSERT_TRUE(ok(call("locks.unlock", JsonObject{{"pin", "1111"}})));
+      }
       EXPECT_FALSE(sectionOpen(*ctx_, "inventory"));
     }
   }
@@ -402,9 +403,10 @@ TEST_F(LocksApiTest, ALockedPageClosesItsTabs) {
 
   auto refused = refuseSection(*ctx_, "persons");
   ASSERT_TRUE(refused);
-  EXPECT_EQ(toJsonText(*refused),
-            toJsonText(JsonObject{{"ok", false}, {"error", t("locks.sectionLocked")}, {"sectionLocked", true},
-                                  {"section", "accounting"}}));
+  EXPECT_EQ(toJsonText(*refused), toJsonText(JsonObject{{"ok", false},
+                                                        {"error", t("locks.sectionLocked")},
+                                                        {"sectionLocked", true},
+                                                        {"section", "accounting"}}));
   ASSERT_TRUE(ok(call("locks.openSection", JsonObject{{"section", "accounting"}, {"pin", "1111"}})));
   EXPECT_TRUE(sectionOpen(*ctx_, "persons"));
   EXPECT_FALSE(sectionOpen(*ctx_, "cheques"));  // locked itself as well

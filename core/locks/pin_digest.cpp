@@ -58,8 +58,8 @@ std::optional<std::vector<unsigned char>> bytesOfHex(std::string_view hex, std::
 }
 
 bool derive(std::string_view text, const unsigned char* salt, int iterations, unsigned char* out) {
-  return PKCS5_PBKDF2_HMAC(text.data(), static_cast<int>(text.size()), salt, static_cast<int>(kSaltBytes),
-                           iterations, EVP_sha256(), static_cast<int>(kHashBytes), out) == 1;
+  return PKCS5_PBKDF2_HMAC(text.data(), static_cast<int>(text.size()), salt, static_cast<int>(kSaltBytes), iterations,
+                           EVP_sha256(), static_cast<int>(kHashBytes), out) == 1;
 }
 
 struct Parsed {

@@ -51,16 +51,15 @@ TEST_F(PinDigestTest, AnythingButTheDigestFormMatchesNothing) {
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   for (const std::string& stored : {
            sha256Hex("qirum-lok:1234"),  // the bare unsalted form
-           sha256Hex("1234"),
-           std::string(),
-           "pbkdf2-sha256$1000$" + salt,                                    // no hash
-           "pbkdf2-sha256$1000$" + salt + "$" + hash + "$",                 // trailing field
-           "pbkdf2-sha256$0$" + salt + "$" + hash,                          // no iterations
-           "pbkdf2-sha256$01000$" + salt + "$" + hash,                      // padded count
-           "pbkdf2-sha256$99999999$" + salt + "$" + hash,                   // beyond the cap
-           "pbkdf2-sha1$1000$" + salt + "$" + hash,                         // another scheme
-           "pbkdf2-sha256$1000$" + salt + "$" + upper,                      // upper-case hex
-           "pbkdf2-sha256$1000$" + salt.substr(2) + "$" + hash,             // short salt
+           sha256Hex("1234"), std::string(),
+           "pbkdf2-sha256$1000$" + salt,                         // no hash
+           "pbkdf2-sha256$1000$" + salt + "$" + hash + "$",      // trailing field
+           "pbkdf2-sha256$0$" + salt + "$" + hash,               // no iterations
+           "pbkdf2-sha256$01000$" + salt + "$" + hash,           // padded count
+           "pbkdf2-sha256$99999999$" + salt + "$" + hash,        // beyond the cap
+           "pbkdf2-sha1$1000$" + salt + "$" + hash,              // another scheme
+           "pbkdf2-sha256$1000$" + salt + "$" + upper,           // upper-case hex
+           "pbkdf2-sha256$1000$" + salt.substr(2) + "$" + hash,  // short salt
        }) {
     EXPECT_FALSE(isDigest(stored)) << stored;
     EXPECT_FALSE(matchesDigest(stored, "1234")) << stored;
@@ -73,9 +72,9 @@ TEST_F(PinDigestTest, NewPinsAreExactlyFourDigitsAfterTrimmingAndLocalDigits) {
     const char* typed;
     bool valid;
   };
-  for (const Case& c : {Case{"1234", true}, Case{" 0007\n", true}, Case{"۱۲۳۴", true}, Case{"١٢٣٤", true},
-                        Case{"123", false}, Case{"12345", false}, Case{"12a4", false}, Case{"12 34", false},
-                        Case{"", false}, Case{"-123", false}}) {
+  for (const Case& c :
+       {Case{"1234", true}, Case{" 0007\n", true}, Case{"۱۲۳۴", true}, Case{"١٢٣٤", true}, Case{"123", false},
+        Case{"12345", false}, Case{"12a4", false}, Case{"12 34", false}, Case{"", false}, Case{"-123", false}}) {
     EXPECT_EQ(validNewPin(normalPin(c.typed)), c.valid) << c.typed;
   }
 }
@@ -91,7 +90,10 @@ TEST_F(PinDigestTest, RecoveryCodesAreSixteenUpperHexAndReadLeniently) {
   EXPECT_EQ(seen.size(), 20u);
 
   for (const char* typed : {"AB12CD34EF56AB78", "ab12cd34ef56ab78", "  ab12 cd34 ef56 ab78\t", "AB12-CD34-EF56-AB78",
-                            "ab12\xC2\xA0" "cd34\xE2\x80\x91" "ef56 - ab78", "AB۱۲CD۳۴EF۵۶AB۷۸"})
+                            "ab12\xC2\xA0"
+                            "cd34\xE2\x80\x91"
+                            "ef56 - ab78",
+                            "AB۱۲CD۳۴EF۵۶AB۷۸"})
     EXPECT_EQ(normalRecoveryCode(typed), "AB12CD34EF56AB78") << typed;
   // Other characters stay, so that they make the code wrong rather than vanish.
   EXPECT_EQ(normalRecoveryCode("AB12.CD34"), "AB12.CD34");

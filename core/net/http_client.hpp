@@ -17,15 +17,15 @@ struct HttpRequest {
   std::string url;  // only http:// and https:// are followed
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
-  int timeoutMs = 30000;           // the whole exchange
+  int timeoutMs = 30000;  // the whole exchange
   int connectTimeoutMs = 10000;
   std::uint64_t maxBytes = 8u << 20;  // a longer body fails with "too-large"
 };
 
 struct HttpResponse {
-  int status = 0;      // the HTTP status; 0 when no response came
-  std::string body;    // empty for download()
-  std::string error;   // empty when a response came; else "timeout", "offline", "too-large", "aborted" or curl's text
+  int status = 0;     // the HTTP status; 0 when no response came
+  std::string body;   // empty for download()
+  std::string error;  // empty when a response came; else "timeout", "offline", "too-large", "aborted" or curl's text
   bool ok() const { return error.empty() && status >= 200 && status < 300; }
 };
 

@@ -44,7 +44,8 @@ class DataHealthTest : public store::testing::StoreTest {
         R"([{"id":"t2","productId":"p-gone","description":" Old sale ","amount":50},{"id":"t1","productId":"p1"}])");
     put("memberships",
         R"([{"id":"m1","person":"Ali","serviceName":"Gym"},{"id":"m2","person":"Reza","serviceName":"Gym"}])");
-    put("persons", R"([{"name":"Ali","customerNo":100,"phone":"0912","balance":5},{"name":"Sara","phone":" ","balance":-3}])");
+    put("persons",
+        R"([{"name":"Ali","customerNo":100,"phone":"0912","balance":5},{"name":"Sara","phone":" ","balance":-3}])");
   }
 
   api::Registry registry_;
@@ -84,7 +85,9 @@ TEST(DataHealthLabels, FallbacksCutsAndTheRestCount) {
   data.products = list(
       R"([{"id":"a","name":"A","stock":-0.0000000001,"sellPrice":"5"},{"id":"b","name":"B","stock":-0.25,"sellPrice":1}])");
   std::string persons = "[";
-  for (int i = 0; i < 10; ++i) persons += std::string(i ? "," : "") + R"({"name":"p)" + std::to_string(i) + R"(","customerNo":)" + std::to_string(100 + i) + "}";
+  for (int i = 0; i < 10; ++i)
+    persons += std::string(i ? "," : "") + R"({"name":"p)" + std::to_string(i) + R"(","customerNo":)" +
+               std::to_string(100 + i) + "}";
   data.persons = list(persons + "]");
 
   auto findings = checkDataHealth(data);
@@ -120,11 +123,12 @@ TEST_F(DataHealthTest, SettingNegativeStockToZeroRechecksFirst) {
   EXPECT_EQ(reply.at("message"), Json("Stock set to zero."));
   EXPECT_EQ(store().dataRevision(), revision + 1);
   // Only the stock changes, stamped; the other products are not rewritten.
-  EXPECT_EQ(text("products"),
-            R"([{"id":"p1","name":"Milk","seller":"Dairy","type":"drink","unit":"box","stock":0,"sellPrice":10,"buyPrice":7,)"
-            R"("updatedAt":"2024-03-01T08:16:30.123Z"},)"
-            R"({"id":"p2","name":"Flour","type":"raw","unit":"kg","stock":1,"sellPrice":0,"saleType":"raw"},)"
-            R"({"id":"p3","name":"Tea","type":"tea","unit":"cup","stock":2}])");
+  EXPECT_EQ(
+      text("products"),
+      R"([{"id":"p1","name":"Milk","seller":"Dairy","type":"drink","unit":"box","stock":0,"sellPrice":10,"buyPrice":7,)"
+      R"("updatedAt":"2024-03-01T08:16:30.123Z"},)"
+      R"({"id":"p2","name":"Flour","type":"raw","unit":"kg","stock":1,"sellPrice":0,"saleType":"raw"},)"
+      R"({"id":"p3","name":"Tea","type":"tea","unit":"cup","stock":2}])");
 
   // The finding is stale now, and an identity that matches nothing is refused the same way.
   const std::string error = i18n::t("common.error");
@@ -136,7 +140,9 @@ TEST_F(DataHealthTest, SettingNegativeStockToZeroRechecksFirst) {
   // The repair is undoable, under its message.
   ASSERT_EQ(ctx_->undo->labels(), std::vector<std::string>{"Stock set to zero."});
   EXPECT_TRUE(ctx_->undo->undo().ok);
-  EXPECT_TRUE(text("products").starts_with(R"([{"id":"p1","name":"Milk","seller":"Dairy","type":"drink","unit":"box","stock":-2.5,)"))
+  EXPECT_TRUE(
+      text("products")
+          .starts_with(R"([{"id":"p1","name":"Milk","seller":"Dairy","type":"drink","unit":"box","stock":-2.5,)"))
       << text("products");
 }
 
@@ -158,12 +164,11 @@ TEST_F(DataHealthTest, AssigningNumbersGivesEachPersonWithoutOneAFreshNumber) {
   ASSERT_TRUE(reply.at("ok").as_bool()) << toJsonText(reply);
   // B and D lacked one; C's repeat is renumbered as well, but only the lacking are counted.
   EXPECT_EQ(reply.at("message"), Json("2 persons got a customer number."));
-  EXPECT_EQ(text("persons"),
-            R"([{"name":"A","customerNo":120,"balance":4},)"
-            R"({"name":"B","customerNo":131,"updatedAt":"2024-03-01T08:16:30.123Z"},)"
-            R"({"name":"C","customerNo":132,"updatedAt":"2024-03-01T08:16:30.123Z"},)"
-            R"({"name":"D","customerNo":133,"balance":-2,"updatedAt":"2024-03-01T08:16:30.123Z"},)"
-            R"({"name":"E","customerNo":130}])");
+  EXPECT_EQ(text("persons"), R"([{"name":"A","customerNo":120,"balance":4},)"
+                             R"({"name":"B","customerNo":131,"updatedAt":"2024-03-01T08:16:30.123Z"},)"
+                             R"({"name":"C","customerNo":132,"updatedAt":"2024-03-01T08:16:30.123Z"},)"
+                             R"({"name":"D","customerNo":133,"balance":-2,"updatedAt":"2024-03-01T08:16:30.123Z"},)"
+                             R"({"name":"E","customerNo":130}])");
 
   EXPECT_EQ(jsonString(call("health.fixNos"), "error"), i18n::t("common.error"));
 }

@@ -54,9 +54,8 @@ TEST_F(SettingsApiTest, UpdateWritesTheWholeRecordAndAnnouncesTheView) {
 }
 
 TEST_F(SettingsApiTest, BadValuesAreRefusedAndNothingIsWritten) {
-  for (const char* body : {R"({"volume":"0.3"})", R"({"theme":"blue"})", R"({"fontSize":"xl"})",
-                           R"({"accent":"red"})", R"({"soundEnabled":"no"})", R"({"contrast":1})",
-                           R"({"theme":"light","themeAuto":null})"}) {
+  for (const char* body : {R"({"volume":"0.3"})", R"({"theme":"blue"})", R"({"fontSize":"xl"})", R"({"accent":"red"})",
+                           R"({"soundEnabled":"no"})", R"({"contrast":1})", R"({"theme":"light","themeAuto":null})"}) {
     EXPECT_EQ(error(call("settings.update", body)), i18n::t("settings.badValue")) << body;
   }
   EXPECT_FALSE(store().has(kSettingsKey));
@@ -98,9 +97,8 @@ TEST_F(SettingsApiTest, OverviewCountsEachWorkspaceFromTheStore) {
   const JsonArray& rows = reply.at("rows").as_array();
   ASSERT_EQ(rows.size(), 2u);
   // The main workspace's default name is shown in the interface language.
-  EXPECT_EQ(toJsonText(rows[0]),
-            R"({"id":"main","name":"Main warehouse","current":true,"products":3,"stock":1500.125,)"
-            R"("productsText":"3","stockText":"1,500.125"})");
+  EXPECT_EQ(toJsonText(rows[0]), R"({"id":"main","name":"Main warehouse","current":true,"products":3,"stock":1500.125,)"
+                                 R"("productsText":"3","stockText":"1,500.125"})");
   EXPECT_EQ(rows[1].at("current"), Json(false));
   EXPECT_EQ(rows[1].at("products"), Json(1));
   EXPECT_EQ(reply.at("totalStock"), Json(1502.125));

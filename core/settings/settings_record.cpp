@@ -31,7 +31,10 @@ Settings settingsOf(const Json& stored) {
 Settings loadSettings(store::Store& store) { return settingsOf(store.readJson(kSettingsKey)); }
 
 JsonObject toJson(const Settings& s) {
-  return JsonObject{{"soundEnabled", s.soundEnabled}, {"volume", s.volume}, {"theme", s.theme}, {"fontSize", s.fontSize}};
+  return JsonObject{{"soundEnabled", s.soundEnabled},
+                    {"volume", s.volume},
+                    {"theme", s.theme},
+                    {"fontSize", s.fontSize}};
 }
 
 bool saveSettings(store::Store& store, const Settings& s) { return store.writeJson(kSettingsKey, toJson(s)); }

@@ -30,8 +30,7 @@ TEST(SettingsRecord, DamagedFieldsReadAsTheirDefaults) {
        R"({"soundEnabled":true,"volume":1,"theme":"dark","fontSize":"s"})"},
       {R"({"volume":-3})", R"({"soundEnabled":true,"volume":0,"theme":"dark","fontSize":"m"})"},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(toJsonText(toJson(settingsOf(*parseJsonText(c.stored)))), c.read) << c.stored;
+  for (const auto& c : cases) EXPECT_EQ(toJsonText(toJson(settingsOf(*parseJsonText(c.stored)))), c.read) << c.stored;
 }
 
 class SettingsStoreTest : public StoreTest {};
@@ -114,7 +113,11 @@ TEST(AutoTheme, LightFromSevenToBeforeNineteen) {
     int minutes;
     const char* theme;
   };
-  const Case cases[] = {{6 * 60 + 59, "dark"}, {7 * 60, "light"}, {18 * 60 + 59, "light"}, {19 * 60, "dark"}, {0, "dark"}};
+  const Case cases[] = {{6 * 60 + 59, "dark"},
+                        {7 * 60, "light"},
+                        {18 * 60 + 59, "light"},
+                        {19 * 60, "dark"},
+                        {0, "dark"}};
   for (const auto& c : cases) {
     EXPECT_EQ(effectiveTheme("dark", true, c.minutes), c.theme) << c.minutes;
     EXPECT_EQ(effectiveTheme("light", true, c.minutes), c.theme) << c.minutes;

@@ -13,8 +13,10 @@ namespace {
 class ZoneTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    if (saved_) ::setenv("TZ", saved_->c_str(), 1);
-    else ::unsetenv("TZ");
+    if (saved_)
+      ::setenv("TZ", saved_->c_str(), 1);
+    else
+      ::unsetenv("TZ");
     ::tzset();
   }
   void zone(const char* tz) {

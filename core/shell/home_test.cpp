@@ -30,7 +30,7 @@ TEST(HomeOrder, KeepsKnownStoredKeysAndAppendsTheMissingOnes) {
   EXPECT_EQ(effectiveHomeOrder(*parseJsonText(R"({"lows":1})")), defaultOrder());
 
   auto order = effectiveHomeOrder(*parseJsonText(R"(["lows","old",7,"stats","lows","chart"])"));
-  std::vector<std::string> expected{"lows", "stats", "chart", "today", "notif", "rems",
+  std::vector<std::string> expected{"lows",   "stats", "chart",  "today", "notif", "rems",
                                     "settle", "leads", "rhythm", "tasks", "birth", "salary"};
   EXPECT_EQ(order, expected);
 }

@@ -4,8 +4,8 @@
 #include "core/i18n/messages.hpp"
 #include "core/i18n/money.hpp"
 #include "core/i18n/numbers.hpp"
-#include "core/i18n/units.hpp"
 #include "core/i18n/text.hpp"
+#include "core/i18n/units.hpp"
 #include "core/i18n/utf8.hpp"
 #include "core/store/keys.hpp"
 #include "core/store/store.hpp"
@@ -47,8 +47,7 @@ void searchProducts(store::Store& store, std::string_view q, JsonArray& out) {
     auto p = parseRecord(text);
     if (!p) return true;
     std::string_view name = jsonString(*p, "name"), seller = jsonString(*p, "seller");
-    if (!i18n::matchesSearch(joined({name, seller, jsonString(*p, "type"), jsonString(*p, "barcode")}), q))
-      return true;
+    if (!i18n::matchesSearch(joined({name, seller, jsonString(*p, "type"), jsonString(*p, "barcode")}), q)) return true;
     std::string label(name);
     if (!seller.empty()) label += " — " + std::string(seller);
     std::string hint = i18n::formatQtyUnit(jsonNumberOr(*p, "stock", 0), jsonString(*p, "unit"));

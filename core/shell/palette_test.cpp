@@ -40,7 +40,7 @@ TEST(PaletteMatching, ToleratesPersianLetterVariantsAndSpacing) {
   auto items = list(R"([{"id":"p1","text":"كيك شكلاتي"},{"id":"p2","text":"تنظیمات"},
                         {"id":"p3","text":"می‌خواهم"},{"id":"p4","text":"آب  معدنی"}])")
                    .as_array();
-  EXPECT_EQ(matchingIds(items, "کیک"), Texts{"p1"});      // Arabic kaf and yeh in the text
+  EXPECT_EQ(matchingIds(items, "کیک"), Texts{"p1"});       // Arabic kaf and yeh in the text
   EXPECT_EQ(matchingIds(items, "تنظيم"), Texts{"p2"});     // Arabic yeh in the query
   EXPECT_EQ(matchingIds(items, "میخواهم"), Texts{"p3"});   // half-space ignored
   EXPECT_EQ(matchingIds(items, "اب معدنی"), Texts{"p4"});  // alef variant, blanks collapsed
@@ -75,7 +75,7 @@ TEST_F(PaletteStoreTest, SearchesProductsPersonsAndPricedMovements) {
 
   EXPECT_TRUE(searchRecords(store(), "  ").empty());
   EXPECT_EQ(labels("لبنيات", "product"), (Texts{"شیر — پگاه", "ماست"}));  // type, Arabic yeh
-  EXPECT_EQ(labels("6260", "product"), Texts{"ماست"});                   // barcode
+  EXPECT_EQ(labels("6260", "product"), Texts{"ماست"});                    // barcode
   EXPECT_EQ(labels("مریم", "person"), Texts{"مريم"});
   EXPECT_EQ(labels("پگاه", "txn"), Texts{i18n::t("history.kindIn") + " • — • " + i18n::showDate("1403/01/07")});
   // Unpriced and refunded movements are left out.
@@ -89,8 +89,8 @@ TEST_F(PaletteStoreTest, SearchesProductsPersonsAndPricedMovements) {
 TEST_F(PaletteStoreTest, CutsEachGroup) {
   std::string products = "[", persons = "[";
   for (int i = 0; i < 7; ++i) {
-    products += (i ? "," : "") + std::string(R"({"id":"p)") + std::to_string(i) + R"(","name":"x)" +
-                std::to_string(i) + R"(","type":"t","unit":"u","stock":1})";
+    products += (i ? "," : "") + std::string(R"({"id":"p)") + std::to_string(i) + R"(","name":"x)" + std::to_string(i) +
+                R"(","type":"t","unit":"u","stock":1})";
     persons += (i ? "," : "") + std::string(R"({"name":"x)") + std::to_string(i) + R"(","balance":0})";
   }
   put("products", products + "]");

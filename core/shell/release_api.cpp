@@ -184,13 +184,14 @@ void checkForRelease(api::Context& ctx) {
     if (link->checking) return;
     // The result is posted to this thread, so it cannot land before `checking` is set
     // below; once the loop is gone the poster drops it.
-    ctx.loop->background([link, fetch = std::move(fetch), req = std::move(req), &ctx](const api::CoreLoop::Poster& post) {
-      net::HttpResponse res = fetchSafely(fetch, req);
-      post([link, res = std::move(res), &ctx] {
-        link->checking = false;
-        applyReply(ctx, res);
-      });
-    });
+    ctx.loop->background(
+        [link, fetch = std::move(fetch), req = std::move(req), &ctx](const api::CoreLoop::Poster& post) {
+          net::HttpResponse res = fetchSafely(fetch, req);
+          post([link, res = std::move(res), &ctx] {
+            link->checking = false;
+            applyReply(ctx, res);
+          });
+        });
     link->checking = true;
   } catch (...) {
     // No thread, no check: the next period tries again.

@@ -95,7 +95,8 @@ TEST_F(ReleaseApiTest, NoUsableServerMeansNoCheckAndNoOffer) {
     EXPECT_EQ(fetches_, 0) << url;
   }
   // A cache from a server that is no longer set is not offered either.
-  ASSERT_TRUE(store().writeJson(kLatestReleaseKey, cacheRecord(Release{"99.0.0", false, "", {}}, store::testing::kTestMs)));
+  ASSERT_TRUE(
+      store().writeJson(kLatestReleaseKey, cacheRecord(Release{"99.0.0", false, "", {}}, store::testing::kTestMs)));
   EXPECT_TRUE(offer().is_null());
 }
 
@@ -108,7 +109,8 @@ TEST_F(ReleaseApiTest, CheckCachesTheReleaseAndOffersIt) {
   EXPECT_EQ(lastRequest_.timeoutMs, 30000);
 
   EXPECT_EQ(toJsonText(offer()), R"({"version":"99.0.0","critical":true,"url":")" + kUrl +
-                                     R"(","notes":"Fixes","versionText":"99.0.0","currentText":")" VELDO_VERSION R"("})");
+                                     R"(","notes":"Fixes","versionText":"99.0.0","currentText":")" VELDO_VERSION
+                                     R"("})");
   EXPECT_EQ(call("update.state").at("percentTexts").as_array().size(), 101u);
   auto cached = store().readJson(kLatestReleaseKey).as_object();
   EXPECT_EQ(cached.at("fetchedAt").as_int64(), store::testing::kTestMs);
@@ -207,7 +209,9 @@ TEST_F(ReleaseApiTest, CheckWaitsOffTheCoreThread) {
   EXPECT_NE(fetchThread->load(), std::thread::id());
   std::thread::id coreThread = loop->call([] { return std::this_thread::get_id(); });
   EXPECT_NE(fetchThread->load(), coreThread);
-  EXPECT_EQ(loop->call([&] { return toJsonText(registry_.call(ctx, "update.state", JsonObject{}).at("offer").at("version")); }),
+  EXPECT_EQ(loop->call([&] {
+    return toJsonText(registry_.call(ctx, "update.state", JsonObject{}).at("offer").at("version"));
+  }),
             "\"99.0.0\"");
 
   // A check still waiting when the loop ends: its result goes nowhere.

@@ -15,7 +15,7 @@
 
 namespace veldo::shell {
 
-inline constexpr std::string_view kLatestReleaseKey = "veldo:applatest";             // JSON
+inline constexpr std::string_view kLatestReleaseKey = "veldo:applatest";               // JSON
 inline constexpr std::string_view kDismissedReleaseKey = "veldo:applatest:dismissed";  // plain text
 inline constexpr std::string_view kLatestReleasePath = "/api/app/latest";
 inline constexpr int kReleaseCheckEveryMs = 300000;

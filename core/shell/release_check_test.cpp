@@ -18,9 +18,9 @@ TEST(ReleaseCheck, VersionsAreThreeNumbersComparedFromTheLeft) {
     const char* version;
     bool valid;
   } forms[] = {
-      {"1.2.3", true},   {"0.0.0", true},    {"10.200.3000", true}, {"1.2", false},     {"1.2.3.4", false},
-      {"v1.2.3", false}, {"1..3", false},    {"1.2.x", false},      {" 1.2.3", false},  {"1.2.3-beta", false},
-      {"", false},       {"1.2.3.", false},  {"١.٢.٣", false},
+      {"1.2.3", true},   {"0.0.0", true},   {"10.200.3000", true}, {"1.2", false},    {"1.2.3.4", false},
+      {"v1.2.3", false}, {"1..3", false},   {"1.2.x", false},      {" 1.2.3", false}, {"1.2.3-beta", false},
+      {"", false},       {"1.2.3.", false}, {"١.٢.٣", false},
   };
   for (const auto& f : forms) EXPECT_EQ(isReleaseVersion(f.version), f.valid) << f.version;
 
@@ -29,8 +29,16 @@ TEST(ReleaseCheck, VersionsAreThreeNumbersComparedFromTheLeft) {
     const char* other;
     int sign;
   } order[] = {
-      {"1.122", 0},   {"1.122.0", 0}, {"1.122.1", 1},   {"1.123.0", 1},  {"2.0.0", 1},
-      {"1.121.9", -1}, {"1.122.x", 0}, {"1.122.0.1", 1}, {"01.122.000", 0}, {"1.1220.0", 1},
+      {"1.122", 0},
+      {"1.122.0", 0},
+      {"1.122.1", 1},
+      {"1.123.0", 1},
+      {"2.0.0", 1},
+      {"1.121.9", -1},
+      {"1.122.x", 0},
+      {"1.122.0.1", 1},
+      {"01.122.000", 0},
+      {"1.1220.0", 1},
       {"99999999999999999999.0.0", 1},
   };
   for (const auto& o : order) {
@@ -70,7 +78,7 @@ TEST(ReleaseCheck, PackageUrlsOnlyOnOwnHostsUnderReleases) {
       {base + ".exe", false},
       {base + "my veldo.exe", false},
       {"https://dl.veldo.app?/releases/veldo.exe", false},
-      {base + std::string(500 - base.size() - 4, 'a') + ".exe", true},  // 500 characters
+      {base + std::string(500 - base.size() - 4, 'a') + ".exe", true},   // 500 characters
       {base + std::string(501 - base.size() - 4, 'a') + ".exe", false},  // too long
       {"", false},
   };
@@ -88,14 +96,17 @@ TEST(ReleaseCheck, CleanedReleaseKeepsOnlyWhatCanBeTrusted) {
       {R"({"version":"1.123.0","critical":true,"url":")" + url + R"(","notes":{"fa":"ف","en":"e","ar":"ع"}})",
        R"({"version":"1.123.0","critical":true,"url":")" + url + R"(","notes":{"fa":"ف","en":"e","ar":"ع"}})"},
       // Only the JSON value true is critical.
-      {R"({"version":"1.123.0","critical":"true"})", R"({"version":"1.123.0","critical":false,"notes":{"fa":"","en":"","ar":""}})"},
-      {R"({"version":"1.123.0","critical":1})", R"({"version":"1.123.0","critical":false,"notes":{"fa":"","en":"","ar":""}})"},
+      {R"({"version":"1.123.0","critical":"true"})",
+       R"({"version":"1.123.0","critical":false,"notes":{"fa":"","en":"","ar":""}})"},
+      {R"({"version":"1.123.0","critical":1})",
+       R"({"version":"1.123.0","critical":false,"notes":{"fa":"","en":"","ar":""}})"},
       // A refused address drops the url and keeps the rest.
       {R"({"version":"1.123.0","url":"https://evil.app/releases/veldo.deb","notes":{"fa":"ف","en":"e"}})",
        R"({"version":"1.123.0","critical":false,"notes":{"fa":"ف","en":"e","ar":""}})"},
       {R"({"version":"1.123.0","url":5,"notes":{"fa":7,"en":null,"ar":["x"]}})",
        R"({"version":"1.123.0","critical":false,"notes":{"fa":"","en":"","ar":""}})"},
-      {R"({"version":"1.123.0","notes":"new"})", R"({"version":"1.123.0","critical":false,"notes":{"fa":"","en":"","ar":""}})"},
+      {R"({"version":"1.123.0","notes":"new"})",
+       R"({"version":"1.123.0","critical":false,"notes":{"fa":"","en":"","ar":""}})"},
       {R"({"version":"1.2","critical":true})", std::nullopt},
       {R"({"version":"1.2.3.4"})", std::nullopt},
       {R"({"version":"v1.2.3"})", std::nullopt},
@@ -170,7 +181,8 @@ TEST(ReleaseCheck, CacheRoundTripsAndUnusableRecordsReadAsNone) {
   for (const char* damaged : {"null", "{}", R"("1.123.0")", R"({"version":"1.123"})"})
     EXPECT_FALSE(readCachedRelease(*parseJsonText(damaged), kHosts)) << damaged;
   for (const char* time : {R"("1709280930123")", "-5", "1e300"})
-    EXPECT_EQ(readCachedRelease(obj(std::string(R"({"version":"1.123.0","fetchedAt":)") + time + "}"), kHosts)->fetchedAt, 0)
+    EXPECT_EQ(
+        readCachedRelease(obj(std::string(R"({"version":"1.123.0","fetchedAt":)") + time + "}"), kHosts)->fetchedAt, 0)
         << time;
 }
 
@@ -187,7 +199,8 @@ TEST(ReleaseCheck, OfferFollowsVersionDismissalAndTheCriticalAge) {
   } cases[] = {
       {"newer, critical, fresh", cache("1.123.0", true, kNow), "", true, true},
       {"critical at exactly 168 hours", cache("1.123.0", true, kNow - 168 * kHour), "", true, true},
-      {"critical cache older than 168 hours is ordinary", cache("1.123.0", true, kNow - 168 * kHour - 1), "", true, false},
+      {"critical cache older than 168 hours is ordinary", cache("1.123.0", true, kNow - 168 * kHour - 1), "", true,
+       false},
       {"critical cache without a time is ordinary", cache("1.123.0", true, 0), "", true, false},
       {"critical cache stamped in the future is ordinary", cache("1.123.0", true, kNow + kHour), "", true, false},
       {"ordinary stays ordinary", cache("2.0.0", false, kNow), "", true, false},

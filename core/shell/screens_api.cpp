@@ -25,8 +25,8 @@ JsonArray toArray(const std::vector<std::string>& texts) {
 
 Json firstRunStateOp(api::Context& ctx, const JsonObject&) {
   auto s = firstRunState(ctx.store);
-  return api::ok(JsonObject{
-      {"languageChosen", s.languageChosen}, {"legalAccepted", s.legalAccepted}, {"onboarded", s.onboarded}});
+  return api::ok(
+      JsonObject{{"languageChosen", s.languageChosen}, {"legalAccepted", s.legalAccepted}, {"onboarded", s.onboarded}});
 }
 
 Json acceptLegalOp(api::Context& ctx, const JsonObject& body) {

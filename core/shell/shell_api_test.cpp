@@ -100,8 +100,8 @@ int failing(store::Store&) { throw std::runtime_error("damaged store"); }
 
 TEST_F(ShellApiTest, BadgesAddUpPerPageAndShowOnlyAboveZero) {
   const BadgeSource sources[] = {
-      {"inventory", &fiveLow}, {"home", &none},     {"accounting", &many},
-      {"crm", &dueLeads},      {"crm", &dueLeads},  {"team", &failing},
+      {"inventory", &fiveLow}, {"home", &none},    {"accounting", &many},
+      {"crm", &dueLeads},      {"crm", &dueLeads}, {"team", &failing},
   };
   EXPECT_EQ(toJsonText(menuBadges(store(), sources, i18n::Lang::fa)),
             R"({"accounting":{"count":120,"text":"۱۲۰","short":"۹۹"},)"

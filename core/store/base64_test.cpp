@@ -17,15 +17,15 @@ TEST(Base64, DecodesOnlyCanonicalStandardBase64AndRoundTrips) {
       {"Zm9v", "foo"},
       {"Zm9vYmE=", "fooba"},
       {"+/+/", "\xfb\xff\xbf"},
-      {"Zg=", std::nullopt},        // not a multiple of four
-      {"Zh==", std::nullopt},       // unused bits set
-      {"Zm9=", std::nullopt},       // unused bits set
-      {"Z===", std::nullopt},       // three padding characters
-      {"Zg==Zm9v", std::nullopt},   // padding in the middle
-      {"Zm=v", std::nullopt},       // padding before a digit
-      {"Zm9v\n", std::nullopt},     // blanks are not skipped
+      {"Zg=", std::nullopt},       // not a multiple of four
+      {"Zh==", std::nullopt},      // unused bits set
+      {"Zm9=", std::nullopt},      // unused bits set
+      {"Z===", std::nullopt},      // three padding characters
+      {"Zg==Zm9v", std::nullopt},  // padding in the middle
+      {"Zm=v", std::nullopt},      // padding before a digit
+      {"Zm9v\n", std::nullopt},    // blanks are not skipped
       {"Zm 9", std::nullopt},
-      {"-_-_", std::nullopt},       // the URL alphabet
+      {"-_-_", std::nullopt},  // the URL alphabet
   };
   for (const auto& c : cases) {
     EXPECT_EQ(decodeBase64(c.text), c.bytes) << c.text;

@@ -47,7 +47,7 @@ bool isNameChar(char c) { return isAlnum(c) || c == '_' || c == '-'; }
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 constexpr std::array<std::string_view, 11> kSecretNames = {
-    "token",    "secret",       "pin",         "password",     "passcode", "recovery",
+    "token",        "secret",      "pin",          "password",      "passcode", "recovery",
     "recoverycode", "pinrecovery", "x-auth-token", "authorization", "cookie",
 };
 constexpr std::array<std::string_view, 7> kSecretParts = {

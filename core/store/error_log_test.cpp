@@ -84,7 +84,8 @@ TEST(ErrorLogRedaction, SecretValuesAreReplacedInEveryFormTheyAppearIn) {
       {"recoveryCode: ABCD-EFGH, next", "recoveryCode: [redacted], next"},
       {"X-Auth-Token: t1 t2\nHost: a", "X-Auth-Token: [redacted]\nHost: a"},
       {"Authorization: Bearer abc.def\nCookie: sid=1; theme=dark", "Authorization: [redacted]\nCookie: [redacted]"},
-      {"pinRecovery=x secret=s recovery=r, passcode:9", "pinRecovery=[redacted] secret=[redacted] recovery=[redacted], passcode:[redacted]"},
+      {"pinRecovery=x secret=s recovery=r, passcode:9",
+       "pinRecovery=[redacted] secret=[redacted] recovery=[redacted], passcode:[redacted]"},
       // An unquoted `name: value` runs over blanks: a message rather says too little.
       {"wrong pin: 1234 for ali", "wrong pin: [redacted]"},
       // Ordinary words that contain the letters, mere mentions, and scopes stay.
@@ -111,9 +112,10 @@ TEST(ErrorLogRedaction, SecretValuesAreReplacedInEveryFormTheyAppearIn) {
 }
 
 TEST(ErrorLogRedaction, SecretNames) {
-  for (const char* name : {"token", "TOKEN", "Secret", "pin", "password", "passcode", "recovery", "recoveryCode",
-                           "recovery_code", "pinRecovery", "x-auth-token", "Authorization", "cookie", "set-cookie",
-                           "teamSecret", "authToken", "newPin", "PIN_CODE", "userPIN", "pin2", "accessTokens"})
+  for (const char* name :
+       {"token",        "TOKEN",         "Secret",      "pin",          "password",      "passcode", "recovery",
+        "recoveryCode", "recovery_code", "pinRecovery", "x-auth-token", "Authorization", "cookie",   "set-cookie",
+        "teamSecret",   "authToken",     "newPin",      "PIN_CODE",     "userPIN",       "pin2",     "accessTokens"})
     EXPECT_TRUE(isSecretName(name)) << name;
   for (const char* name : {"spinner", "opinion", "shipping", "pinned", "tokenizer", "passport", "name", "hasPinyin"})
     EXPECT_FALSE(isSecretName(name)) << name;

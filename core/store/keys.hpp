@@ -15,12 +15,12 @@ class Store;
 
 // The stores of a workspace, in the order used wherever all of them are walked.
 inline constexpr std::array<std::string_view, 36> kStoreNames = {
-    "products",     "photos",       "services",      "service_sales", "memberships", "membership_uses",
-    "transactions", "lists",        "accounts",      "persons",       "payments",    "expenses",
-    "debts",        "cheques",      "cashcounts",    "installments",  "installs",    "orders",
-    "consigns",     "stocktakes",   "tables",        "tickets",       "shifts",      "wastes",
-    "reservations", "waitlist",     "years",         "leads",         "activities",  "stamps",
-    "coupons",      "tasks",        "staff",         "staffAdvances", "staffPays",   "yearcloses",
+    "products",     "photos",     "services",   "service_sales", "memberships", "membership_uses",
+    "transactions", "lists",      "accounts",   "persons",       "payments",    "expenses",
+    "debts",        "cheques",    "cashcounts", "installments",  "installs",    "orders",
+    "consigns",     "stocktakes", "tables",     "tickets",       "shifts",      "wastes",
+    "reservations", "waitlist",   "years",      "leads",         "activities",  "stamps",
+    "coupons",      "tasks",      "staff",      "staffAdvances", "staffPays",   "yearcloses",
 };
 
 bool isStoreName(std::string_view name);

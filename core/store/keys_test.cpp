@@ -32,14 +32,10 @@ TEST(Keys, ParsesOnlyWorkspaceStoreKeys) {
     bool entity;
   };
   const Case cases[] = {
-      {"veldo:main:products", "main", true},
-      {"veldo:w_lqz3k2a1_4f9k2x:staffAdvances", "w_lqz3k2a1_4f9k2x", true},
-      {"veldo:main:lists", "main", false},
-      {"veldo:main:invoiceseq:1403", nullptr, false},
-      {"veldo:products", nullptr, false},
-      {"veldo:ui:menuCollapsed", nullptr, false},
-      {"veldo::products", nullptr, false},
-      {"other:main:products", nullptr, false},
+      {"veldo:main:products", "main", true}, {"veldo:w_lqz3k2a1_4f9k2x:staffAdvances", "w_lqz3k2a1_4f9k2x", true},
+      {"veldo:main:lists", "main", false},   {"veldo:main:invoiceseq:1403", nullptr, false},
+      {"veldo:products", nullptr, false},    {"veldo:ui:menuCollapsed", nullptr, false},
+      {"veldo::products", nullptr, false},   {"other:main:products", nullptr, false},
   };
   for (const auto& c : cases) {
     auto parts = parseStoreKey(c.key);

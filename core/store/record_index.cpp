@@ -9,9 +9,7 @@ constexpr std::uint64_t kUsed = 1ull << 63;
 constexpr std::size_t kMinCapacity = 16;
 }  // namespace
 
-std::uint64_t RecordIndex::hashOf(std::string_view identity) {
-  return std::hash<std::string_view>{}(identity) | kUsed;
-}
+std::uint64_t RecordIndex::hashOf(std::string_view identity) { return std::hash<std::string_view>{}(identity) | kUsed; }
 
 void RecordIndex::reserve(std::size_t count) {
   std::size_t capacity = kMinCapacity;

@@ -31,8 +31,7 @@ SqliteStatement& SqliteStatement::bind(int index, std::string_view text) {
   // A null pointer would bind NULL; an empty text must stay an empty text.
   static const char kEmpty[] = "";
   if (stmt_)
-    sqlite3_bind_text64(stmt_, index, text.empty() ? kEmpty : text.data(), text.size(), SQLITE_TRANSIENT,
-                        SQLITE_UTF8);
+    sqlite3_bind_text64(stmt_, index, text.empty() ? kEmpty : text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
   return *this;
 }
 

@@ -192,8 +192,7 @@ std::optional<JsonObject> Store::getRecord(std::string_view key, std::string_vie
 
 std::size_t Store::recordCount(std::string_view key) { return impl_->recordCount(key); }
 
-void Store::forEachRecordText(std::string_view key,
-                              const std::function<bool(std::string_view, std::string_view)>& fn) {
+void Store::forEachRecordText(std::string_view key, const std::function<bool(std::string_view, std::string_view)>& fn) {
   impl_->forEachRecordText(key, fn);
 }
 

@@ -99,10 +99,8 @@ class Batch {
   // a JsonArray would cost on its way to a Json.
   void writeJson(std::string_view key, const Json& value);
   template <typename List>
-    requires std::same_as<List, JsonArray>
-  void writeJson(std::string_view key, const List& list) {
-    writeList(key, list);
-  }
+  requires std::same_as<List, JsonArray>
+  void writeJson(std::string_view key, const List& list) { writeList(key, list); }
   void writeList(std::string_view key, const JsonArray& list);
   // Raw text access for the plain-text keys, and for texts that come whole (imports,
   // the old layout); write listeners are not called for these. The text is kept exactly.
@@ -154,10 +152,8 @@ class Store {
   // One-write batches.
   bool writeJson(std::string_view key, const Json& value);
   template <typename List>
-    requires std::same_as<List, JsonArray>
-  bool writeJson(std::string_view key, const List& list) {
-    return writeList(key, list);
-  }
+  requires std::same_as<List, JsonArray>
+  bool writeJson(std::string_view key, const List& list) { return writeList(key, list); }
   bool writeList(std::string_view key, const JsonArray& list);
   bool writeText(std::string_view key, std::string text);  // no listeners
   bool removeKey(std::string_view key);                    // no listeners

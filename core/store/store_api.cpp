@@ -29,8 +29,10 @@ std::optional<std::string> prefKey(const JsonObject& body) {
 JsonArray workspacesJson(const std::vector<Workspace>& list) {
   JsonArray out;
   for (const auto& ws : list)
-    out.push_back(JsonObject{
-        {"id", ws.id}, {"name", workspaceShownName(ws)}, {"nameEn", ws.nameEn}, {"createdAt", ws.createdAt}});
+    out.push_back(JsonObject{{"id", ws.id},
+                             {"name", workspaceShownName(ws)},
+                             {"nameEn", ws.nameEn},
+                             {"createdAt", ws.createdAt}});
   return out;
 }
 
@@ -90,8 +92,8 @@ Json workspacesDelete(api::Context& ctx, const JsonObject& body) {
   if (list.size() <= 1) return api::fail(i18n::t("settings.whLastOne"));
   if (!deleteWorkspace(ctx.store, id)) return api::fail(i18n::t("errors.generic"));
   undo::clearUndo(ctx);  // an entry of the deleted workspace would bring part of it back
-  return api::ok(JsonObject{{"workspaces", workspacesJson(listWorkspaces(ctx.store))},
-                            {"current", currentWorkspace(ctx.store)}});
+  return api::ok(
+      JsonObject{{"workspaces", workspacesJson(listWorkspaces(ctx.store))}, {"current", currentWorkspace(ctx.store)}});
 }
 
 Json workspacesSwitch(api::Context& ctx, const JsonObject& body) {

@@ -8,7 +8,7 @@
 namespace veldo::api {
 class Registry;
 struct Context;
-}
+}  // namespace veldo::api
 
 namespace veldo::store {
 

@@ -95,9 +95,9 @@ bool StoreImpl::prepareStatements() {
   sql_.insertList = db_.prepare("INSERT INTO lists(key, count, units) VALUES(?1, 0, 2)");
   sql_.updateList = db_.prepare("UPDATE lists SET count=?2, units=?3 WHERE id=?1");
   sql_.deleteList = db_.prepare("DELETE FROM lists WHERE id=?1");
-  for (SqliteStatement* s : {&sql_.selectText, &sql_.upsertText, &sql_.deleteText, &sql_.selectRows, &sql_.insertRow,
-                             &sql_.updateRow, &sql_.deleteRow, &sql_.deleteRows, &sql_.insertList, &sql_.updateList,
-                             &sql_.deleteList})
+  for (SqliteStatement* s :
+       {&sql_.selectText, &sql_.upsertText, &sql_.deleteText, &sql_.selectRows, &sql_.insertRow, &sql_.updateRow,
+        &sql_.deleteRow, &sql_.deleteRows, &sql_.insertList, &sql_.updateList, &sql_.deleteList})
     if (!s->valid()) return false;
   return true;
 }

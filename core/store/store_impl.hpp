@@ -12,8 +12,8 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -42,7 +42,7 @@ struct Batch::Op {
   Place place = Place::Keep;
   bool atPosition = false;  // Put: at `position` (Batch::putAt)
   std::int64_t position = 0;
-  Json value;            // Put: the record
+  Json value;  // Put: the record
   // WriteJson and WriteText: the text; WriteJson of a list of records: its rows instead.
   std::string text;
   bool asRows = false;
@@ -65,8 +65,7 @@ class StoreImpl {
   std::vector<std::string> keys(std::string_view prefix) const;
   std::optional<JsonObject> getRecord(std::string_view key, std::string_view identity);
   std::size_t recordCount(std::string_view key);
-  void forEachRecordText(std::string_view key,
-                         const std::function<bool(std::string_view, std::string_view)>& fn);
+  void forEachRecordText(std::string_view key, const std::function<bool(std::string_view, std::string_view)>& fn);
   Store::Measure measure() const { return {2 * totalUnits_, totalKeys_}; }
   Store::Measure measure(const std::vector<std::string>& keys) const;
 
@@ -120,11 +119,11 @@ class StoreImpl {
   // that was at the position, a whole-entry change the entry as it was (none: absent).
   // After a commit that succeeded the same steps tell the replace listeners what changed.
   struct UndoStep {
-    std::uint32_t key = 0;     // index into undoKeys_
-    std::int32_t entry = -1;   // index into undoEntries_ for a whole-entry change
+    std::uint32_t key = 0;    // index into undoKeys_
+    std::int32_t entry = -1;  // index into undoEntries_ for a whole-entry change
     std::int64_t position = 0;
     RecordText record;
-    RecordText inserted;       // a row put into a free position: the record put there
+    RecordText inserted;  // a row put into a free position: the record put there
   };
 
   bool prepareStatements();

@@ -39,8 +39,8 @@ TEST_F(StoreTest, TextThatIsNotJsonGivesTheFallbackLogsOnceAndStays) {
     EXPECT_TRUE(store().readList(key).empty());
     EXPECT_EQ(readText(key), "{");
   }
-  EXPECT_EQ(logged("storage.corrupt"),
-            (std::vector<std::string>{std::string(kProducts), std::string(kProducts), "veldo:settings", "veldo:settings"}));
+  EXPECT_EQ(logged("storage.corrupt"), (std::vector<std::string>{std::string(kProducts), std::string(kProducts),
+                                                                 "veldo:settings", "veldo:settings"}));
   reopen();
   EXPECT_EQ(readText(kProducts), "{");
 }
@@ -59,11 +59,10 @@ TEST_F(StoreTest, PutStampsOnlyTheRecordsItWasGiven) {
   batch.put(kProducts, edited);
   batch.put(kProducts, JsonObject{{"id", "d"}});
   ASSERT_TRUE(batch.commit());
-  EXPECT_EQ(readText(kProducts),
-            R"([{"id":"a","name":"a","updatedAt":"2020-01-01T00:00:00.000Z"},)"
-            R"({"id":"b","name":"B","updatedAt":"2024-03-01T08:15:30.123Z"},)"
-            R"({"id":"c","name":"c","updatedAt":"2020-01-01T00:00:00.000Z"},)"
-            R"({"id":"d","updatedAt":"2024-03-01T08:15:30.123Z"}])");
+  EXPECT_EQ(readText(kProducts), R"([{"id":"a","name":"a","updatedAt":"2020-01-01T00:00:00.000Z"},)"
+                                 R"({"id":"b","name":"B","updatedAt":"2024-03-01T08:15:30.123Z"},)"
+                                 R"({"id":"c","name":"c","updatedAt":"2020-01-01T00:00:00.000Z"},)"
+                                 R"({"id":"d","updatedAt":"2024-03-01T08:15:30.123Z"}])");
 
   // Records as they came (sync, restore) and whole-list writes are never stamped.
   Batch asCame(store());
@@ -83,12 +82,11 @@ TEST_F(StoreTest, PlacesRecordsFrontBackAndKeep) {
   put("a", Place::Keep);
   put("b", Place::Front);
   put("c", Place::Back);
-  put("d", Place::Keep);         // new: to the back
-  put("a", Place::Keep, "2");    // existing: stays where it is
-  put("d", Place::Front, "3");   // existing: moves to the front
-  put("b", Place::Back, "4");    // existing: moves to the back
-  std::string expected =
-      R"([{"id":"d","v":"3"},{"id":"a","v":"2"},{"id":"c","v":"1"},{"id":"b","v":"4"}])";
+  put("d", Place::Keep);        // new: to the back
+  put("a", Place::Keep, "2");   // existing: stays where it is
+  put("d", Place::Front, "3");  // existing: moves to the front
+  put("b", Place::Back, "4");   // existing: moves to the back
+  std::string expected = R"([{"id":"d","v":"3"},{"id":"a","v":"2"},{"id":"c","v":"1"},{"id":"b","v":"4"}])";
   EXPECT_EQ(readText(kProducts), expected);
   EXPECT_EQ(toJsonText(store().readJson(kProducts)), expected);
   reopen();
@@ -140,10 +138,9 @@ TEST_F(StoreTest, WholeListWritesKeepTheRowsOfRecordsThatStayInOrder) {
     std::vector<std::string> moved;  // rows whose position may change
   };
   const Case cases[] = {
-      {{"x", "a", "b", "c", "d", "e"}, {"x"}},       // prepended
-      {{"x", "a", "b", "c", "d", "e", "y"}, {"y"}},  // appended
-      {{"x", "a", "b", "z", "c", "d", "e", "y"}, {"z"}},
-      {{"x", "a", "b", "z", "c", "d", "y"}, {}},     // one removed
+      {{"x", "a", "b", "c", "d", "e"}, {"x"}},                                                       // prepended
+      {{"x", "a", "b", "c", "d", "e", "y"}, {"y"}},                                                  // appended
+      {{"x", "a", "b", "z", "c", "d", "e", "y"}, {"z"}}, {{"x", "a", "b", "z", "c", "d", "y"}, {}},  // one removed
       {{"d", "x", "a", "b", "z", "c", "y"}, {"d"}},  // one moved to the front
   };
   for (const auto& c : cases) {
@@ -185,14 +182,14 @@ TEST_F(StoreTest, InsertingIntoANarrowGapRenumbersTheList) {
 
 TEST_F(StoreTest, TextsThatCannotBeRowsAreKeptExactly) {
   const std::string texts[] = {
-      R"({"id":"a"})",                    // not a list
-      R"([{"id":"a"},2])",                // an element that is not a record
-      R"([{"id":"a"},{"name":"x"}])",     // a record without identity
-      R"([{"id":"a"},{"id":"a","v":2}])", // the same identity twice
-      R"([{"id":5}])",                    // an identity that is not a text
-      R"([ {"id":"a"} ])",                // JSON, but not in the form rows give back
+      R"({"id":"a"})",                     // not a list
+      R"([{"id":"a"},2])",                 // an element that is not a record
+      R"([{"id":"a"},{"name":"x"}])",      // a record without identity
+      R"([{"id":"a"},{"id":"a","v":2}])",  // the same identity twice
+      R"([{"id":5}])",                     // an identity that is not a text
+      R"([ {"id":"a"} ])",                 // JSON, but not in the form rows give back
       R"([{"id":"a","n":1.0}])",
-      R"([{"id":"a"})",                   // not JSON
+      R"([{"id":"a"})",  // not JSON
       "",
   };
   for (const auto& text : texts) {
@@ -299,15 +296,16 @@ TEST_F(StoreTest, FailedCommitLeavesEverythingAsItWas) {
     b.put(kProducts, JsonObject{{"id", "b"}, {"v", 2}}, Place::Front);
     b.put(kProducts, JsonObject{{"id", "new"}});
     b.remove(kProducts, "c");
-    b.writeJson(kProducts, recordsOf({"c", "x"}));  // a whole-list write over rows
+    b.writeJson(kProducts, recordsOf({"c", "x"}));             // a whole-list write over rows
     b.writeJson("veldo:main:transactions", recordsOf({"t"}));  // text becomes rows
     b.writeText("veldo:settings", "plain");
     b.removeKey("veldo:main:persons");
     b.writeJson("veldo:main:persons", JsonArray{});
     heard.clear();
     EXPECT_FALSE(b.commit());
-    EXPECT_EQ(heard, (std::vector<std::pair<std::string, bool>>{
-                         {std::string(kProducts), false}, {"veldo:main:transactions", false}, {"veldo:main:persons", false}}));
+    EXPECT_EQ(heard, (std::vector<std::pair<std::string, bool>>{{std::string(kProducts), false},
+                                                                {"veldo:main:transactions", false},
+                                                                {"veldo:main:persons", false}}));
     auto failed = logged("storage.save-failed");
     ASSERT_FALSE(failed.empty());
     EXPECT_EQ(failed.front(), std::string(kProducts) + ": " + c.word);
@@ -431,8 +429,9 @@ TEST_F(StoreTest, ListenersHearJsonWritesOnlyAndTheirFailuresAreIgnored) {
   b.put(kProducts, JsonObject{{"id", "b"}});
   b.remove(kPersons, "x");
   EXPECT_TRUE(b.commit());
-  EXPECT_EQ(heard, (std::vector<std::pair<std::string, bool>>{
-                       {"veldo:settings", true}, {std::string(kProducts), true}, {std::string(kPersons), true}}));
+  EXPECT_EQ(heard, (std::vector<std::pair<std::string, bool>>{{"veldo:settings", true},
+                                                              {std::string(kProducts), true},
+                                                              {std::string(kPersons), true}}));
   store().offWrite(id);
   EXPECT_TRUE(store().writeJson("veldo:settings", 1));
   EXPECT_EQ(heard.size(), 3u);

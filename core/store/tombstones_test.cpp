@@ -21,8 +21,9 @@ TEST_F(StoreTest, RemovingAPersonLeavesATombstoneUnderItsName) {
   ASSERT_TRUE(b.commit());
 
   EXPECT_EQ(store().recordCount("veldo:main:persons"), 0u);
-  EXPECT_EQ(toJsonText(readTombstones(store())),
-            R"({"main\npersons\nAli":{"wid":"main","store":"persons","id":"Ali","updatedAt":"2024-03-01T08:15:30.123Z"}})");
+  EXPECT_EQ(
+      toJsonText(readTombstones(store())),
+      R"({"main\npersons\nAli":{"wid":"main","store":"persons","id":"Ali","updatedAt":"2024-03-01T08:15:30.123Z"}})");
   EXPECT_EQ(readText(kDeletionOutboxKey),
             R"([{"wid":"main","store":"persons","id":"Ali","data":{"name":"Ali","balance":0},)"
             R"("updatedAt":"2024-03-01T08:15:30.123Z"}])");

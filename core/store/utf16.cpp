@@ -23,7 +23,7 @@ std::uint64_t utf16Length(std::string_view utf8) {
   while (n >= 8) {
     std::uint64_t w;
     std::memcpy(&w, p, 8);
-    std::uint64_t continuation = w & ~(w << 1) & kHigh;           // 10xxxxxx
+    std::uint64_t continuation = w & ~(w << 1) & kHigh;                       // 10xxxxxx
     std::uint64_t fourByteLead = w & (w << 1) & (w << 2) & (w << 3) & kHigh;  // 1111xxxx
     units += 8 - highBits(continuation) + highBits(fourByteLead);
     p += 8;

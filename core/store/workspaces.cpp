@@ -44,9 +44,9 @@ bool hasUsableWorkspace(const JsonArray& list) {
 
 std::string_view trimmedName(std::string_view s) {
   auto spaceAt = [](std::string_view t, std::size_t i, bool fromEnd) -> std::size_t {
-    static constexpr std::string_view kSpaces[] = {
-        "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007",
-        "\u2008", "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000", "\uFEFF"};
+    static constexpr std::string_view kSpaces[] = {"\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004",
+                                                   "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200A", "\u2028",
+                                                   "\u2029", "\u202F", "\u205F", "\u3000", "\uFEFF"};
     unsigned char c = static_cast<unsigned char>(fromEnd ? t[i - 1] : t[i]);
     if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
     for (auto sp : kSpaces) {

@@ -39,7 +39,7 @@ TEST_F(StoreTest, OnlyTheProgramsDefaultWorkspaceNameIsShownTranslated) {
   } cases[] = {
       {{"main", " انبار اصلی ", "", ""}, i18n::Lang::en, "Main warehouse"},
       {{"main", "انبار اصلی", "", ""}, i18n::Lang::fa, "انبار اصلی"},
-      {{"main", "Shop", "", ""}, i18n::Lang::en, "Shop"},            // renamed: as typed
+      {{"main", "Shop", "", ""}, i18n::Lang::en, "Shop"},             // renamed: as typed
       {{"w_2", "انبار اصلی", "", ""}, i18n::Lang::en, "انبار اصلی"},  // typed by the user
   };
   i18n::Lang before = i18n::currentLang();
@@ -58,14 +58,14 @@ TEST_F(StoreTest, CreatingAWorkspaceTrimsItsNameAndKeepsOtherFields) {
   EXPECT_TRUE(created->id.starts_with("w_"));
   EXPECT_EQ(created->name, "شعبه دو");
   EXPECT_EQ(created->nameEn, "شعبه دو");
-  EXPECT_EQ(readText("veldo:warehouses"), R"([{"id":"main","name":"A","extra":[1]},{"id":")" + created->id +
-                                              R"(","name":"شعبه دو","nameEn":"شعبه دو","createdAt":"2024-03-01T08:15:30.123Z"}])");
+  EXPECT_EQ(readText("veldo:warehouses"),
+            R"([{"id":"main","name":"A","extra":[1]},{"id":")" + created->id +
+                R"(","name":"شعبه دو","nameEn":"شعبه دو","createdAt":"2024-03-01T08:15:30.123Z"}])");
   EXPECT_FALSE(store().has(workspaceKey(created->id, "products")));  // stores appear on first write
 }
 
 TEST_F(StoreTest, DeletingAWorkspaceRemovesExactlyItsKeys) {
-  ASSERT_TRUE(store().writeText("veldo:warehouses",
-                                R"([{"id":"main"},{"id":"w_1"},{"id":"w_12"}])"));
+  ASSERT_TRUE(store().writeText("veldo:warehouses", R"([{"id":"main"},{"id":"w_1"},{"id":"w_12"}])"));
   ASSERT_TRUE(setCurrentWorkspace(store(), "w_1"));
   Batch b(store());
   for (const char* wid : {"main", "w_1", "w_12"}) {

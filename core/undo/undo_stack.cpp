@@ -101,8 +101,8 @@ UndoStack::~UndoStack() {
 // The store is asked to report changes only once there is something to keep them for.
 void UndoStack::listen() {
   if (listener_) return;
-  listener_ = store_.onReplace({[this](std::string_view key) { return watches(key); },
-                                [this](const Replaced& before) { heard(before); }});
+  listener_ = store_.onReplace(
+      {[this](std::string_view key) { return watches(key); }, [this](const Replaced& before) { heard(before); }});
   commitListener_ = store_.onCommit([this](const store::Store::Committed& c) { committed(c); });
 }
 
@@ -272,7 +272,7 @@ std::vector<std::string> UndoStack::labels() const {
 bool UndoStack::restore(const Entry& entry) {
   store::Batch batch(store_);
   const std::string& wid = entry.workspaceId;
-  std::vector<std::string> broughtBackKeys;  // tombstone keys of the records brought back
+  std::vector<std::string> broughtBackKeys;                              // tombstone keys of the records brought back
   std::map<std::string, std::vector<std::string>, std::less<>> removed;  // store name → identities
   auto broughtBack = [&](std::string_view storeName, std::string_view identity) {
     broughtBackKeys.push_back(store::tombstoneKey(wid, storeName, identity));
@@ -342,8 +342,8 @@ bool UndoStack::restore(const Entry& entry) {
             auto record = recordOf(before.record.text());
             if (!record) continue;
             auto current = now.find(identity);
-            back.push_back({before.position, std::move(*record),
-                            current != now.end() && current->second == before.record.text()});
+            back.push_back(
+                {before.position, std::move(*record), current != now.end() && current->second == before.record.text()});
             broughtBack(storeName, identity);
           }
           for (auto& [identity, text] : now) {

@@ -175,9 +175,8 @@ TEST_F(UndoTest, AnotherWorkspacesEntryIsDroppedAndTheNextOneStillReachesItsStat
 }
 
 TEST_F(UndoTest, WritesBackTheRecordsWithNewStampsAndTombstones) {
-  write(kTxns,
-        R"([{"id":"t1","n":1,"updatedAt":"A"},{"id":"t2","n":2,"updatedAt":"A"},)"
-        R"({"id":"t3","n":3,"updatedAt":"A"},{"id":"t4","n":4,"updatedAt":"A"}])");
+  write(kTxns, R"([{"id":"t1","n":1,"updatedAt":"A"},{"id":"t2","n":2,"updatedAt":"A"},)"
+               R"({"id":"t3","n":3,"updatedAt":"A"},{"id":"t4","n":4,"updatedAt":"A"}])");
   auto atPush = seen();
   stack().push("Delete record");
   {

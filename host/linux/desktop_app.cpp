@@ -24,7 +24,9 @@ std::string originOf(const std::string& url) {
   return slash == std::string::npos ? url + "/" : url.substr(0, slash + 1);
 }
 
-bool startsWith(const char* s, const std::string& prefix) { return s && std::string_view(s).substr(0, prefix.size()) == prefix; }
+bool startsWith(const char* s, const std::string& prefix) {
+  return s && std::string_view(s).substr(0, prefix.size()) == prefix;
+}
 
 bool busNameAvailable(GDBusConnection* bus, const char* name) {
   if (!bus) return false;
@@ -86,11 +88,12 @@ struct DesktopApp::Window {
   // Downloads ask where to save, in the window, like any desktop program.
   static gboolean onDecideDestination(WebKitDownload* download, gchar* suggested, gpointer data) {
     auto* self = static_cast<Window*>(data);
-    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-        nullptr, GTK_WINDOW(self->window), GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+    GtkFileChooserNative* dialog =
+        gtk_file_chooser_native_new(nullptr, GTK_WINDOW(self->window), GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-    if (const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD)) gtk_file_chooser_set_current_folder(chooser, dir);
+    if (const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD))
+      gtk_file_chooser_set_current_folder(chooser, dir);
     gtk_file_chooser_set_current_name(chooser, suggested && *suggested ? suggested : "download");
     if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
       gchar* uri = gtk_file_chooser_get_uri(chooser);
@@ -129,8 +132,9 @@ struct DesktopApp::Window {
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const char* uri = webkit_uri_request_get_uri(request);
-    bool own = startsWith(uri, self->origin) || startsWith(uri, "blob:" + self->origin.substr(0, self->origin.size() - 1)) ||
-               startsWith(uri, "data:") || startsWith(uri, "about:");
+    bool own = startsWith(uri, self->origin) ||
+               startsWith(uri, "blob:" + self->origin.substr(0, self->origin.size() - 1)) || startsWith(uri, "data:") ||
+               startsWith(uri, "about:");
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && own) return FALSE;
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && own) {
       webkit_policy_decision_ignore(decision);  // no second window; the page stays one window
@@ -182,10 +186,8 @@ int DesktopApp::run(const std::string& launchUrl, bool hidden, embed::Bundle ass
   launchUrl_ = launchUrl;
   hidden_ = hidden;
   assets_ = assets;
-  g_signal_connect(app_, "activate", G_CALLBACK(+[](GApplication*, gpointer self) {
-                     static_cast<DesktopApp*>(self)->activate();
-                   }),
-                   this);
+  g_signal_connect(app_, "activate",
+                   G_CALLBACK(+[](GApplication*, gpointer self) { static_cast<DesktopApp*>(self)->activate(); }), this);
   return g_application_run(G_APPLICATION(app_), 0, nullptr);
 }
 
@@ -276,9 +278,7 @@ std::string DesktopApp::notify(const std::string& title, const std::string& body
   return "sent";
 }
 
-bool DesktopApp::openExternal(const std::string& url) {
-  return isOpenableUrl(url) && spawnDetached({"xdg-open", url});
-}
+bool DesktopApp::openExternal(const std::string& url) { return isOpenableUrl(url) && spawnDetached({"xdg-open", url}); }
 
 bool DesktopApp::revealFile(const std::string& path) {
   std::error_code ec;
@@ -290,10 +290,9 @@ bool DesktopApp::revealFile(const std::string& path) {
   if (bus) {
     const gchar* uris[] = {uri, nullptr};
     GError* err = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                                                  "org.freedesktop.FileManager1", "ShowItems",
-                                                  g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE,
-                                                  3000, nullptr, &err);
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
+        "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, &err);
     if (reply) {
       shown = true;
       g_variant_unref(reply);
