@@ -1,6 +1,8 @@
 #include "core/store/keys.hpp"
 
+#include <cstdint>
 #include <random>
+#include <unordered_set>
 
 #include "core/store/clock.hpp"
 #include "core/store/store.hpp"
@@ -74,12 +76,27 @@ std::string idOf(std::string_view store, const JsonObject& record) {
 
 std::string newId(std::string_view prefix) {
   static std::mt19937_64 random{std::random_device{}()};
+  // The random part alone may repeat within one millisecond when thousands of records are
+  // made at once (an import): the suffixes given in the current millisecond are kept, and a
+  // repeated one is drawn again, so that no two ids this process makes are ever the same.
+  static std::int64_t suffixesMs = -1;
+  static std::unordered_set<std::uint64_t> suffixes;
+  std::int64_t ms = clock::nowMs();
+  if (ms != suffixesMs) {
+    suffixesMs = ms;
+    suffixes.clear();
+  }
+  constexpr std::uint64_t kSuffixes = 36ull * 36 * 36 * 36 * 36 * 36;
+  std::uint64_t suffix = random() % kSuffixes;
+  while (!suffixes.insert(suffix).second) suffix = random() % kSuffixes;
   std::string id(prefix);
   id += '_';
-  id += base36(static_cast<std::uint64_t>(clock::nowMs()));
+  id += base36(static_cast<std::uint64_t>(ms));
   id += '_';
   static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  for (int i = 0; i < 6; ++i) id += kDigits[random() % 36];
+  char digits[6];
+  for (int i = 5; i >= 0; --i, suffix /= 36) digits[i] = kDigits[suffix % 36];
+  id.append(digits, 6);
   return id;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
 
 #include "core/store/test_support.hpp"
 #include "core/store/workspaces.hpp"
@@ -62,6 +63,16 @@ TEST(Keys, NewIdHasPrefixTimeAndRandomPart) {
   EXPECT_TRUE(std::regex_match(id, std::regex("p_lt8dqekr_[0-9a-z]{6}"))) << id;
   EXPECT_TRUE(newId().starts_with("id_"));
   EXPECT_NE(newId("t"), newId("t"));
+}
+
+// An import makes thousands of ids in one millisecond: none may repeat, or one record
+// would silently replace another in the batch.
+TEST(Keys, NewIdsOfOneMillisecondNeverRepeat) {
+  clock::setForTest([] { return std::int64_t{1709280930123}; });
+  std::set<std::string> ids;
+  for (int i = 0; i < 200'000; ++i) ids.insert(newId("p"));
+  clock::setForTest(nullptr);
+  EXPECT_EQ(ids.size(), 200'000u);
 }
 
 TEST_F(StoreTest, StoreKeysFollowTheCurrentWorkspace) {
