@@ -33,8 +33,10 @@ test('in Persian: a customer of one sale in the club, tags, member card and a ti
     const option = page.locator('#inv-out-product option', { hasText: 'چای' });
     await option.waitFor({ state: 'attached' });
     await page.selectOption('#inv-out-product', await option.getAttribute('value'));
-    await fieldOf(exit, 'qty').fill('3');
+    // The amount first: typed by hand, the quantity's suggested amount never lands in it
+    // while it is being filled.
     await fieldOf(exit, 'amount').fill('60000');
+    await fieldOf(exit, 'qty').fill('3');
     await fieldOf(exit, 'person').fill('مریم');
     await fieldOf(exit, 'cash').fill('60000');
     await exit.getByRole('button', { name: t('inventory.submitExit'), exact: true }).click();
