@@ -72,7 +72,10 @@ std::unique_ptr<Program> Program::start(const ProgramOptions& options, embed::Bu
   if (options.registerApis) options.registerApis(p->registry_, p->loop_);
   registerAllApis(p->registry_);
   shell::startReleaseCheck(*p->context_);
-  p->server_ = std::make_unique<Server>(p->loop_, p->registry_, *p->context_, assets, options.timeouts);
+  // The server reads the store's state as it is made (the first event's counters and
+  // workspace), so it is made on the core thread: the release check above already runs there.
+  p->loop_.call(
+      [&] { p->server_ = std::make_unique<Server>(p->loop_, p->registry_, *p->context_, assets, options.timeouts); });
   p->store_->onDataRevision([raw = p.get()](std::uint64_t) { raw->server_->publishStateIfChanged(); });
   if (!p->server_->bind(options.port, error)) return nullptr;
   return p;
