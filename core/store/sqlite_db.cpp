@@ -35,6 +35,16 @@ SqliteStatement& SqliteStatement::bind(int index, std::string_view text) {
   return *this;
 }
 
+SqliteStatement& SqliteStatement::bind(int index, double value) {
+  if (stmt_) sqlite3_bind_double(stmt_, index, value);
+  return *this;
+}
+
+SqliteStatement& SqliteStatement::bindNull(int index) {
+  if (stmt_) sqlite3_bind_null(stmt_, index);
+  return *this;
+}
+
 bool SqliteStatement::step() {
   if (!stmt_) {
     code_ = SQLITE_MISUSE;
@@ -66,6 +76,12 @@ std::string_view SqliteStatement::columnText(int column) const {
   return {p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))};
 }
 
+bool SqliteStatement::readOnly() const { return stmt_ && sqlite3_stmt_readonly(stmt_) != 0; }
+
+double SqliteStatement::columnDouble(int column) const { return sqlite3_column_double(stmt_, column); }
+
+bool SqliteStatement::columnIsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
 SqliteDb::~SqliteDb() {
   if (db_) sqlite3_close_v2(db_);
 }
@@ -89,6 +105,12 @@ int SqliteDb::exec(const char* sql) { return db_ ? sqlite3_exec(db_, sql, nullpt
 SqliteStatement SqliteDb::prepare(const char* sql) {
   sqlite3_stmt* stmt = nullptr;
   if (db_) sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+  return SqliteStatement(stmt);
+}
+
+SqliteStatement SqliteDb::prepare(std::string_view sql) {
+  sqlite3_stmt* stmt = nullptr;
+  if (db_) sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
   return SqliteStatement(stmt);
 }
 

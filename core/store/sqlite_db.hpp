@@ -22,6 +22,8 @@ class SqliteStatement {
   // Parameters are numbered from 1, as SQLite does. Texts are copied by SQLite.
   SqliteStatement& bind(int index, std::int64_t value);
   SqliteStatement& bind(int index, std::string_view text);
+  SqliteStatement& bind(int index, double value);
+  SqliteStatement& bindNull(int index);
 
   // One step: true when a row is ready; false when done or failed (see code()).
   bool step();
@@ -31,9 +33,13 @@ class SqliteStatement {
   // The result code of the last step (SQLITE_ROW, SQLITE_DONE or an error).
   int code() const { return code_; }
   bool valid() const { return stmt_ != nullptr; }
+  // Whether running it can change nothing in the database.
+  bool readOnly() const;
 
   std::int64_t columnInt(int column) const;
   std::string_view columnText(int column) const;
+  double columnDouble(int column) const;
+  bool columnIsNull(int column) const;
 
  private:
   friend class SqliteDb;
@@ -55,6 +61,7 @@ class SqliteDb {
   int exec(const char* sql);
   // A prepared statement; an empty one (and error() set) when the SQL is refused.
   SqliteStatement prepare(const char* sql);
+  SqliteStatement prepare(std::string_view sql);
   std::int64_t lastInsertId() const;
   bool inTransaction() const;
   std::string error() const;

@@ -192,6 +192,8 @@ std::optional<JsonObject> Store::getRecord(std::string_view key, std::string_vie
 
 std::size_t Store::recordCount(std::string_view key) { return impl_->recordCount(key); }
 
+SqliteStatement Store::query(std::string_view sql) { return impl_->query(sql); }
+
 void Store::forEachRecordText(std::string_view key, const std::function<bool(std::string_view, std::string_view)>& fn) {
   impl_->forEachRecordText(key, fn);
 }

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "core/store/json_text.hpp"
+#include "core/store/sqlite_db.hpp"
 
 namespace veldo::store {
 
@@ -169,6 +170,16 @@ class Store {
   // fn returns false. The texts stay valid only during the call.
   void forEachRecordText(std::string_view key,
                          const std::function<bool(std::string_view identity, std::string_view text)>& fn);
+
+  // --- Queries ------------------------------------------------------------------------
+  // A read-only statement on the store's connection, for the core thread: the caller binds
+  // and steps it. It may read `lists(id, key, count)` and `records(list, pos, identity,
+  // text)` with the virtual columns `product` (productId), `person` (person, or
+  // money.person), `day` (jalaliDate) and `kind`, indexed by (list, product, pos),
+  // (list, person, day) and (list, day) for the rows that have them. A list's records are
+  // found by joining `lists` on its key. Empty (not valid()) when the SQL is refused or
+  // could write.
+  SqliteStatement query(std::string_view sql);
 
   // --- The whole store as texts -------------------------------------------------------
   // Every key with the prefix and its text, exactly as readText gives it.

@@ -33,6 +33,25 @@ CREATE TABLE IF NOT EXISTS records(
 CREATE UNIQUE INDEX IF NOT EXISTS records_identity ON records(list, identity);
 )sql";
 
+// Columns read from each record's JSON, for the queries of long lists (a product's
+// movements, a person's purchases, a day's records) through their indexes. Virtual: the
+// record text stays the only stored form, and a record that lacks the field gives NULL.
+struct RecordColumn {
+  const char* name;
+  const char* expression;
+};
+constexpr RecordColumn kRecordColumns[] = {
+    {"product", "json_extract(text, '$.productId')"},
+    {"person", "coalesce(json_extract(text, '$.person'), json_extract(text, '$.money.person'))"},
+    {"day", "json_extract(text, '$.jalaliDate')"},
+    {"kind", "json_extract(text, '$.kind')"},
+};
+constexpr const char* kRecordIndexes = R"sql(
+CREATE INDEX IF NOT EXISTS records_product ON records(list, product, pos) WHERE product IS NOT NULL;
+CREATE INDEX IF NOT EXISTS records_person ON records(list, person, day) WHERE person IS NOT NULL;
+CREATE INDEX IF NOT EXISTS records_day ON records(list, day) WHERE day IS NOT NULL;
+)sql";
+
 std::string_view storeNameOf(std::string_view key) {
   auto parts = parseStoreKey(key);
   return parts ? parts->store : std::string_view{};
@@ -65,7 +84,7 @@ bool StoreImpl::open(const std::string& path, std::string* error) {
     // survives a power cut, not only a crash of the program.
     db_.exec("PRAGMA synchronous=FULL");
     db_.exec("PRAGMA busy_timeout=3000");
-    ok = db_.exec(kSchema) == SQLITE_OK;
+    ok = db_.exec(kSchema) == SQLITE_OK && addRecordColumns();
     if (!ok) why = db_.error();
   } else {
     why = db_.error();
@@ -79,6 +98,27 @@ bool StoreImpl::open(const std::string& path, std::string* error) {
   }
   if (!ok && error) *error = why.empty() ? "cannot open " + path : why;
   return ok;
+}
+
+// Files made before the columns existed get them (and their indexes) once.
+bool StoreImpl::addRecordColumns() {
+  for (const auto& column : kRecordColumns) {
+    SqliteStatement has = db_.prepare("SELECT 1 FROM pragma_table_xinfo('records') WHERE name=?1");
+    has.bind(1, std::string_view(column.name));
+    bool present = has.step();
+    if (has.code() != SQLITE_ROW && has.code() != SQLITE_DONE) return false;
+    if (present) continue;
+    std::string sql = std::string("ALTER TABLE records ADD COLUMN ") + column.name + " GENERATED ALWAYS AS (" +
+                      column.expression + ") VIRTUAL";
+    if (db_.exec(sql.c_str()) != SQLITE_OK) return false;
+  }
+  return db_.exec(kRecordIndexes) == SQLITE_OK;
+}
+
+SqliteStatement StoreImpl::query(std::string_view sql) {
+  SqliteStatement statement = db_.prepare(sql);
+  if (!statement.readOnly()) return {};
+  return statement;
 }
 
 bool StoreImpl::prepareStatements() {

@@ -4,7 +4,9 @@
 // Tables:
 //   kv(key, units, text)               every key that is not kept as rows
 //   lists(id, key, count, units)       an entity store kept a row per record
-//   records(list, pos, identity, text) its records, ordered by pos
+//   records(list, pos, identity, text) its records, ordered by pos, with the virtual
+//                                      columns product, person, day and kind read from
+//                                      the text, and their indexes
 // `units` is the UTF-16 length of the key's text, kept so that measuring the store needs
 // no walk over the data. A key is in kv or in lists, never in both.
 #include <cstdint>
@@ -68,6 +70,7 @@ class StoreImpl {
   void forEachRecordText(std::string_view key, const std::function<bool(std::string_view, std::string_view)>& fn);
   Store::Measure measure() const { return {2 * totalUnits_, totalKeys_}; }
   Store::Measure measure(const std::vector<std::string>& keys) const;
+  SqliteStatement query(std::string_view sql);
 
   // Writing.
   bool commit(Batch& batch);
@@ -126,6 +129,7 @@ class StoreImpl {
     RecordText inserted;  // a row put into a free position: the record put there
   };
 
+  bool addRecordColumns();
   bool prepareStatements();
   bool loadIndex();
   bool ensureLoaded(Entry& entry, std::string_view key);

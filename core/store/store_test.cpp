@@ -101,6 +101,60 @@ TEST_F(StoreTest, PlacesRecordsFrontBackAndKeep) {
   EXPECT_FALSE(store().getRecord(kProducts, "a"));
 }
 
+TEST_F(StoreTest, QueriesReadRecordsThroughTheirColumnsAndRefuseWrites) {
+  constexpr std::string_view kTx = "veldo:main:transactions";
+  Batch b(store());
+  b.putAsCame(kTx,
+              obj(R"({"id":"t1","productId":"p1","kind":"out","jalaliDate":"1404/01/02","money":{"person":"Sara"}})"));
+  b.putAsCame(kTx, obj(R"({"id":"t2","productId":"p2","kind":"in","jalaliDate":"1404/01/03"})"));
+  b.putAsCame(kTx, obj(R"({"id":"t3","productId":"p1","kind":"in","jalaliDate":"1404/01/03","person":"Omid"})"));
+  ASSERT_TRUE(b.commit());
+  reopen();
+  auto ids = [&](const char* where, std::string_view value) {
+    SqliteStatement q = store().query(std::string("SELECT r.identity FROM records r JOIN lists l ON r.list = l.id "
+                                                  "WHERE l.key = ?1 AND ") +
+                                      where + " ORDER BY r.pos");
+    EXPECT_TRUE(q.valid());
+    q.bind(1, kTx).bind(2, value);
+    std::string out;
+    while (q.step()) out += std::string(q.columnText(0)) + " ";
+    return out;
+  };
+  EXPECT_EQ(ids("r.product = ?2", "p1"), "t1 t3 ");
+  EXPECT_EQ(ids("r.person = ?2", "Sara"), "t1 ");
+  EXPECT_EQ(ids("r.person = ?2", "Omid"), "t3 ");
+  EXPECT_EQ(ids("r.day >= ?2", "1404/01/03"), "t2 t3 ");
+  EXPECT_EQ(ids("r.kind = ?2", "out"), "t1 ");
+  EXPECT_FALSE(store().query("DELETE FROM records").valid());
+  EXPECT_FALSE(store().query("not sql").valid());
+  EXPECT_TRUE(readText(kTx).starts_with(R"([{"id":"t1","productId":"p1","kind":"out")"));
+}
+
+TEST_F(StoreTest, AFileMadeBeforeTheRecordColumnsGetsThem) {
+  std::string path = dir_ + "/old.db";
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db,
+                     "CREATE TABLE lists(id INTEGER PRIMARY KEY, key TEXT NOT NULL UNIQUE, count INTEGER NOT NULL, "
+                     "units INTEGER NOT NULL);"
+                     "CREATE TABLE records(list INTEGER NOT NULL, pos INTEGER NOT NULL, identity TEXT NOT NULL, "
+                     "text TEXT NOT NULL, PRIMARY KEY(list, pos)) WITHOUT ROWID;"
+                     "INSERT INTO lists VALUES(1, 'veldo:main:transactions', 1, 32);"
+                     "INSERT INTO records VALUES(1, 0, 't1', '{\"id\":\"t1\",\"productId\":\"p9\"}');",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+  }
+  auto old = Store::open(path);
+  ASSERT_TRUE(old);
+  SqliteStatement q = old->query("SELECT identity FROM records WHERE product = 'p9'");
+  ASSERT_TRUE(q.step());
+  EXPECT_EQ(q.columnText(0), "t1");
+  EXPECT_EQ(old->readText("veldo:main:transactions"), R"([{"id":"t1","productId":"p9"}])");
+}
+
 TEST_F(StoreTest, PersonsAreIdentifiedByName) {
   Batch b(store());
   b.putAsCame(kPersons, obj(R"({"name":"Sara","balance":1})"));
