@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/store/figures.hpp"
 #include "core/store/json_text.hpp"
 #include "core/store/sqlite_db.hpp"
 
@@ -180,6 +181,18 @@ class Store {
   // found by joining `lists` on its key. Empty (not valid()) when the SQL is refused or
   // could write.
   SqliteStatement query(std::string_view sql);
+
+  // --- Running figures (core/store/figures.hpp) ----------------------------------------
+  // Adds a keeper: its schema is made and, when the file holds no figures of this
+  // version, they are rebuilt from the records in one transaction. From then on every
+  // commit that changes a record of a watched store tells the keeper inside the same
+  // transaction; a whole-list write, a removal or an import clears the list's figures and
+  // gives every record it now holds. False (nothing kept) when the schema or the rebuild
+  // fails. A second keeper with the same name replaces the first.
+  bool keepFigures(FigureKeeper keeper);
+  // Clears and rebuilds one keeper's figures from the records, in one transaction: a
+  // repair, and the full recount tests compare against.
+  bool rebuildFigures(std::string_view name);
 
   // --- The whole store as texts -------------------------------------------------------
   // Every key with the prefix and its text, exactly as readText gives it.
