@@ -176,8 +176,9 @@ class Store {
   // A read-only statement on the store's connection, for the core thread: the caller binds
   // and steps it. It may read `lists(id, key, count)` and `records(list, pos, identity,
   // text)` with the virtual columns `product` (productId), `person` (person, or
-  // money.person), `day` (jalaliDate) and `kind`, indexed by (list, product, pos),
-  // (list, person, day) and (list, day) for the rows that have them. A list's records are
+  // money.person), `day` (jalaliDate), `kind` and `invoice` (invoiceNo), indexed by
+  // (list, product, pos), (list, person, day), (list, day) and (list, invoice) for the
+  // rows that have them. A list's records are
   // found by joining `lists` on its key. Empty (not valid()) when the SQL is refused or
   // could write.
   SqliteStatement query(std::string_view sql);

@@ -45,11 +45,13 @@ constexpr RecordColumn kRecordColumns[] = {
     {"person", "coalesce(json_extract(text, '$.person'), json_extract(text, '$.money.person'))"},
     {"day", "json_extract(text, '$.jalaliDate')"},
     {"kind", "json_extract(text, '$.kind')"},
+    {"invoice", "json_extract(text, '$.invoiceNo')"},
 };
 constexpr const char* kRecordIndexes = R"sql(
 CREATE INDEX IF NOT EXISTS records_product ON records(list, product, pos) WHERE product IS NOT NULL;
 CREATE INDEX IF NOT EXISTS records_person ON records(list, person, day) WHERE person IS NOT NULL;
 CREATE INDEX IF NOT EXISTS records_day ON records(list, day) WHERE day IS NOT NULL;
+CREATE INDEX IF NOT EXISTS records_invoice ON records(list, invoice) WHERE invoice IS NOT NULL;
 )sql";
 
 std::string_view storeNameOf(std::string_view key) {

@@ -5,7 +5,7 @@
 //   kv(key, units, text)               every key that is not kept as rows
 //   lists(id, key, count, units)       an entity store kept a row per record
 //   records(list, pos, identity, text) its records, ordered by pos, with the virtual
-//                                      columns product, person, day and kind read from
+//                                      columns product, person, day, kind, invoice from
 //                                      the text, and their indexes
 // `units` is the UTF-16 length of the key's text, kept so that measuring the store needs
 // no walk over the data. A key is in kv or in lists, never in both.
