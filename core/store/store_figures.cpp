@@ -116,9 +116,11 @@ bool StoreImpl::tellWhole(const std::string& key, const std::vector<const Figure
     return true;
   };
   if (entry->rows) {
-    for (const auto& [position, record] : entry->list->order())
-      if (!tell(record.text())) return false;
-    return true;
+    bool told = true;
+    bool read = forEachRow(*entry, [&](std::int64_t, std::string_view, std::string_view text) {
+      return (told = tell(text));
+    });
+    return told && read;
   }
   auto parsed = parseJsonText(entry->text);
   if (!parsed || !parsed->is_array()) return true;
@@ -134,7 +136,7 @@ bool StoreImpl::rebuild(const FigureKeeper& keeper) {
     auto parts = parseStoreKey(key);
     if (!parts || std::find(keeper.stores.begin(), keeper.stores.end(), parts->store) == keeper.stores.end())
       continue;
-    if (!ensureLoaded(entry, key)) return false;
+    if (!ready(entry, key)) return false;
     keys.push_back(key);
   }
   if (!check(db_.exec("BEGIN IMMEDIATE"))) return false;
