@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <deque>
 #include <map>
 
 #include "core/store/keys.hpp"
@@ -60,7 +61,7 @@ class FigureStatements final : public FigureDb {
  private:
   SqliteDb& db_;
   std::map<std::string, SqliteStatement, std::less<>> cache_;
-  std::vector<SqliteStatement> refused_;
+  std::deque<SqliteStatement> refused_;  // stays put as it grows: keepers hold references
   std::vector<SqliteStatement*> handedOut_;
   int failedCode_ = 0;
 };
