@@ -24,9 +24,9 @@ using Figures = std::map<std::string, std::map<std::string, std::pair<double, st
 struct QtyKeeper {
   int changes = 0;
   int clears = 0;
-  bool refuse = false;     // change returns false
-  bool badSql = false;     // change runs a statement the database refuses
-  bool failStep = false;   // change runs a statement that fails when stepped
+  bool refuse = false;    // change returns false
+  bool badSql = false;    // change runs a statement the database refuses
+  bool failStep = false;  // change runs a statement that fails when stepped
 
   FigureKeeper make(int version = 1) {
     FigureKeeper keeper;
@@ -75,7 +75,8 @@ class FiguresTest : public StoreTest {
   Figures figures() {
     Figures out;
     auto q = store().query("SELECT key, product, qty, n FROM test_qty");
-    while (q.step()) out[std::string(q.columnText(0))][std::string(q.columnText(1))] = {q.columnDouble(2), q.columnInt(3)};
+    while (q.step())
+      out[std::string(q.columnText(0))][std::string(q.columnText(1))] = {q.columnDouble(2), q.columnInt(3)};
     return out;
   }
   // The same figures counted from the records as they read now.
@@ -141,11 +142,21 @@ TEST_F(FiguresTest, FiguresFollowEveryKindOfWriteInEveryWorkspace) {
     b.remove(kMain, "absent");
     ASSERT_TRUE(b.commit());
   });
+  calls = keeper.changes;
+  int cleared = keeper.clears;
+  step("a whole list that changes one record", [&] {
+    JsonArray list = store().readList(kMain);
+    list[0].as_object()["qty"] = 9;
+    ASSERT_TRUE(store().writeList(kMain, list));
+  });
+  EXPECT_EQ(keeper.changes, calls + 1);  // only the record that changed is told
+  EXPECT_EQ(keeper.clears, cleared);
   step("whole list", [&] {
     ASSERT_TRUE(store().writeList(kMain, JsonArray{sale("t9", "p9", 1), sale("t3", "p2", 5), obj(R"({"id":"x"})")}));
   });
   step("text that cannot be rows", [&] {
-    ASSERT_TRUE(store().writeText(kMain, R"([{"id":"d","productId":"p1","qty":1},{"id":"d","productId":"p1","qty":2},3])"));
+    ASSERT_TRUE(
+        store().writeText(kMain, R"([{"id":"d","productId":"p1","qty":1},{"id":"d","productId":"p1","qty":2},3])"));
   });
   EXPECT_EQ(figures()[std::string(kMain)]["p1"], std::make_pair(3.0, std::int64_t{2}));
   step("a put into a list kept as text", [&] {
@@ -153,7 +164,9 @@ TEST_F(FiguresTest, FiguresFollowEveryKindOfWriteInEveryWorkspace) {
     b.put(kMain, sale("e", "p3", 1));
     ASSERT_TRUE(b.commit());
   });
-  step("import", [&] { ASSERT_TRUE(store().importTexts({{std::string(kOther), R"([{"id":"i","productId":"p4","qty":6}])"}})); });
+  step("import", [&] {
+    ASSERT_TRUE(store().importTexts({{std::string(kOther), R"([{"id":"i","productId":"p4","qty":6}])"}}));
+  });
   step("import replacing a workspace", [&] {
     ASSERT_TRUE(store().importTexts({{"veldo:w2:products", "[]"}}, "veldo:w2:"));
   });
@@ -231,7 +244,8 @@ TEST_F(FiguresTest, AFailedCommitLeavesFiguresAndRecordsAsTheyWere) {
 
 TEST_F(FiguresTest, AKeeperIsRebuiltWhenTheFileHoldsNoFiguresOfItsVersion) {
   ASSERT_TRUE(store().writeList(kMain, JsonArray{sale("a", "p1", 1), sale("b", "p1", 2), obj(R"({"id":"c"})")}));
-  ASSERT_TRUE(store().writeText(kOther, R"([{"id":"d","productId":"p2","qty":1},{"id":"d","productId":"p2","qty":1}])"));
+  ASSERT_TRUE(
+      store().writeText(kOther, R"([{"id":"d","productId":"p2","qty":1},{"id":"d","productId":"p2","qty":1}])"));
   keep();
   EXPECT_EQ(keeper.clears, 2);
   EXPECT_EQ(keeper.changes, 5);
@@ -286,7 +300,8 @@ TEST_F(FiguresTest, RebuiltFiguresEqualTheRunningOnesAfterRandomWrites) {
       } else if (action < 18) {
         JsonArray list = store().readList(key);
         if (!list.empty()) list.erase(list.begin() + pick(static_cast<int>(list.size())));
-        list.insert(list.begin() + pick(static_cast<int>(list.size()) + 1), sale("w" + std::to_string(step), product, 1));
+        list.insert(list.begin() + pick(static_cast<int>(list.size()) + 1),
+                    sale("w" + std::to_string(step), product, 1));
         if (!list.empty()) std::rotate(list.begin(), list.begin() + pick(static_cast<int>(list.size())), list.end());
         b.writeJson(key, list);
       } else if (action < 19) {

@@ -16,7 +16,10 @@ using testing::StoreTest;
 constexpr std::string_view kTransactions = "veldo:main:transactions";
 
 JsonObject movement(int n) {
-  return JsonObject{{"id", "t" + std::to_string(n)}, {"productId", "p" + std::to_string(n % 7)}, {"qty", n % 5}, {"note", "فروش"}};
+  return JsonObject{{"id", "t" + std::to_string(n)},
+                    {"productId", "p" + std::to_string(n % 7)},
+                    {"qty", n % 5},
+                    {"note", "فروش"}};
 }
 
 Store::Measure walk(Store& store) {
@@ -44,7 +47,7 @@ TEST_F(StoreTest, RecordWritesAndReadsOfAGrowingStoreNeverLoadIt) {
 
   Batch sale(store());
   sale.put(kTransactions, movement(10000), Place::Front);
-  sale.putAsCame(kTransactions, obj(R"({"id":"t5","qty":9})"));  // replaced where it stands
+  sale.putAsCame(kTransactions, obj(R"({"id":"t5","qty":9})"));    // replaced where it stands
   sale.putAsCame(kTransactions, movement(7), Place::Back);         // moved
   sale.putAsCameAt(kTransactions, movement(20000), 3 * 1024 + 1);  // a free position
   sale.remove(kTransactions, "t9");
@@ -120,13 +123,13 @@ TEST_F(StoreTest, ReplaceListenersHearTheSameFromAGrowingStore) {
     EXPECT_TRUE(store().writeList(key, list));
     reopen();  // the loaded kind loads again on first use; the growing one stays on disk
     std::vector<std::string> heard;
-    int id = store().onReplace({[&](std::string_view k) { return k == key; },
-                                [&](const Replaced& r) {
-                                  heard.push_back(std::to_string(static_cast<int>(r.what)) + "|" +
-                                                  std::string(r.identity) + "|" + (r.existed ? "1" : "0") + "|" +
-                                                  std::to_string(r.position) + "|" +
-                                                  (r.record ? std::string(r.record->text()) : std::string()));
-                                }});
+    int id =
+        store().onReplace({[&](std::string_view k) { return k == key; },
+                           [&](const Replaced& r) {
+                             heard.push_back(std::to_string(static_cast<int>(r.what)) + "|" + std::string(r.identity) +
+                                             "|" + (r.existed ? "1" : "0") + "|" + std::to_string(r.position) + "|" +
+                                             (r.record ? std::string(r.record->text()) : std::string()));
+                           }});
     Batch b(store());
     b.putAsCame(key, movement(10), Place::Front);
     b.putAsCame(key, movement(3), Place::Front);

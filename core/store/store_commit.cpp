@@ -3,6 +3,7 @@
 // leaves memory exactly as it was.
 #include <sqlite3.h>
 
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/store/clock.hpp"
@@ -345,8 +346,9 @@ bool StoreImpl::apply(Batch::Op& op) {
       return applyPut(op.key, op.identity, op.value.get_object(), op.place, op.atPosition ? &op.position : nullptr);
     case Batch::Op::Kind::Remove: return applyRemove(op.key, op.identity);
     case Batch::Op::Kind::WriteJson:
-      if (!(op.asRows ? applyRows(op.key, std::move(op.rows)) : setTextEntry(op.key, std::move(op.text)))) return false;
-      return tellWhole(op.key);
+      // A list kept as rows tells the keepers of the records that changed (applyRows).
+      if (op.asRows) return applyRows(op.key, std::move(op.rows));
+      return setTextEntry(op.key, std::move(op.text)) && tellWhole(op.key);
     case Batch::Op::Kind::WriteText: return applyText(op.key, op.text) && tellWhole(op.key);
     case Batch::Op::Kind::RemoveKey: return (find(op.key) ? dropEntry(op.key) : true) && tellWhole(op.key);
   }
@@ -497,6 +499,10 @@ std::optional<std::vector<RowItem>> rowItemsOf(std::string_view key, const JsonA
 // A whole list written over rows: only the records whose text or place changed are written.
 bool StoreImpl::applyRows(const std::string& key, std::vector<RowItem> items) {
   Entry* entry = find(key);
+  // Keepers hear each record that changed, as a record write would tell them; a list made
+  // or renumbered here is told whole afterwards.
+  bool tellEach = !opKeepers_.empty() && entry && entry->rows;
+  std::unordered_map<std::string, std::string> left;  // identity → text of records given up
   std::optional<std::vector<std::int64_t>> placed;
   std::vector<std::optional<std::int64_t>> current(items.size());
   if (entry && entry->rows) {
@@ -507,6 +513,7 @@ bool StoreImpl::applyRows(const std::string& key, std::vector<RowItem> items) {
       if (!clearList(key)) return false;
       entry = find(key);
       current.assign(items.size(), std::nullopt);
+      tellEach = false;
     }
   } else {
     if (!createList(key)) return false;
@@ -530,18 +537,39 @@ bool StoreImpl::applyRows(const std::string& key, std::vector<RowItem> items) {
     for (const auto& [position, record] : entry->list->order())
       if (!kept.count(record.identity())) vacated.push_back(position);
   }
-  for (std::int64_t position : vacated)
+  for (std::int64_t position : vacated) {
+    if (tellEach) {
+      const RecordText& gone = entry->list->order().find(position)->second;
+      left.emplace(std::string(gone.identity()), std::string(gone.text()));
+    }
     if (!eraseRow(key, *entry, position)) return false;
+  }
 
   for (std::size_t i = 0; i < items.size(); ++i) {
     std::int64_t position = (*placed)[i];
+    std::string before;
     if (current[i] && position == *current[i]) {
-      if (entry->list->order().find(position)->second.text() == items[i].text) continue;
+      const std::string_view held = entry->list->order().find(position)->second.text();
+      if (held == items[i].text) continue;
+      if (tellEach) before = held;
       if (!replaceRow(key, *entry, position, RecordText::make(items[i].identity, items[i].text))) return false;
-    } else if (!insertRow(key, *entry, position, RecordText::make(items[i].identity, items[i].text))) {
-      return false;
+    } else {
+      if (tellEach)
+        if (auto moved = left.find(items[i].identity); moved != left.end()) {
+          before = std::move(moved->second);
+          left.erase(moved);
+          if (before == items[i].text) {
+            if (!insertRow(key, *entry, position, RecordText::make(items[i].identity, items[i].text))) return false;
+            continue;
+          }
+        }
+      if (!insertRow(key, *entry, position, RecordText::make(items[i].identity, items[i].text))) return false;
     }
+    if (tellEach && !tellRecord(key, before, items[i].text)) return false;
   }
+  if (!tellEach) return tellWhole(key);
+  for (const auto& [identity, text] : left)
+    if (!tellRecord(key, text, "")) return false;
   return true;
 }
 

@@ -118,9 +118,8 @@ bool StoreImpl::tellWhole(const std::string& key, const std::vector<const Figure
   };
   if (entry->rows) {
     bool told = true;
-    bool read = forEachRow(*entry, [&](std::int64_t, std::string_view, std::string_view text) {
-      return (told = tell(text));
-    });
+    bool read =
+        forEachRow(*entry, [&](std::int64_t, std::string_view, std::string_view text) { return (told = tell(text)); });
     return told && read;
   }
   auto parsed = parseJsonText(entry->text);
@@ -135,8 +134,7 @@ bool StoreImpl::rebuild(const FigureKeeper& keeper) {
   std::vector<std::string> keys;
   for (auto& [key, entry] : entries_) {
     auto parts = parseStoreKey(key);
-    if (!parts || std::find(keeper.stores.begin(), keeper.stores.end(), parts->store) == keeper.stores.end())
-      continue;
+    if (!parts || std::find(keeper.stores.begin(), keeper.stores.end(), parts->store) == keeper.stores.end()) continue;
     if (!ready(entry, key)) return false;
     keys.push_back(key);
   }

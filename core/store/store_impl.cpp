@@ -321,7 +321,8 @@ void StoreImpl::forEachRecordText(std::string_view key,
   Entry* entry = find(key);
   if (!entry || !ready(*entry, key)) return;
   if (entry->rows) {
-    forEachRow(*entry, [&](std::int64_t, std::string_view identity, std::string_view text) { return fn(identity, text); });
+    forEachRow(*entry,
+               [&](std::int64_t, std::string_view identity, std::string_view text) { return fn(identity, text); });
     return;
   }
   auto list = arrayOfText(entry->text);

@@ -168,8 +168,9 @@ class StoreImpl {
   // The lowest (front) or highest position; 0 for an empty list.
   bool edgePosition(const Entry& entry, bool front, std::int64_t& position);
   // Every row in position order; stops when fn returns false.
-  bool forEachRow(const Entry& entry,
-                  const std::function<bool(std::int64_t position, std::string_view identity, std::string_view text)>& fn);
+  bool forEachRow(
+      const Entry& entry,
+      const std::function<bool(std::int64_t position, std::string_view identity, std::string_view text)>& fn);
   bool readFailed(int code);
 
   // Applying staged writes inside the open transaction; false with lastCode_ set when
@@ -236,7 +237,7 @@ class StoreImpl {
   std::vector<std::unique_ptr<FigureKeeper>> keepers_;
   std::unique_ptr<FigureStatements> figureDb_;
   std::vector<const FigureKeeper*> opKeepers_;  // the keepers of the op being applied
-  std::uint64_t totalUnits_ = 0;  // over `veldo:` keys: key length + text length
+  std::uint64_t totalUnits_ = 0;                // over `veldo:` keys: key length + text length
   std::uint64_t totalKeys_ = 0;
 
   // State of the commit under way.

@@ -47,15 +47,18 @@ struct Model {
 void playRandomWrites(std::string_view kKey, const std::function<Store&()>& store, const std::function<void()>& reopen);
 
 TEST_F(StoreTest, RandomRecordWritesMatchAPlainList) {
-  playRandomWrites(kKey, [&]() -> Store& { return store(); }, [&] { reopen(); });
+  playRandomWrites(
+      kKey, [&]() -> Store& { return store(); }, [&] { reopen(); });
 }
 
 // The same for a growing store, whose rows are written and read through SQL only.
 TEST_F(StoreTest, RandomRecordWritesToAGrowingStoreMatchAPlainList) {
-  playRandomWrites("veldo:main:transactions", [&]() -> Store& { return store(); }, [&] { reopen(); });
+  playRandomWrites(
+      "veldo:main:transactions", [&]() -> Store& { return store(); }, [&] { reopen(); });
 }
 
-void playRandomWrites(std::string_view kKey, const std::function<Store&()>& store, const std::function<void()>& reopen) {
+void playRandomWrites(std::string_view kKey, const std::function<Store&()>& store,
+                      const std::function<void()>& reopen) {
   auto readText = [&](std::string_view key) { return store().readText(key).value_or("<absent>"); };
   std::mt19937 random(20240301);
   auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
