@@ -75,16 +75,16 @@ function useShortcuts({ pages, toggleKeysHelp, escape, active }: ShortcutDeps) {
         case 'menuPage': {
           const page = pagesRef.current[action.index];
           if (!page) return false;
-          app.setPage(page.key);
+          app.navigate(page.key);
           return true;
         }
         case 'inventoryEntry':
           if (!reachable('inventory')) return false;
-          app.focusInv(action.direction);
+          app.navigate('inventory', { focus: action.direction });
           return true;
         case 'accountingTab':
           if (!reachable('accounting')) return false;
-          app.goAccounting(action.tab);
+          app.navigate('accounting', { tab: action.tab });
           return true;
         case 'module': {
           const handler = moduleAction(action.name);

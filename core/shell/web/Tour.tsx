@@ -57,8 +57,8 @@ export function Tour({ onClose }: { onClose: () => void }) {
   useEffect(() => {
     const step = steps[index - 1];
     if (!step) return;
-    if (step.histTab) app.goHistTab(step.histTab);
-    else app.setPage(step.page);
+    if (step.histTab) app.navigate('history', { tab: step.histTab });
+    else app.navigate(step.page);
   }, [index]);
 
   const finish = async () => {
