@@ -29,8 +29,7 @@ namespace veldo::host {
 
 void keepModuleFigures(store::Store& store) {
   // A module whose running figures live in the store starts its keeper here, one line
-  // each, e.g. stock::keepStockFigures(store);
-  (void)store;
+  // each, e.g. stock::keepStockFigures(store); none does yet.
 }
 
 void registerModules(api::Registry& registry) {

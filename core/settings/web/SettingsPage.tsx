@@ -1,5 +1,6 @@
-// The Settings page: a hint and four tabs. It opens on the tab another page asked for
-// (goSettings) or on "general". In seller mode it shows only the seller lock view.
+// The Settings page: a hint and four tabs. It opens on the tab asked for with
+// navigate('settings', {tab}) (also while it is open) or on "general". In seller mode it
+// shows only the seller lock view.
 import { useState } from 'preact/hooks';
 import { useApp, useNavRequest } from '../../../web/src/app/context';
 import { HintBanner } from '../../../web/src/ui/HintBanner';
