@@ -8,3 +8,7 @@ target_link_libraries(veldo_tests PRIVATE veldo_wiring veldo_host PkgConfig::HTT
 target_compile_definitions(veldo_tests PRIVATE VELDO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 include(GoogleTest)
 gtest_discover_tests(veldo_tests DISCOVERY_TIMEOUT 60)
+
+# No source includes from a layer above its own (cmake/check_layers.cmake).
+add_test(NAME layers COMMAND "${CMAKE_COMMAND}" "-DROOT=${PROJECT_SOURCE_DIR}" -P
+                             "${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake")

@@ -46,8 +46,8 @@ struct ProgramOptions {
 class Program {
  public:
   // Opens the store in the data folder, starts the modules' figure keepers, migrates and
-  // repairs the store, loads the language, registers the operations and binds the server. Nothing, with a reason, when
-  // any step fails.
+  // repairs the store, loads the language, registers the operations and binds the
+  // server. Nothing, with a reason, when any step fails.
   static std::unique_ptr<Program> start(const ProgramOptions& options, embed::Bundle assets, std::string* error);
   ~Program();
 
