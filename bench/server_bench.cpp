@@ -27,6 +27,7 @@
 
 #include "bench/measure.hpp"
 #include "core/api/program.hpp"
+#include "host/wiring.hpp"
 
 namespace veldo::bench {
 namespace {
@@ -131,6 +132,7 @@ Served* served(benchmark::State& state) {
   s->dir = std::filesystem::temp_directory_path() / ("veldo-server-bench-" + api::randomHex(6));
   api::ProgramOptions options;
   options.dataDir = s->dir.string();
+  options.wiring = host::programWiring(nullptr);
   std::string error;
   s->program = api::Program::start(options, embed::Bundle(), &error);
   if (!s->program) {

@@ -15,6 +15,7 @@
 #include "host/linux/desktop_app.hpp"
 #include "host/platform_api.hpp"
 #include "host/self_update.hpp"
+#include "host/wiring.hpp"
 
 namespace veldo::web {
 embed::Bundle assets();
@@ -50,9 +51,10 @@ veldo::api::ProgramOptions programOptions(const CommandLine& cl, veldo::host::Pl
   veldo::api::ProgramOptions options;
   options.dataDir = veldo::api::resolveDataDir(cl.dataDir);
   options.port = cl.port;
-  options.registerApis = [&platform, updater](veldo::api::Registry& registry, veldo::api::CoreLoop& loop) {
-    veldo::host::registerPlatformApi(registry, platform, updater, loop);
-  };
+  options.wiring =
+      veldo::host::programWiring([&platform, updater](veldo::api::Registry& registry, veldo::api::CoreLoop& loop) {
+        veldo::host::registerPlatformApi(registry, platform, updater, loop);
+      });
   return options;
 }
 

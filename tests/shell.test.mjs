@@ -1,6 +1,7 @@
-// The shell as a new user meets it: the first run in each language, navigation by menu
-// and Alt+digit, the palette's recent list, the narrow-screen bottom bar, preferences
-// that survive a restart, and a damaged preference that falls back to its default.
+// The shell as a new user meets it: the first run in each language, navigation by menu,
+// by Alt+digit and by a palette section on the page already open, the palette's recent
+// list, the narrow-screen bottom bar, preferences that survive a restart, and a damaged
+// preference that falls back to its default.
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -66,6 +67,14 @@ test('navigation by menu and by Alt+digit follows the visible pages', async () =
     const menu = page.locator('.side-menu');
     await menu.getByRole('button', { name: t('menu.settings') }).first().click();
     await page.getByText(t('settings.tabs.general'), { exact: true }).first().waitFor();
+    await page.locator('#settings-tab-general[aria-selected="true"]').waitFor();
+    // A section asked for from the palette opens on the page already shown, too.
+    await page.keyboard.press('Control+k');
+    await page.waitForFunction(() => document.activeElement?.tagName === 'INPUT');
+    await page.keyboard.type(t('settings.tabs.security'));
+    await page.locator('.palette [aria-selected="true"]', { hasText: t('settings.tabs.security') }).waitFor();
+    await page.keyboard.press('Enter');
+    await page.locator('#settings-tab-security[aria-selected="true"]').waitFor();
     await page.keyboard.press('Alt+1');
     await page.locator('.header-subtitle', { hasText: t('subtitles.home') }).waitFor();
     // With the service profile the hidden modules drop out of the count.

@@ -2,8 +2,8 @@
 // section lock around the hint and the tabs. Each tab sits behind its own section lock;
 // later tabs join by adding an entry to ACCOUNTING_TABS.
 import type { ComponentType } from 'preact';
-import { useEffect, useState } from 'preact/hooks';
-import { useApp } from '../../web/src/app/context';
+import { useState } from 'preact/hooks';
+import { useApp, useNavRequest } from '../../web/src/app/context';
 import { useDataRevision } from '../../web/src/useOpView';
 import { HintBanner } from '../../web/src/ui/HintBanner';
 import { SectionGate } from '../../core/locks/web/SectionGate';
@@ -39,14 +39,15 @@ const ACCOUNTING_READS = {
 };
 
 function AccountingScreen() {
-  const { msg, accountingTab, clearAccountingTab } = useApp();
-  const asked = ACCOUNTING_TABS.find((t) => t.key === (accountingTab === 'staff' ? 'persons' : accountingTab));
-  const [tab, setTab] = useState(asked?.key ?? ACCOUNTING_TABS[0].key);
+  const { msg } = useApp();
+  // The tab asked for, when the page opens and while it is open (the persons shortcut).
+  const askedTab = (wanted?: string) => ACCOUNTING_TABS.find((t) => t.key === (wanted === 'staff' ? 'persons' : wanted));
+  const opened = useNavRequest('accounting', (params) => {
+    const asked = askedTab(params.tab);
+    if (asked) setTab(asked.key);
+  });
+  const [tab, setTab] = useState(askedTab(opened?.tab)?.key ?? ACCOUNTING_TABS[0].key);
   const revision = useDataRevision(ACCOUNTING_READS);
-
-  useEffect(() => {
-    if (accountingTab) clearAccountingTab();
-  }, []);
 
   const current = ACCOUNTING_TABS.find((t) => t.key === tab) ?? ACCOUNTING_TABS[0];
   const Screen = current.screen;

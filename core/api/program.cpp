@@ -10,10 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "core/api/app_api.hpp"
 #include "core/i18n/lang_store.hpp"
-#include "core/settings/settings_record.hpp"
-#include "core/shell/release_api.hpp"
 #include "core/store/workspaces.hpp"
 
 namespace veldo::api {
@@ -62,18 +59,19 @@ std::unique_ptr<Program> Program::start(const ProgramOptions& options, embed::Bu
     return nullptr;
   }
   // Start-up runs on the core thread like everything else that touches the store.
+  const ProgramWiring& wiring = options.wiring;
   p->loop_.call([&] {
+    if (wiring.keepFigures) wiring.keepFigures(*p->store_);
     store::migrateLegacy(*p->store_);
     store::listWorkspaces(*p->store_);  // repairs a damaged list
     i18n::loadLocale(*p->store_);
-    settings::startSettings(*p->store_);
+    if (wiring.startUp) wiring.startUp(*p->store_);
   });
   p->context_ = std::make_unique<Context>(Context{*p->store_, p->events_, &p->loop_});
-  if (options.registerApis) options.registerApis(p->registry_, p->loop_);
-  registerAllApis(p->registry_);
-  shell::startReleaseCheck(*p->context_);
+  if (wiring.registerOps) wiring.registerOps(p->registry_, p->loop_);
+  if (wiring.started) wiring.started(*p->context_);
   // The server reads the store's state as it is made (the first event's counters and
-  // workspace), so it is made on the core thread: the release check above already runs there.
+  // workspace), so it is made on the core thread: the background work started above already runs there.
   p->loop_.call(
       [&] { p->server_ = std::make_unique<Server>(p->loop_, p->registry_, *p->context_, assets, options.timeouts); });
   p->store_->onDataRevision([raw = p.get()](std::uint64_t) { raw->server_->publishStateIfChanged(); });

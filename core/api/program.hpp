@@ -22,18 +22,32 @@ std::string resolveDataDir(const std::optional<std::string>& flag);
 // reason when it cannot.
 bool ensurePrivateDir(const std::string& dir, std::string* error);
 
+// What the executable wires in (host/wiring.hpp), called in start-up order. The core
+// knows no module: every module's part of the start-up comes through here.
+struct ProgramWiring {
+  // On the core thread, first thing after the store opens: the modules' keepers of the
+  // running figures they hold in the store, so that every later write keeps them.
+  std::function<void(store::Store&)> keepFigures;
+  // On the core thread, after the base's own start-up (migration, workspace list, language).
+  std::function<void(store::Store&)> startUp;
+  // Every operation: the host's (the desktop services) and each module's.
+  std::function<void(Registry&, CoreLoop&)> registerOps;
+  // After the operations, before the server is made: the modules' background work.
+  std::function<void(Context&)> started;
+};
+
 struct ProgramOptions {
   std::string dataDir;
   int port = 0;  // 0 = any free port
   ServerTimeouts timeouts;
-  // Operations of the host (the desktop services), registered with the core's own.
-  std::function<void(Registry&, CoreLoop&)> registerApis;
+  ProgramWiring wiring;
 };
 
 class Program {
  public:
-  // Opens the store in the data folder, migrates and repairs it, loads the language and
-  // binds the server. Nothing, with a reason, when any step fails.
+  // Opens the store in the data folder, starts the modules' figure keepers, migrates and
+  // repairs the store, loads the language, registers the operations and binds the
+  // server. Nothing, with a reason, when any step fails.
   static std::unique_ptr<Program> start(const ProgramOptions& options, embed::Bundle assets, std::string* error);
   ~Program();
 

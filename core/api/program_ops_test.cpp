@@ -10,7 +10,6 @@
 #include <map>
 #include <set>
 
-#include "core/api/app_api.hpp"
 #include "core/api/core_loop.hpp"
 #include "core/api/events.hpp"
 #include "core/api/registry.hpp"
@@ -27,6 +26,7 @@
 #include "core/undo/undo_stack.hpp"
 #include "host/platform.hpp"
 #include "host/platform_api.hpp"
+#include "host/wiring.hpp"
 
 namespace veldo::api {
 namespace {
@@ -46,7 +46,7 @@ class Program {
     EXPECT_TRUE(store_) << error;
     i18n::setCurrentLang(i18n::Lang::en);
     host::registerPlatformApi(registry, platform_, nullptr, loop_);
-    registerAllApis(registry);
+    host::registerModules(registry);
     ctx = std::make_unique<Context>(Context{*store_, events_, nullptr});
     fill();
   }

@@ -18,6 +18,7 @@
 
 #include "core/api/program.hpp"
 #include "core/i18n/messages.hpp"
+#include "host/wiring.hpp"
 
 namespace veldo::api {
 namespace {
@@ -172,6 +173,7 @@ class ServerTest : public ::testing::Test {
     ProgramOptions o;
     o.dataDir = dir_.string();
     o.timeouts = timeouts_;
+    o.wiring = host::programWiring(nullptr);
     return o;
   }
   httplib::Result post(const std::string& op, const std::string& body, httplib::Headers headers = {}) {

@@ -3,13 +3,13 @@
 #include <array>
 
 #include "core/api/registry.hpp"
+#include "core/base_api/store_api.hpp"
 #include "core/i18n/messages.hpp"
 #include "core/locks/access.hpp"
 #include "core/locks/locks.hpp"
 #include "core/locks/pin_digest.hpp"
 #include "core/locks/session.hpp"
 #include "core/store/store.hpp"
-#include "core/store/store_api.hpp"
 
 namespace veldo::locks {
 

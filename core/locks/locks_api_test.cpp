@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <openssl/sha.h>
 
-#include "core/api/app_api.hpp"
 #include "core/api/events.hpp"
 #include "core/api/registry.hpp"
 #include "core/i18n/messages.hpp"
@@ -12,6 +11,7 @@
 #include "core/locks/pin_digest.hpp"
 #include "core/locks/session.hpp"
 #include "core/store/test_support.hpp"
+#include "host/wiring.hpp"
 
 namespace veldo::locks {
 namespace {
@@ -26,7 +26,7 @@ class LocksApiTest : public store::testing::StoreTest {
     StoreTest::SetUp();
     setPinIterationsForTest(1000);
     i18n::setCurrentLang(i18n::Lang::en);
-    api::registerAllApis(registry_);
+    host::registerModules(registry_);
     // Stand-ins for the host's operation and for a feature's changing one.
     registry_.add("desktop.info", [](api::Context&, const JsonObject&) { return api::ok(); });
     registry_.add("test.write", [](api::Context& ctx, const JsonObject&) {

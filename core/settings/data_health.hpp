@@ -1,8 +1,10 @@
 #pragma once
-// Data health: incomplete or broken records of the current workspace, found by six
-// checks, and the two narrow repairs the card offers (negative stock to zero, customer
-// numbers for persons without one). Neither repair changes any money amount.
-#include <optional>
+// Data health: incomplete or broken records of the current workspace, found by the
+// checks the modules add (each module knows its own records), and the card's view of
+// them. The repairs are operations of the modules whose records they change
+// (writeRepaired in data_health_api.hpp does their writing).
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,50 +23,45 @@ struct HealthItem {
 };
 
 struct HealthFinding {
-  std::string_view kind;      // negStock, txnNoProduct, mbOrphan, personNoNo, personNoPhone, productNoPrice
+  std::string_view kind;      // the check's kind ("negStock"…); its title is dataHealth.<kind>
   std::string_view severity;  // "error", "warn" or "info"
   std::vector<HealthItem> items;
 };
 
-// The stores the checks look at, as lists of records.
-struct HealthData {
-  JsonArray products;
-  JsonArray transactions;
-  JsonArray memberships;
-  JsonArray persons;
+// The records the checks look at, by store name ("products"…).
+using HealthRecords = std::map<std::string, JsonArray, std::less<>>;
+
+// The named store's records; empty when it was not read.
+const JsonArray& healthRecords(const HealthRecords& data, std::string_view storeName);
+
+struct HealthCheck {
+  std::string_view kind;
+  std::string_view severity;
+  int order = 0;                        // its place on the card, lowest first
+  std::vector<std::string_view> reads;  // the stores it looks at
+  // The items found; elements of a store that are not objects are passed over.
+  std::function<std::vector<HealthItem>(const HealthRecords& data)> find;
 };
 
-// The current workspace's stores; a missing or damaged store reads as empty.
-HealthData readHealthData(store::Store& store);
+// Adds a check, or replaces the one of the same kind. Called at wiring time.
+void addHealthCheck(HealthCheck check);
+// The checks added, in their card order.
+std::vector<HealthCheck> healthChecks();
 
-// The checks in their fixed order; only kinds with items are returned. Elements that
-// are not objects are passed over.
-//   negStock (error): products with stock below 0 — product key / "name (stock)"
-//   txnNoProduct (warn): transactions whose productId is no product's id — id / the
-//     description, else the date, cut to 60 characters, else the id
-//   mbOrphan (warn): memberships whose person is no person's name — id / the service
-//     name (or "اشتراک") and the person (or "—") joined by " — "
-//   personNoNo (info): persons without a customer number of at least 100 — name / name
-//   personNoPhone (info): persons with an empty phone — name / name
-//   productNoPrice (info): products not sold as "raw" whose sellPrice is not above 0 —
-//     product key / name
-std::vector<HealthFinding> checkDataHealth(const HealthData& data);
+// The current workspace's stores the checks read, each once; a missing or damaged store
+// reads as empty.
+HealthRecords readHealthData(store::Store& store, const std::vector<HealthCheck>& checks);
 
-// Whether the product's stock is below zero (beyond the quantity tolerance).
-bool hasNegativeStock(const JsonObject& product);
+// The checks run in their order; only kinds with items are returned. A check that
+// fails finds nothing rather than breaking the card.
+std::vector<HealthFinding> checkDataHealth(const std::vector<HealthCheck>& checks, const HealthRecords& data);
 
-// The products with this identity and negative stock, their stock set to 0; nothing when
-// there is none (the finding is stale: repaired or changed meanwhile).
-std::optional<std::vector<JsonObject>> zeroNegativeStock(const JsonArray& products, std::string_view productKey);
-
-// The customer renumbering applied to the persons: how many lacked a number, and the
-// persons whose number it changed (a person without a name cannot be written alone and
-// is left out).
-struct NumberRepair {
-  std::size_t lacking = 0;
-  std::vector<JsonObject> changed;
-};
-NumberRepair assignCustomerNumbers(const JsonArray& persons);
+// Calls fn for each element of the list that is an object.
+template <typename Fn>
+void eachObject(const JsonArray& list, Fn&& fn) {
+  for (const auto& v : list)
+    if (v.is_object()) fn(v.get_object());
+}
 
 // The card's view of the findings: kind, severity, title, count (and its text), the
 // first 8 labels and items, and `more` ("and {n} more…") when there are more.

@@ -5,10 +5,10 @@
 #include "core/api/events.hpp"
 #include "core/api/registry.hpp"
 #include "core/i18n/messages.hpp"
-#include "core/settings/data_health_api.hpp"
 #include "core/store/keys.hpp"
 #include "core/store/test_support.hpp"
 #include "core/undo/undo_stack.hpp"
+#include "host/wiring.hpp"
 
 namespace veldo::settings {
 namespace {
@@ -20,7 +20,7 @@ class DataHealthTest : public store::testing::StoreTest {
   void SetUp() override {
     StoreTest::SetUp();
     i18n::setCurrentLang(i18n::Lang::en);
-    registerDataHealthApi(registry_);
+    host::registerModules(registry_);  // the checks and repairs come from their modules
   }
   void TearDown() override {
     ctx_.reset();  // its undo stack listens to the store
@@ -78,19 +78,21 @@ TEST_F(DataHealthTest, FindsOneItemOfEachKindInOrder) {
 }
 
 TEST(DataHealthLabels, FallbacksCutsAndTheRestCount) {
-  HealthData data;
-  data.transactions = list(R"([{"id":"t1","productId":"x","description":")" + std::string(70, 'd') +
-                           R"("},{"id":"t2","jalaliDate":"1403/01/05"},{"id":"t3","description":"  "},7])");
-  data.memberships = list(R"([{"id":"m1"},{"id":"m2","person":"Nima","serviceName":" "}])");
-  data.products = list(
+  api::Registry registry;
+  host::registerModules(registry);
+  HealthRecords data;
+  data["transactions"] = list(R"([{"id":"t1","productId":"x","description":")" + std::string(70, 'd') +
+                              R"("},{"id":"t2","jalaliDate":"1403/01/05"},{"id":"t3","description":"  "},7])");
+  data["memberships"] = list(R"([{"id":"m1"},{"id":"m2","person":"Nima","serviceName":" "}])");
+  data["products"] = list(
       R"([{"id":"a","name":"A","stock":-0.0000000001,"sellPrice":"5"},{"id":"b","name":"B","stock":-0.25,"sellPrice":1}])");
   std::string persons = "[";
   for (int i = 0; i < 10; ++i)
     persons += std::string(i ? "," : "") + R"({"name":"p)" + std::to_string(i) + R"(","customerNo":)" +
                std::to_string(100 + i) + "}";
-  data.persons = list(persons + "]");
+  data["persons"] = list(persons + "]");
 
-  auto findings = checkDataHealth(data);
+  auto findings = checkDataHealth(healthChecks(), data);
   ASSERT_EQ(findings.size(), 5u);
   auto labels = [&](std::size_t i) {
     std::vector<std::string> out;

@@ -2,6 +2,7 @@
 
 #include "core/api/events.hpp"
 #include "core/api/registry.hpp"
+#include "core/base_api/store_api.hpp"
 #include "core/i18n/messages.hpp"
 #include "core/locks/access.hpp"
 #include "core/settings/modules.hpp"
@@ -10,7 +11,6 @@
 #include "core/settings/settings_view.hpp"
 #include "core/settings/workspace_overview.hpp"
 #include "core/store/store.hpp"
-#include "core/store/store_api.hpp"
 
 namespace veldo::settings {
 

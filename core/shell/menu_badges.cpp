@@ -10,14 +10,20 @@
 namespace veldo::shell {
 namespace {
 
-// One line per count, added by the module that owns it, e.g.
-//   {"inventory", &stock::lowStockCount},
-// No module with a menu count is built yet.
-const std::vector<BadgeSource> kSources = {};
+std::vector<BadgeSource>& sources() {
+  static std::vector<BadgeSource> all;
+  return all;
+}
 
 }  // namespace
 
-std::span<const BadgeSource> badgeSources() { return kSources; }
+void addBadgeSource(BadgeSource source) {
+  for (const auto& s : sources())
+    if (s.page == source.page && s.count == source.count) return;
+  sources().push_back(source);
+}
+
+std::span<const BadgeSource> badgeSources() { return sources(); }
 
 JsonObject menuBadges(store::Store& store, std::span<const BadgeSource> sources, i18n::Lang lang) {
   std::map<std::string, long long, std::less<>> totals;

@@ -1,6 +1,6 @@
 #pragma once
 // The red count badges of the side menu and the bottom bar. Each module that has a
-// count for a page adds a source to the list in menu_badges.cpp.
+// count for a page adds its source at wiring time (addBadgeSource).
 #include <span>
 #include <string_view>
 
@@ -18,7 +18,9 @@ struct BadgeSource {
   int (*count)(store::Store& store);  // its count in the current workspace
 };
 
-// The sources of the program, in no particular order.
+// Adds a source; adding the same page and count again changes nothing.
+void addBadgeSource(BadgeSource source);
+// The sources added, in no particular order.
 std::span<const BadgeSource> badgeSources();
 
 // {page: {count, text, short}} for every page whose sources add up to more than zero:

@@ -1,96 +1,17 @@
 #include "core/shell/palette.hpp"
 
-#include "core/i18n/dates.hpp"
-#include "core/i18n/messages.hpp"
-#include "core/i18n/money.hpp"
-#include "core/i18n/numbers.hpp"
+#include <algorithm>
+
 #include "core/i18n/text.hpp"
-#include "core/i18n/units.hpp"
 #include "core/i18n/utf8.hpp"
-#include "core/store/keys.hpp"
-#include "core/store/store.hpp"
 
 namespace veldo::shell {
 
 namespace {
 
-constexpr std::size_t kProductsMax = 5;
-constexpr std::size_t kPersonsMax = 4;
-constexpr std::size_t kTxnsMax = 4;
-
-std::string joined(std::initializer_list<std::string_view> parts) {
-  std::string out;
-  for (auto p : parts) {
-    if (!out.empty()) out += ' ';
-    out += p;
-  }
-  return out;
-}
-
-std::optional<JsonObject> parseRecord(std::string_view text) {
-  auto v = parseJsonText(text);
-  if (!v || !v->is_object()) return std::nullopt;
-  return std::move(v->as_object());
-}
-
-JsonObject entry(std::string_view kind, std::string id, std::string label, std::string hint, std::string_view seed) {
-  return JsonObject{{"id", std::string(kind) + ":" + id},
-                    {"kind", kind},
-                    {"label", std::move(label)},
-                    {"hint", std::move(hint)},
-                    {"seed", seed}};
-}
-
-void searchProducts(store::Store& store, std::string_view q, JsonArray& out) {
-  std::size_t found = 0;
-  store.forEachRecordText(store::storeKey(store, "products"), [&](std::string_view id, std::string_view text) {
-    auto p = parseRecord(text);
-    if (!p) return true;
-    std::string_view name = jsonString(*p, "name"), seller = jsonString(*p, "seller");
-    if (!i18n::matchesSearch(joined({name, seller, jsonString(*p, "type"), jsonString(*p, "barcode")}), q)) return true;
-    std::string label(name);
-    if (!seller.empty()) label += " — " + std::string(seller);
-    std::string hint = i18n::formatQtyUnit(jsonNumberOr(*p, "stock", 0), jsonString(*p, "unit"));
-    out.push_back(entry("product", std::string(id), std::move(label), std::move(hint), name));
-    return ++found < kProductsMax;
-  });
-}
-
-void searchPersons(store::Store& store, std::string_view q, bool balances, JsonArray& out) {
-  std::size_t found = 0;
-  store.forEachRecordText(store::storeKey(store, "persons"), [&](std::string_view id, std::string_view text) {
-    auto p = parseRecord(text);
-    if (!p) return true;
-    std::string_view name = jsonString(*p, "name");
-    if (!i18n::matchesSearch(name, q)) return true;
-    std::string hint = balances ? i18n::formatMoneyCompact(jsonNumberOr(*p, "balance", 0)) : std::string();
-    out.push_back(entry("person", std::string(id), std::string(name), std::move(hint), ""));
-    return ++found < kPersonsMax;
-  });
-}
-
-bool isTrue(const JsonObject& o, std::string_view key) {
-  auto it = o.find(key);
-  return it != o.end() && it->value().is_bool() && it->value().as_bool();
-}
-
-void searchTransactions(store::Store& store, std::string_view q, bool purchaseAmounts, JsonArray& out) {
-  std::size_t found = 0;
-  store.forEachRecordText(store::storeKey(store, "transactions"), [&](std::string_view id, std::string_view text) {
-    auto tx = parseRecord(text);
-    if (!tx) return true;
-    double amount = jsonNumberOr(*tx, "amount", 0);
-    if (!(amount > 0) || isTrue(*tx, "refunded")) return true;
-    std::string_view person = jsonString(*tx, "person"), date = jsonString(*tx, "jalaliDate");
-    if (!i18n::matchesSearch(joined({person, jsonString(*tx, "description"), date}), q)) return true;
-    bool sale = jsonString(*tx, "kind") == "out";
-    std::string kind = i18n::t(sale ? "history.kindOut" : "history.kindIn");
-    std::string label = kind + " • " + (person.empty() ? std::string("—") : std::string(person)) + " • " +
-                        i18n::localDigits(i18n::showDate(date));
-    std::string hint = sale || purchaseAmounts ? i18n::formatMoneyCompact(amount) : std::string();
-    out.push_back(entry("txn", std::string(id), std::move(label), std::move(hint), person));
-    return ++found < kTxnsMax;
-  });
+std::vector<PaletteSource>& sources() {
+  static std::vector<PaletteSource> all;
+  return all;
 }
 
 }  // namespace
@@ -125,13 +46,36 @@ std::vector<std::string> matchingIds(const JsonArray& items, std::string_view qu
   return out;
 }
 
+void addPaletteSource(PaletteSource source) {
+  auto& all = sources();
+  std::erase_if(all, [&](const PaletteSource& s) { return s.kind == source.kind; });
+  all.push_back(std::move(source));
+  std::stable_sort(all.begin(), all.end(),
+                   [](const PaletteSource& a, const PaletteSource& b) { return a.order < b.order; });
+}
+
+JsonObject paletteEntry(std::string_view kind, std::string_view id, std::string label, std::string hint,
+                        std::string_view seed) {
+  return JsonObject{{"id", std::string(kind) + ":" + std::string(id)},
+                    {"kind", kind},
+                    {"label", std::move(label)},
+                    {"hint", std::move(hint)},
+                    {"seed", seed}};
+}
+
 JsonArray searchRecords(store::Store& store, std::string_view query, const RecordAccess& access) {
   JsonArray out;
   std::string_view q = i18n::trimSpace(query);
   if (q.empty()) return out;
-  searchProducts(store, q, out);
-  if (access.persons) searchPersons(store, q, access.balances, out);
-  searchTransactions(store, q, access.purchaseAmounts, out);
+  for (const auto& source : sources()) {
+    JsonArray found;
+    try {
+      source.search(store, q, access, found);
+    } catch (...) {
+      continue;  // a failing source shows nothing rather than breaking the palette
+    }
+    for (auto& e : found) out.push_back(std::move(e));
+  }
   return out;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The command palette's rules: the recent-search list and the search over the current
-// workspace's products, persons and priced stock movements.
+// workspace's records, through the sources the modules add (products, persons, priced
+// stock movements…).
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,11 +36,26 @@ struct RecordAccess {
   bool purchaseAmounts = true;
 };
 
-// Records matching a non-empty query, in this order: products (first 5), persons
-// (first 4), priced movements that are not refunded (first 4). Each entry is
-// {id, kind: "product" | "person" | "txn", label, hint, seed}: `seed` is the text the
-// History page is opened with (product name, person name), empty for persons. A hint
-// the access does not allow is empty.
+// One kind of record the palette finds. `search` appends the matching entries (at most
+// the source's own limit) for a trimmed, non-empty query.
+struct PaletteSource {
+  std::string_view kind;  // "product", "person", "txn"…
+  int order = 0;          // its results' place in the list, lowest first
+  std::function<void(store::Store& store, std::string_view query, const RecordAccess& access, JsonArray& out)> search;
+};
+
+// Adds a source, or replaces the one of the same kind. Called at wiring time.
+void addPaletteSource(PaletteSource source);
+
+// An entry of the results: {id: "<kind>:<id>", kind, label, hint, seed}. `seed` is the
+// text the History page is opened with (product name, person name), empty for persons.
+JsonObject paletteEntry(std::string_view kind, std::string_view id, std::string label, std::string hint,
+                        std::string_view seed);
+
+// Records matching a non-empty query, each source's entries in the sources' order (the
+// program's: products (first 5), persons (first 4), priced movements that are not
+// refunded (first 4)). A hint the access does not allow is empty; a source that fails
+// adds nothing.
 JsonArray searchRecords(store::Store& store, std::string_view query, const RecordAccess& access = {});
 
 }  // namespace veldo::shell

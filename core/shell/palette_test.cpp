@@ -5,7 +5,6 @@
 #include <map>
 #include <memory>
 
-#include "core/api/app_api.hpp"
 #include "core/api/events.hpp"
 #include "core/api/registry.hpp"
 #include "core/i18n/dates.hpp"
@@ -15,6 +14,7 @@
 #include "core/locks/pin_digest.hpp"
 #include "core/store/keys.hpp"
 #include "core/store/test_support.hpp"
+#include "host/wiring.hpp"
 
 namespace veldo::shell {
 namespace {
@@ -48,8 +48,13 @@ TEST(PaletteMatching, ToleratesPersianLetterVariantsAndSpacing) {
   EXPECT_TRUE(matchingIds(items, "xyz").empty());
 }
 
+// The palette as the program is wired: the stock's and the books' sources.
 class PaletteStoreTest : public store::testing::StoreTest {
  protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    host::registerModules(registry_);
+  }
   void put(std::string_view storeName, std::string_view records) {
     ASSERT_TRUE(store().writeJson(store::storeKey(store(), storeName), list(records)));
   }
@@ -59,6 +64,7 @@ class PaletteStoreTest : public store::testing::StoreTest {
       if (jsonString(v.as_object(), "kind") == kind) out.emplace_back(jsonString(v.as_object(), "label"));
     return out;
   }
+  api::Registry registry_;
 };
 
 TEST_F(PaletteStoreTest, SearchesProductsPersonsAndPricedMovements) {
@@ -114,7 +120,6 @@ class PaletteAccessTest : public PaletteStoreTest {
   void SetUp() override {
     PaletteStoreTest::SetUp();
     locks::setPinIterationsForTest(1000);
-    api::registerAllApis(registry_);
     ctx_ = std::make_unique<api::Context>(api::Context{store(), events_});
     put("persons", R"([{"name":"Sara","balance":1500000}])");
     put("transactions", R"([
@@ -134,7 +139,6 @@ class PaletteAccessTest : public PaletteStoreTest {
       out.emplace(jsonString(v.as_object(), "id"), jsonString(v.as_object(), "hint"));
     return out;
   }
-  api::Registry registry_;
   api::EventHub events_;
   std::unique_ptr<api::Context> ctx_;
 };

@@ -3,7 +3,6 @@
 #include <memory>
 #include <mutex>
 
-#include "cloud/server_url.hpp"
 #include "core/api/build_settings.hpp"
 #include "core/api/core_loop.hpp"
 #include "core/api/events.hpp"
@@ -46,6 +45,16 @@ std::optional<std::string> g_hosts;
 // than against the moment before its answer, so that a change brought by time alone (a
 // cached critical flag growing too old) is announced by the next check too.
 std::optional<std::string> g_announced;
+ReleaseServer g_server;
+
+std::string serverBase(store::Store& store) {
+  ReleaseServer server;
+  {
+    std::lock_guard lock(g_mu);
+    server = g_server;
+  }
+  return server ? server(store) : std::string();
+}
 
 ReleaseFetch currentFetch() {
   std::lock_guard lock(g_mu);
@@ -75,7 +84,7 @@ std::shared_ptr<LoopLink> linkFor(api::Context& ctx) {
 
 // What is offered now: nothing without a server to ask.
 std::optional<Release> currentOffer(store::Store& store) {
-  if (cloud::serverBase(store).empty()) return std::nullopt;
+  if (serverBase(store).empty()) return std::nullopt;
   auto cache = readCachedRelease(store.readJson(kLatestReleaseKey), releaseHosts());
   std::string dismissed = store.readText(kDismissedReleaseKey).value_or("");
   return offeredRelease(cache, clock::nowMs(), VELDO_VERSION, dismissed);
@@ -169,7 +178,7 @@ Json dismissOp(api::Context& ctx, const JsonObject& body) {
 
 void checkForRelease(api::Context& ctx) {
   try {
-    std::string base = cloud::serverBase(ctx.store);
+    std::string base = serverBase(ctx.store);
     if (base.empty()) return;
     net::HttpRequest req;
     req.url = base + std::string(kLatestReleasePath);
@@ -216,6 +225,11 @@ void registerReleaseApi(api::Registry& registry) {
   registry.add("update.state", stateOp);
   registry.add("update.check", checkOp);
   registry.add("update.dismiss", dismissOp);
+}
+
+void setReleaseServer(ReleaseServer server) {
+  std::lock_guard lock(g_mu);
+  g_server = std::move(server);
 }
 
 void setReleaseFetchForTest(ReleaseFetch fetch) {

@@ -18,10 +18,19 @@ namespace veldo::api {
 class Registry;
 struct Context;
 }  // namespace veldo::api
+namespace veldo::store {
+class Store;
+}
 
 namespace veldo::shell {
 
 void registerReleaseApi(api::Registry& registry);
+
+// Where the release check asks: the cloud service's address in this store, empty when
+// there is none. Set at wiring time by the module that knows the address; until then
+// there is no server to ask.
+using ReleaseServer = std::function<std::string(store::Store& store)>;
+void setReleaseServer(ReleaseServer server);
 
 // Checks at once and then every 5 minutes. Call once after the operations are registered;
 // the checks run on the core loop (without one, the first check runs here and now).

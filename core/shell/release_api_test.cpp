@@ -46,6 +46,7 @@ class ReleaseApiTest : public store::testing::StoreTest {
   void SetUp() override {
     StoreTest::SetUp();
     registerReleaseApi(registry_);
+    setReleaseServer(cloud::serverBase);  // as the program is wired
     setReleaseHostsForTest("dl.veldo.app");
     setReleaseFetchForTest([this](const net::HttpRequest& req) {
       ++fetches_;

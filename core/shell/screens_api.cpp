@@ -3,6 +3,7 @@
 #include "core/api/body_fields.hpp"
 #include "core/api/events.hpp"
 #include "core/api/registry.hpp"
+#include "core/base_api/store_api.hpp"
 #include "core/i18n/messages.hpp"
 #include "core/i18n/numbers.hpp"
 #include "core/locks/access.hpp"
@@ -11,7 +12,6 @@
 #include "core/shell/palette.hpp"
 #include "core/shell/tour.hpp"
 #include "core/store/store.hpp"
-#include "core/store/store_api.hpp"
 
 namespace veldo::shell {
 

@@ -4,7 +4,7 @@
 // re-read when the core reports a change in the stores the page shows (an undo included).
 import { useEffect, useState } from 'preact/hooks';
 import { call } from '../../web/src/api';
-import { useApp } from '../../web/src/app/context';
+import { useApp, useNavRequest } from '../../web/src/app/context';
 import { isBuilt } from '../../web/src/app/screens';
 import { HintBanner } from '../../web/src/ui/HintBanner';
 import { toast } from '../../web/src/ui/toast';
@@ -55,7 +55,24 @@ const INVENTORY_READS = { stores: ['products', 'transactions', 'accounts', 'pers
 function InventoryScreen() {
   const app = useApp();
   const { msg } = app;
-  const [tab, setTab] = useState<TabKey>(TABS.some((t) => t.key === app.invTab) ? (app.invTab as TabKey) : 'entry');
+  const isTabKey = (key?: string): key is TabKey => TABS.some((t) => t.key === key);
+  // What the page is asked for, when it opens and while it is open: a tab, the entry
+  // form to focus (F2 / F3: the entry tab, then the form's product), a dispatch to repeat.
+  const opened = useNavRequest('inventory', (params) => {
+    if (isTabKey(params.tab)) setTab(params.tab);
+    if (params.focus) {
+      setTab('entry');
+      setFocusAsk(params.focus);
+    }
+    if (params.draft && typeof params.draft === 'object') {
+      setTab('entry');
+      setDraft({ ...(params.draft as ExitDraft) });
+    }
+  });
+  const [tab, setTab] = useState<TabKey>(() => {
+    const wanted = opened?.tab;
+    return isTabKey(wanted) ? wanted : 'entry';
+  });
   const [view, setView] = useState<InvView | null>(null);
   const revision = useDataRevision(INVENTORY_READS);
   const [draft, setDraft] = useState<ExitDraft | null>(null);
@@ -75,15 +92,6 @@ function InventoryScreen() {
     };
   }, [revision]);
 
-  // F2 / F3, also while the page is already open: the entry tab, then the form's product.
-  useEffect(() => {
-    if (!app.invFocus) return;
-    const direction = app.consumeInvFocus();
-    if (!direction) return;
-    setTab('entry');
-    setFocusAsk(direction);
-  }, [app.invFocus]);
-
   useEffect(() => {
     if (!focusAsk || !view) return;
     const timer = setTimeout(() => {
@@ -93,23 +101,7 @@ function InventoryScreen() {
     return () => clearTimeout(timer);
   }, [focusAsk, view, tab]);
 
-  // A dispatch to repeat, taken once.
-  useEffect(() => {
-    if (!app.exitDraft) return;
-    const d = app.consumeExitDraft();
-    if (d && typeof d === 'object') {
-      setTab('entry');
-      setDraft({ ...(d as ExitDraft) });
-    }
-  }, [app.exitDraft]);
-
-  useEffect(() => {
-    if (!app.invTab) return;
-    if (TABS.some((t) => t.key === app.invTab)) setTab(app.invTab as TabKey);
-    app.clearInvTab();
-  }, [app.invTab]);
-
-  const history = isBuilt('history') ? app.goHistory : undefined;
+  const history = isBuilt('history') ? (seed: string) => app.navigate('history', { seed }) : undefined;
 
   return (
     <div class="inv-page">

@@ -182,7 +182,7 @@ export function ProductList({ revision, canEdit, onEdit, onLabel, onDeleted }: {
     setLabels(null);
   }, [labels]);
 
-  const history = typeof app.goHistory === 'function' && isBuilt('history') ? app.goHistory : null;
+  const history = isBuilt('history') ? (seed: string) => app.navigate('history', { seed }) : null;
 
   const remove = (row: ProductRow) => {
     if (block()) return;

@@ -40,7 +40,7 @@ export function RestockBanner() {
         <Icon name="info" size={18} />
       </span>
       <span class="hint-text">{restock.text}</span>
-      <button type="button" class="btn btn-primary" onClick={() => app.setPage('inventory')}>
+      <button type="button" class="btn btn-primary" onClick={() => app.navigate('inventory')}>
         {msg('app.lowView')}
       </button>
       <button

@@ -242,7 +242,7 @@ export function StockListTab({ revision, onOpen }: { revision: number; onOpen: (
     else toast(r.error, 'error');
   };
 
-  const history = isBuilt('history') ? app.goHistory : null;
+  const history = isBuilt('history') ? (seed: string) => app.navigate('history', { seed }) : null;
 
   return (
     <section class="card inv-stock">

@@ -1,7 +1,8 @@
-// The Settings page: a hint and four tabs. It opens on the tab another page asked for
-// (goSettings) or on "general". In seller mode it shows only the seller lock view.
+// The Settings page: a hint and four tabs. It opens on the tab asked for with
+// navigate('settings', {tab}) (also while it is open) or on "general". In seller mode it
+// shows only the seller lock view.
 import { useState } from 'preact/hooks';
-import { useApp } from '../../../web/src/app/context';
+import { useApp, useNavRequest } from '../../../web/src/app/context';
 import { HintBanner } from '../../../web/src/ui/HintBanner';
 import { SoundsCard } from './SoundsCard';
 import { AppearanceCard } from './AppearanceCard';
@@ -21,8 +22,8 @@ import './settings.css';
 const TABS = ['general', 'backup', 'security', 'help'] as const;
 type Tab = (typeof TABS)[number];
 
-function isTab(v: string | null): v is Tab {
-  return v !== null && (TABS as readonly string[]).includes(v);
+function isTab(v: string | undefined): v is Tab {
+  return v !== undefined && (TABS as readonly string[]).includes(v);
 }
 
 export function SettingsPage() {
@@ -31,11 +32,13 @@ export function SettingsPage() {
 }
 
 function SettingsTabs() {
-  const { msg, settingsTab, clearSettingsTab } = useApp();
-  // The requested tab is read once, when the page opens, and the request is cleared.
+  const { msg } = useApp();
+  // The tab asked for, when the page opens and while it is open (the palette's sections).
+  const asked = useNavRequest('settings', (params) => {
+    if (isTab(params.tab)) setTab(params.tab);
+  });
   const [tab, setTab] = useState<Tab>(() => {
-    const wanted = settingsTab;
-    if (wanted !== null) queueMicrotask(clearSettingsTab);
+    const wanted = asked?.tab;
     return isTab(wanted) ? wanted : 'general';
   });
 

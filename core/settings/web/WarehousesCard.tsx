@@ -6,7 +6,7 @@ import { useApp } from '../../../web/src/app/context';
 import { confirmDialog } from '../../../web/src/ui/confirm';
 import { Icon } from '../../../web/src/ui/icons';
 import { toast } from '../../../web/src/ui/toast';
-import { MoveStockCard } from '../../../stock/web/MoveStockCard';
+import { warehouseTools } from '../../../web/src/app/slots';
 
 interface Row {
   id: string;
@@ -130,7 +130,10 @@ export function WarehousesCard() {
           <b>{overview.totalText}</b>
         </div>
       )}
-      {overview && !overview.readOnly && overview.rows.length > 1 && <MoveStockCard warehouses={overview.rows} />}
+      {overview &&
+        !overview.readOnly &&
+        overview.rows.length > 1 &&
+        warehouseTools.map((Tool, i) => <Tool key={i} warehouses={overview.rows} />)}
       {overview && !overview.readOnly && (
         <form class="wh-add" onSubmit={add}>
           <input

@@ -17,7 +17,7 @@ export function BottomBar({ pages, badges, onMore }: { pages: PageInfo[]; badges
             type="button"
             class={`bottom-item${app.page === p.key ? ' is-current' : ''}`}
             aria-current={app.page === p.key ? 'page' : undefined}
-            onClick={() => app.setPage(p.key)}
+            onClick={() => app.navigate(p.key)}
           >
             <span class="bottom-icon">
               <Icon name={p.icon} size={21} />

@@ -81,7 +81,7 @@ export function HomePage() {
         </div>
         <div class="home-hero-actions">
           {quick.map((p) => (
-            <button key={p} type="button" class="btn home-quick" onClick={() => app.setPage(p)}>
+            <button key={p} type="button" class="btn home-quick" onClick={() => app.navigate(p)}>
               <Icon name={pageInfo(p).icon} size={18} />
               {app.msg(pageInfo(p).labelKey)}
             </button>

@@ -63,7 +63,7 @@ function candidates(app: AppContextValue, withSections: boolean) {
       label: app.msg(p.labelKey),
       hint: app.msg('palette.go'),
       icon: p.icon,
-      run: () => app.setPage(p.key),
+      run: () => app.navigate(p.key),
     },
   }));
   const sections: Candidate[] = withSections
@@ -75,7 +75,7 @@ function candidates(app: AppContextValue, withSections: boolean) {
           label: app.msg(s.labelKey),
           hint: app.msg(`menu.${s.page}`),
           icon: 'gear',
-          run: () => app.goSettings(s.tab),
+          run: () => app.navigate(s.page, { tab: s.tab }),
         },
       }))
     : [];
@@ -120,7 +120,7 @@ function recordEntry(app: AppContextValue, r: FoundRecord): Entry | null {
     label: r.label,
     hint: r.hint,
     icon: RECORD_ICONS[r.kind],
-    run: () => (r.kind === 'person' ? app.goAccounting('persons') : app.goHistory(r.seed)),
+    run: () => (r.kind === 'person' ? app.navigate(target, { tab: 'persons' }) : app.navigate(target, { seed: r.seed })),
   };
 }
 

@@ -7,6 +7,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'preact/hooks'
 import { call } from '../../../web/src/api';
 import { useApp } from '../../../web/src/app/context';
 import { isBuilt, pageScreens, visiblePages } from '../../../web/src/app/screens';
+import { moduleBanners } from '../../../web/src/app/slots';
 import { onPaletteRequest, openPalette, togglePalette } from '../../../web/src/app/palette';
 import type { PageInfo } from '../../../web/src/app/pages';
 import { ToastHost } from '../../../web/src/ui/toast';
@@ -25,7 +26,6 @@ import { KeysHelp } from './KeysHelp';
 import { ErrorBoundary } from './ErrorBoundary';
 import { UpdateBanner } from './UpdateBanner';
 import { StorageBanner } from './StorageBanner';
-import { RestockBanner } from '../../../stock/web/RestockBanner';
 import { CriticalUpdate } from './CriticalUpdate';
 import { pageZoom, useAppearance } from './appearance';
 import { useNarrow } from '../../../web/src/ui/useNarrow';
@@ -75,16 +75,16 @@ function useShortcuts({ pages, toggleKeysHelp, escape, active }: ShortcutDeps) {
         case 'menuPage': {
           const page = pagesRef.current[action.index];
           if (!page) return false;
-          app.setPage(page.key);
+          app.navigate(page.key);
           return true;
         }
         case 'inventoryEntry':
           if (!reachable('inventory')) return false;
-          app.focusInv(action.direction);
+          app.navigate('inventory', { focus: action.direction });
           return true;
         case 'accountingTab':
           if (!reachable('accounting')) return false;
-          app.goAccounting(action.tab);
+          app.navigate('accounting', { tab: action.tab });
           return true;
         case 'module': {
           const handler = moduleAction(action.name);
@@ -245,7 +245,9 @@ function Frame({ narrow, pages, badges, drawerOpen, setDrawerOpen }: FrameProps)
         <Header narrow={narrow} onMenu={() => setDrawerOpen(true)} />
         <StorageBanner />
         <UpdateBanner />
-        <RestockBanner />
+        {moduleBanners.map((Banner, i) => (
+          <Banner key={i} />
+        ))}
         <main class="shell-page" style={{ zoom: String(zoom) }}>
           <div class="shell-page-inner">
             <ErrorBoundary key={`${app.page}:${app.lang}`}>

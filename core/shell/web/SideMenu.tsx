@@ -111,7 +111,7 @@ export function SideMenu({ pages, badges, inDrawer }: Props) {
                 class={`side-item${current ? ' is-current' : ''}`}
                 aria-current={current ? 'page' : undefined}
                 title={collapsed ? `${label} (${menuHint(i)})` : undefined}
-                onClick={() => app.setPage(p.key)}
+                onClick={() => app.navigate(p.key)}
               >
                 <span class="side-icon">
                   <Icon name={p.icon} size={19} />
@@ -135,7 +135,7 @@ export function SideMenu({ pages, badges, inDrawer }: Props) {
         </span>
         {!collapsed && version && <span class="side-version ltr">v{version}</span>}
         {seller && (
-          <button type="button" class="side-lock" title={app.msg('role.exit')} onClick={() => app.goSettings('security')}>
+          <button type="button" class="side-lock" title={app.msg('role.exit')} onClick={() => app.navigate('settings', { tab: 'security' })}>
             <Icon name="user" size={15} />
             {!collapsed && <span>{app.msg('role.exit')}</span>}
           </button>

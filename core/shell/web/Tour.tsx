@@ -57,8 +57,7 @@ export function Tour({ onClose }: { onClose: () => void }) {
   useEffect(() => {
     const step = steps[index - 1];
     if (!step) return;
-    if (step.histTab) app.goHistTab(step.histTab);
-    else app.setPage(step.page);
+    app.navigate(step.page, step.histTab ? { tab: step.histTab } : undefined);
   }, [index]);
 
   const finish = async () => {

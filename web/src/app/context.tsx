@@ -1,18 +1,19 @@
-// The application context: the current page and the one-shot navigation requests, the
-// language and catalog, and the appearance and sound settings. The settings themselves
+// The application context: the current page and its navigation request, the language
+// and catalog, and the appearance and sound settings. The settings themselves
 // live in the core (settings.get / settings.update); this only holds what the core said.
 import { createContext, type ComponentChildren } from 'preact';
-import { useCallback, useContext, useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useCallback, useContext, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { call } from '../api';
 import { onCoreEvent } from '../events';
 import { type Catalog, msg } from './i18n';
+import { type NavParams, type NavRequest, NavRequests } from './navigation';
 import type { PageKey } from './pages';
 
 export type Lang = 'fa' | 'en' | 'ar';
 export type Theme = 'dark' | 'light';
 export type FontSize = 's' | 'm' | 'l';
 export type Accent = 'silver' | 'blue' | 'gold' | 'green';
-export type InvDirection = 'in' | 'out';
+export type { InvDirection, NavParams } from './navigation';
 
 // What the core keeps about appearance and sound (settings.get).
 export interface SettingsView {
@@ -42,28 +43,11 @@ export interface Boot {
 
 export interface AppContextValue {
   page: PageKey;
-  setPage: (page: PageKey) => void;
-  goHistory: (seed: string) => void;
-  historySeed: string | null;
-  clearHistorySeed: () => void;
-  goHistTab: (tab: string) => void;
-  histTab: string | null;
-  clearHistTab: () => void;
-  goAccounting: (tab: string) => void;
-  accountingTab: string | null;
-  clearAccountingTab: () => void;
-  goInventory: (tab: string) => void;
-  invTab: string | null;
-  clearInvTab: () => void;
-  goSettings: (tab: string) => void;
-  settingsTab: string | null;
-  clearSettingsTab: () => void;
-  focusInv: (direction: InvDirection) => void;
-  invFocus: InvDirection | null;
-  consumeInvFocus: () => InvDirection | null;
-  repeatExit: (draft: unknown) => void;
-  exitDraft: unknown;
-  consumeExitDraft: () => unknown;
+  // Opens the page (or stays on it) and hands it the params through its useNavRequest;
+  // without params any request still waiting is dropped.
+  navigate: (page: PageKey, params?: NavParams) => void;
+  navRequest: NavRequest | null; // the newest request, for useNavRequest
+  navRequests: NavRequests;
 
   lang: Lang;
   setLang: (lang: Lang) => Promise<void>;
@@ -92,37 +76,35 @@ export function useApp(): AppContextValue {
   return ctx;
 }
 
-// A one-shot request: stored by a go… call, read and cleared by the target page.
-function useRequest<T>() {
-  const [value, setValue] = useState<T | null>(null);
-  const ref = useRef<T | null>(null);
-  const set = useCallback((v: T | null) => {
-    ref.current = v;
-    setValue(v);
-  }, []);
-  const consume = useCallback(() => {
-    const v = ref.current;
-    set(null);
-    return v;
-  }, [set]);
-  return [value, set, consume] as const;
+// How a page takes what it is asked to show: `take` runs with the params of each request
+// for this page, when the page opens with one and when one comes while it is open. The
+// params the page opened with are returned too, for its first state (the tab to start on).
+export function useNavRequest(page: PageKey, take: (params: NavParams) => void): NavParams | null {
+  const { navRequest, navRequests } = useApp();
+  const [initial] = useState(() => navRequests.peek(page));
+  const takeRef = useRef(take);
+  takeRef.current = take;
+  useLayoutEffect(() => {
+    const params = navRequests.take(page);
+    if (params) takeRef.current(params);
+  }, [navRequest]);
+  return initial;
 }
 
 export function AppProvider({ boot, children }: { boot: Boot; children: ComponentChildren }) {
   const [page, setPageState] = useState<PageKey>('home');
   const [view, setView] = useState<SettingsView>(boot.settings);
-  const [historySeed, setHistorySeed] = useRequest<string>();
-  const [histTab, setHistTab] = useRequest<string>();
-  const [accountingTab, setAccountingTab] = useRequest<string>();
-  const [invTab, setInvTab] = useRequest<string>();
-  const [settingsTab, setSettingsTab] = useRequest<string>();
-  const [invFocus, setInvFocus, consumeInvFocus] = useRequest<InvDirection>();
-  const [exitDraft, setExitDraft, consumeExitDraft] = useRequest<unknown>();
+  const navRequests = useMemo(() => new NavRequests(), []);
+  const [navRequest, setNavRequest] = useState<NavRequest | null>(null);
 
-  const setPage = useCallback((p: PageKey) => {
-    setPageState(p);
-    window.scrollTo(0, 0);
-  }, []);
+  const navigate = useCallback(
+    (p: PageKey, params?: NavParams) => {
+      setNavRequest(navRequests.ask(p, params));
+      setPageState(p);
+      window.scrollTo(0, 0);
+    },
+    [navRequests],
+  );
 
   const refreshSettings = useCallback(async () => {
     const r = await call<{ view: SettingsView }>('settings.get');
@@ -151,49 +133,9 @@ export function AppProvider({ boot, children }: { boot: Boot; children: Componen
   const value = useMemo<AppContextValue>(
     () => ({
       page,
-      setPage,
-      goHistory: (seed) => {
-        setHistorySeed(seed);
-        setPage('history');
-      },
-      historySeed,
-      clearHistorySeed: () => setHistorySeed(null),
-      goHistTab: (tab) => {
-        setHistTab(tab);
-        setPage('history');
-      },
-      histTab,
-      clearHistTab: () => setHistTab(null),
-      goAccounting: (tab) => {
-        setAccountingTab(tab);
-        setPage('accounting');
-      },
-      accountingTab,
-      clearAccountingTab: () => setAccountingTab(null),
-      goInventory: (tab) => {
-        setInvTab(tab);
-        setPage('inventory');
-      },
-      invTab,
-      clearInvTab: () => setInvTab(null),
-      goSettings: (tab) => {
-        setSettingsTab(tab);
-        setPage('settings');
-      },
-      settingsTab,
-      clearSettingsTab: () => setSettingsTab(null),
-      focusInv: (direction) => {
-        setInvFocus(direction);
-        setPage('inventory');
-      },
-      invFocus,
-      consumeInvFocus,
-      repeatExit: (draft) => {
-        setExitDraft(draft);
-        setPage('inventory');
-      },
-      exitDraft,
-      consumeExitDraft,
+      navigate,
+      navRequest,
+      navRequests,
 
       lang: boot.lang,
       // The core stores the language and tells every page to reload in it.
@@ -216,7 +158,7 @@ export function AppProvider({ boot, children }: { boot: Boot; children: Componen
       setVolume: (volume) => void update({ volume: Math.min(1, Math.max(0, volume)) }),
       isHidden,
     }),
-    [page, view, historySeed, histTab, accountingTab, invTab, settingsTab, invFocus, exitDraft, isHidden],
+    [page, navigate, navRequest, navRequests, view, isHidden],
   );
 
   return <AppContext.Provider value={value}>{children}</AppContext.Provider>;

@@ -1,4 +1,4 @@
-#include "core/i18n/i18n_api.hpp"
+#include "core/base_api/i18n_api.hpp"
 
 #include "core/api/events.hpp"
 #include "core/i18n/dates.hpp"

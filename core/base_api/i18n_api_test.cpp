@@ -3,7 +3,7 @@
 
 #include "core/api/events.hpp"
 #include "core/api/registry.hpp"
-#include "core/i18n/i18n_api.hpp"
+#include "core/base_api/i18n_api.hpp"
 #include "core/i18n/lang_store.hpp"
 #include "core/i18n/money.hpp"
 #include "core/store/test_support.hpp"

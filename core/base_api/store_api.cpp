@@ -1,4 +1,4 @@
-#include "core/store/store_api.hpp"
+#include "core/base_api/store_api.hpp"
 
 #include "core/api/body_fields.hpp"
 #include "core/api/events.hpp"

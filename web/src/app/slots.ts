@@ -1,0 +1,18 @@
+// What the modules add to the frame's and the core screens' places, so that the shell and
+// the settings import no module: a module that lands adds its entry here.
+import type { ComponentType } from 'preact';
+import { MoveStockCard } from '../../../stock/web/MoveStockCard';
+import { RestockBanner } from '../../../stock/web/RestockBanner';
+
+// Banners above every page, after the core's own (storage, update), in this order.
+export const moduleBanners: ComponentType[] = [RestockBanner];
+
+export interface WarehouseChoice {
+  id: string;
+  name: string;
+  current: boolean;
+}
+
+// Tools under the warehouse list of Settings → Backup (shown when there are two or more
+// warehouses and the user may change data).
+export const warehouseTools: ComponentType<{ warehouses: WarehouseChoice[] }>[] = [MoveStockCard];
