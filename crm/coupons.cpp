@@ -183,12 +183,16 @@ std::vector<CouponUse> CouponTally::result() const {
   std::vector<CouponUse> out;
   for (const auto& u : uses_)
     if (u.uses > 0) out.push_back(u);
-  std::stable_sort(out.begin(), out.end(), [](const CouponUse& a, const CouponUse& b) {
+  sortCouponUses(out);
+  return out;
+}
+
+void sortCouponUses(std::vector<CouponUse>& uses) {
+  std::stable_sort(uses.begin(), uses.end(), [](const CouponUse& a, const CouponUse& b) {
     if (a.uses != b.uses) return a.uses > b.uses;
     if (a.sales != b.sales) return a.sales > b.sales;
     return a.code < b.code;
   });
-  return out;
 }
 
 std::vector<CouponUse> couponStats(const JsonArray& transactions) {

@@ -79,6 +79,9 @@ struct CouponUse {
   double discount = 0;  // sum of `discount`, round2
 };
 
+// Orders coupon figures as couponStats does: by uses, then sales, both descending, then code.
+void sortCouponUses(std::vector<CouponUse>& uses);
+
 // Per coupon code on `out` transactions that are not refunded; ordered by uses, then
 // sales, both descending (then code).
 std::vector<CouponUse> couponStats(const JsonArray& transactions);

@@ -21,12 +21,12 @@ std::optional<Visit> purchaseVisit(const JsonObject& r) {
 
 const std::vector<VisitSource>& visitSources() {
   static const std::vector<VisitSource> sources = {
-      {"sales", "transactions", R"("kind":"out")",
+      {"sales", "transactions",
        [](const JsonObject& r, const JsonArray&) -> std::optional<Visit> {
          if (!isPurchaseTransaction(r)) return std::nullopt;
          return purchaseVisit(r);
        }},
-      {"serviceSales", "service_sales", "", [](const JsonObject& r, const JsonArray&) { return purchaseVisit(r); }},
+      {"serviceSales", "service_sales", [](const JsonObject& r, const JsonArray&) { return purchaseVisit(r); }},
   };
   return sources;
 }
@@ -65,14 +65,19 @@ std::string stageLabelKey(std::string_view stage) {
 }
 
 VisitStats visitStats(const VisitMap& map, std::string_view name) {
-  VisitStats s;
   auto it = map.find(i18n::trimSpace(name));
-  if (it == map.end() || it->second.empty()) return s;
+  if (it == map.end() || it->second.empty()) return {};
   const auto& dates = it->second;
-  s.visits = static_cast<int>(dates.size());
-  s.last = *dates.rbegin();
+  return visitStats(static_cast<int>(dates.size()), *dates.begin(), *dates.rbegin());
+}
+
+VisitStats visitStats(int visits, std::string_view first, std::string_view last) {
+  VisitStats s;
+  if (visits <= 0) return s;
+  s.visits = visits;
+  s.last = std::string(last);
   if (s.visits >= 2)
-    if (auto span = i18n::daysBetween(*dates.begin(), *dates.rbegin()))
+    if (auto span = i18n::daysBetween(first, last))
       s.averageGap = static_cast<int>(std::floor(static_cast<double>(*span) / (s.visits - 1) + 0.5));
   s.stage = visitStage(s.visits);
   return s;
