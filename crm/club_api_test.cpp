@@ -13,6 +13,7 @@
 #include "core/store/test_support.hpp"
 #include "core/undo/undo_api.hpp"
 #include "crm/loyalty.hpp"
+#include "crm/club_digest.hpp"
 
 namespace veldo::crm {
 namespace {
@@ -22,6 +23,7 @@ class ClubApi : public store::testing::StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
+    crm::keepClubFigures(store());
     i18n::setCurrentLang(i18n::Lang::en);
     registerClubApi(registry_);
     undo::registerUndoApi(registry_);

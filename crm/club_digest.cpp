@@ -10,6 +10,7 @@
 #include "accounting/money.hpp"
 #include "core/i18n/messages.hpp"
 #include "core/i18n/utf8.hpp"
+#include "core/records/transaction.hpp"
 #include "core/store/figures.hpp"
 #include "core/store/keys.hpp"
 #include "core/store/store.hpp"
@@ -57,13 +58,19 @@ constexpr const char* kClears[] = {
     "DELETE FROM club_months WHERE list=?1", "DELETE FROM club_visits WHERE list=?1",
     "DELETE FROM club_items WHERE list=?1",  "DELETE FROM club_coupons WHERE list=?1"};
 
-// The record a text holds; nothing when it is not a JSON object. The one place the keeper
-// reads record texts.
-std::optional<JsonObject> readClubRecord(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  auto parsed = parseJsonText(text);
-  if (!parsed || !parsed->is_object()) return std::nullopt;
-  return std::move(parsed->as_object());
+// What a record's text adds to the figures: the text is parsed into a buffer that is
+// dropped whole (a rebuild reads a million of them), and a transaction is read through its
+// typed reader.
+ClubEntry entryOfText(std::string_view list, std::string_view text, const std::vector<std::string>& posTitles) {
+  if (text.empty()) return {};
+  alignas(std::max_align_t) unsigned char buffer[4096];
+  boost::json::monotonic_resource memory(buffer, sizeof buffer);
+  boost::json::parse_options options;
+  options.max_depth = 64;
+  boost::json::error_code ec;
+  Json parsed = boost::json::parse(text, ec, boost::json::storage_ptr(&memory), options);
+  if (ec || !parsed.is_object()) return {};
+  return clubEntryOf(list, parsed.get_object(), posTitles);
 }
 
 std::string_view monthOf(std::string_view day) { return day.size() >= 7 ? day.substr(0, 7) : std::string_view(); }
@@ -199,37 +206,53 @@ std::vector<std::string> quickSaleTitles() {
   return out;
 }
 
-ClubEntry clubEntryOf(std::string_view list, const JsonObject& r, const std::vector<std::string>& posTitles) {
-  ClubEntry e;
-  bool sale = list == kTransactions && isPurchaseTransaction(r);
-  if (sale) {
-    if (std::string_view code = jsonString(r, "coupon"); !code.empty()) {
-      e.coupon = std::string(code);
-      e.couponSales = toCents(accounting::moneyOf(r, "amount"));
-      e.couponDiscount = toCents(accounting::moneyOf(r, "discount"));
-    }
-  }
-  if (sale || list == kServiceSales) {
-    if (std::string_view name = purchaserOf(r); !name.empty()) {
-      e.person = std::string(name);
-      e.day = std::string(jsonString(r, "jalaliDate"));
-      double amount = purchaseAmount(r);
-      e.paid = amount > 0;
-      if (e.paid) {
-        e.cents = toCents(amount);
-        if (sale) {
-          e.product = std::string(jsonString(r, "productId"));
-          std::string_view desc = i18n::trimSpace(jsonString(r, "description"));
-          e.pos = !desc.empty() && std::find(posTitles.begin(), posTitles.end(), desc) != posTitles.end();
-        }
-      }
-    }
-  }
+namespace {
+
+void addVisitsOf(ClubEntry& e, std::string_view list, const JsonObject& record) {
   // No source of these lists names a customer by number, so no persons are needed.
-  static const JsonArray noPersons;
+  const JsonArray noPersons;
   for (const auto& source : visitSources())
     if (source.list == list)
-      if (auto v = source.visitOf(r, noPersons)) e.visits.push_back(std::move(*v));
+      if (auto v = source.visitOf(record, noPersons)) e.visits.push_back(std::move(*v));
+}
+
+// The customer side of a purchase record of any amount.
+void addPurchase(ClubEntry& e, std::string_view person, std::string_view day, double amount) {
+  e.person = std::string(i18n::trimSpace(person));
+  if (e.person.empty()) return;
+  e.day = std::string(day);
+  amount = accounting::money(amount);
+  e.paid = amount > 0;
+  if (e.paid) e.cents = toCents(amount);
+}
+
+}  // namespace
+
+ClubEntry clubSaleEntry(const records::Transaction& t, const std::vector<std::string>& posTitles) {
+  ClubEntry e;
+  if (!isPurchase(t)) return e;
+  if (!t.coupon.empty()) {
+    e.coupon = t.coupon;
+    e.couponSales = toCents(t.money.amount);
+    e.couponDiscount = toCents(t.money.discount);
+  }
+  addPurchase(e, t.money.person, t.jalaliDate, t.money.amount);
+  if (e.paid) {
+    e.product = t.productId;
+    std::string_view desc = i18n::trimSpace(t.description);
+    e.pos = !desc.empty() && std::find(posTitles.begin(), posTitles.end(), desc) != posTitles.end();
+  }
+  return e;
+}
+
+ClubEntry clubEntryOf(std::string_view list, const JsonObject& r, const std::vector<std::string>& posTitles) {
+  ClubEntry e;
+  if (list == kTransactions) {
+    e = clubSaleEntry(records::readTransaction(r), posTitles);
+  } else if (list == kServiceSales) {
+    addPurchase(e, jsonString(r, "person"), jsonString(r, "jalaliDate"), purchaseAmount(r));
+  }
+  addVisitsOf(e, list, r);
   return e;
 }
 
@@ -243,11 +266,7 @@ bool keepClubFigures(store::Store& st) {
                                                std::string_view after) {
     auto parts = store::parseStoreKey(key);
     if (!parts) return true;
-    auto entry = [&](std::string_view text) {
-      auto record = readClubRecord(text);
-      return record ? clubEntryOf(parts->store, *record, titles) : ClubEntry{};
-    };
-    ClubEntry was = entry(before), now = entry(after);
+    ClubEntry was = entryOfText(parts->store, before, titles), now = entryOfText(parts->store, after, titles);
     // A change the club does not count (a note, a stock figure) writes nothing.
     if (was == now) return true;
     return apply(db, key, was, -1) && apply(db, key, now, 1);

@@ -25,6 +25,9 @@
 namespace veldo::store {
 class Store;
 }
+namespace veldo::records {
+struct Transaction;
+}
 
 namespace veldo::crm {
 
@@ -46,6 +49,7 @@ struct ClubEntry {
 };
 
 // The entry of one record of the list; posTitles are the quick sale's titles, trimmed.
+ClubEntry clubSaleEntry(const records::Transaction& sale, const std::vector<std::string>& posTitles);
 ClubEntry clubEntryOf(std::string_view list, const JsonObject& record, const std::vector<std::string>& posTitles);
 
 // The quick sale's title in every language: a sale with that description went through it.

@@ -96,7 +96,7 @@ class CouponTally {
   std::vector<CouponUse> result() const;  // ordered as couponStats; codes no longer used left out
 
  private:
-  void count(const JsonObject& transaction, int sign);
+  void count(const JsonObject& record, int sign);
   std::vector<CouponUse> uses_;
   std::vector<std::pair<std::string, std::size_t>> index_;  // code → position, sorted
 };

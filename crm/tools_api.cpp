@@ -24,7 +24,7 @@
 #include "core/store/workspaces.hpp"
 #include "core/undo/undo_api.hpp"
 #include "crm/club_access.hpp"
-#include "crm/club_digest.hpp"
+#include "crm/club_query.hpp"
 #include "crm/customer_tools.hpp"
 #include "crm/merge.hpp"
 #include "crm/person_stores.hpp"
@@ -67,8 +67,7 @@ JsonObject pairSide(const JsonArray& persons, std::string_view name) {
 
 Json candidatesOp(api::Context& ctx, const JsonObject&) {
   if (auto r = refuseRead(ctx)) return *r;
-  auto kept = clubPersons(ctx);
-  const JsonArray& persons = *kept;
+  const JsonArray persons = clubPersons(ctx.store);
   JsonArray pairs;
   for (const auto& pair : mergeCandidates(persons)) {
     JsonObject a = pairSide(persons, pair.a), b = pairSide(persons, pair.b);
@@ -185,10 +184,8 @@ std::string suggestionKey(std::string_view person, std::string_view tag, std::st
 
 Json autoProfileOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseRead(ctx)) return *r;
-  auto kept = clubPersons(ctx);
-  const JsonArray& persons = *kept;
-  auto digest = clubDigest(ctx);
-  auto suggestions = autoProfileFromFavourites(persons, digest->topItemOfCustomers(i18n::currentLang()),
+  const JsonArray persons = clubPersons(ctx.store);
+  auto suggestions = autoProfileFromFavourites(persons, clubTopItems(ctx.store, i18n::currentLang()),
                                                ctx.store.readList(key(ctx, "leads")));
   // The suggestions the page applied in this session stay hidden.
   std::set<std::string> hidden;
@@ -266,8 +263,7 @@ struct Route {
 
 Route route(api::Context& ctx, std::string_view asked) {
   Route r;
-  auto kept = clubPersons(ctx);
-  const JsonArray& persons = *kept;
+  const JsonArray persons = clubPersons(ctx.store);
   r.regions = personRegions(persons);
   std::string wanted(i18n::trimSpace(asked));
   for (const auto& region : r.regions)

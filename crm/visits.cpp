@@ -2,18 +2,20 @@
 
 #include <cmath>
 
+#include "accounting/money.hpp"
 #include "core/i18n/dates.hpp"
 #include "core/i18n/utf8.hpp"
+#include "core/records/transaction.hpp"
 #include "crm/purchases.hpp"
 
 namespace veldo::crm {
 
 namespace {
 
-std::optional<Visit> purchaseVisit(const JsonObject& r) {
-  std::string_view name = purchaserOf(r);
-  std::string_view date = jsonString(r, "jalaliDate");
-  if (name.empty() || date.empty() || !(purchaseAmount(r) > 0)) return std::nullopt;
+// A purchase of a customer on a date, above 0.
+std::optional<Visit> purchaseVisit(std::string_view person, std::string_view date, double amount) {
+  std::string_view name = i18n::trimSpace(person);
+  if (name.empty() || date.empty() || !(accounting::money(amount) > 0)) return std::nullopt;
   return Visit{std::string(name), std::string(date)};
 }
 
@@ -23,10 +25,14 @@ const std::vector<VisitSource>& visitSources() {
   static const std::vector<VisitSource> sources = {
       {"sales", "transactions",
        [](const JsonObject& r, const JsonArray&) -> std::optional<Visit> {
-         if (!isPurchaseTransaction(r)) return std::nullopt;
-         return purchaseVisit(r);
+         auto t = records::readTransaction(r);
+         if (!isPurchase(t)) return std::nullopt;
+         return purchaseVisit(t.money.person, t.jalaliDate, t.money.amount);
        }},
-      {"serviceSales", "service_sales", [](const JsonObject& r, const JsonArray&) { return purchaseVisit(r); }},
+      {"serviceSales", "service_sales",
+       [](const JsonObject& r, const JsonArray&) {
+         return purchaseVisit(jsonString(r, "person"), jsonString(r, "jalaliDate"), purchaseAmount(r));
+       }},
   };
   return sources;
 }

@@ -19,6 +19,7 @@ using VisitMap = std::map<std::string, std::set<std::string>, std::less<>>;
 struct Visit {
   std::string name;  // trimmed customer name
   std::string date;  // stored Jalali date
+  bool operator==(const Visit&) const = default;
 };
 
 struct VisitSource {

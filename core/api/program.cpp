@@ -15,6 +15,7 @@
 #include "core/settings/settings_record.hpp"
 #include "core/shell/release_api.hpp"
 #include "core/store/workspaces.hpp"
+#include "crm/club_digest.hpp"
 
 namespace veldo::api {
 
@@ -63,6 +64,8 @@ std::unique_ptr<Program> Program::start(const ProgramOptions& options, embed::Bu
   }
   // Start-up runs on the core thread like everything else that touches the store.
   p->loop_.call([&] {
+    // The running figures the views read, made from the records when the file has none.
+    crm::keepClubFigures(*p->store_);
     store::migrateLegacy(*p->store_);
     store::listWorkspaces(*p->store_);  // repairs a damaged list
     i18n::loadLocale(*p->store_);
