@@ -9,8 +9,8 @@
 #include "core/store/test_support.hpp"
 #include "core/undo/undo_stack.hpp"
 #include "crm/campaigns_api.hpp"
-#include "crm/stamps.hpp"
 #include "crm/club_digest.hpp"
+#include "crm/stamps.hpp"
 
 namespace veldo::crm {
 namespace {

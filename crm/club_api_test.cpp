@@ -12,8 +12,8 @@
 #include "core/store/keys.hpp"
 #include "core/store/test_support.hpp"
 #include "core/undo/undo_api.hpp"
-#include "crm/loyalty.hpp"
 #include "crm/club_digest.hpp"
+#include "crm/loyalty.hpp"
 
 namespace veldo::crm {
 namespace {

@@ -53,10 +53,9 @@ CREATE TABLE IF NOT EXISTS club_coupons(
   PRIMARY KEY(list, code)) WITHOUT ROWID;
 )sql";
 
-constexpr const char* kClears[] = {
-    "DELETE FROM club_people WHERE list=?1", "DELETE FROM club_days WHERE list=?1",
-    "DELETE FROM club_months WHERE list=?1", "DELETE FROM club_visits WHERE list=?1",
-    "DELETE FROM club_items WHERE list=?1",  "DELETE FROM club_coupons WHERE list=?1"};
+constexpr const char* kClears[] = {"DELETE FROM club_people WHERE list=?1", "DELETE FROM club_days WHERE list=?1",
+                                   "DELETE FROM club_months WHERE list=?1", "DELETE FROM club_visits WHERE list=?1",
+                                   "DELETE FROM club_items WHERE list=?1",  "DELETE FROM club_coupons WHERE list=?1"};
 
 // What a record's text adds to the figures: the text is parsed into a buffer that is
 // dropped whole (a rebuild reads a million of them), and a transaction is read through its
@@ -184,8 +183,7 @@ bool apply(store::FigureDb& db, std::string_view list, const ClubEntry& e, int s
   if (!e.coupon.empty() && !addCoupon(db, list, e, sign)) return false;
   if (!e.person.empty()) {
     if (!(sign > 0 ? addPerson(db, list, e) : removePerson(db, list, e))) return false;
-    if (!e.product.empty() && !addCount(db, kItems, list, e.person, e.product, sign))
-      return false;
+    if (!e.product.empty() && !addCount(db, kItems, list, e.person, e.product, sign)) return false;
   }
   for (const auto& v : e.visits)
     if (!addCount(db, kVisits, list, v.name, v.date, sign)) return false;

@@ -32,7 +32,8 @@ std::string describe(const std::map<std::string, CustomerFigures, std::less<>>& 
 
 std::string describe(const std::vector<ClubFigures::GrowthMonth>& growth) {
   std::string out;
-  for (const auto& m : growth) out += "growth " + m.key + " " + std::to_string(m.fresh) + "/" + std::to_string(m.active) + "\n";
+  for (const auto& m : growth)
+    out += "growth " + m.key + " " + std::to_string(m.fresh) + "/" + std::to_string(m.active) + "\n";
   return out;
 }
 
@@ -261,7 +262,6 @@ TEST_F(ClubKept, EveryChangeShowsInTheNextView) {
   }
 }
 
-
 // Records added, changed, moved between customers, merged and removed: after each change
 // the kept figures hold exactly what a recount holds, both the store's rebuild from the
 // records and a count of the whole lists in memory.
@@ -372,18 +372,19 @@ TEST(ClubEntry, ReadsWhatARecordCounts) {
     std::size_t visits;
   };
   const Case cases[] = {
-      {"transactions", R"({"kind":"out","person":" Sara ","amount":10.125,"productId":"tea","jalaliDate":"1402/12/01"})",
-       "Sara", 1013, true, false, "tea", "", 1},
-      {"transactions", R"({"kind":"out","person":"Sara","amount":0,"productId":"tea","jalaliDate":"1402/12/01"})", "Sara",
-       0, false, false, "", "", 0},
+      {"transactions",
+       R"({"kind":"out","person":" Sara ","amount":10.125,"productId":"tea","jalaliDate":"1402/12/01"})", "Sara", 1013,
+       true, false, "tea", "", 1},
+      {"transactions", R"({"kind":"out","person":"Sara","amount":0,"productId":"tea","jalaliDate":"1402/12/01"})",
+       "Sara", 0, false, false, "", "", 0},
       {"transactions", R"({"kind":"out","amount":5,"coupon":"GIFT","discount":1.5})", "", 0, false, false, "", "GIFT",
        0},
       {"transactions", R"({"kind":"out","person":"Sara","amount":5,"coupon":"GIFT","refunded":true})", "", 0, false,
        false, "", "", 0},
       {"transactions", R"({"kind":"in","person":"Sara","amount":5,"jalaliDate":"1402/12/01"})", "", 0, false, false, "",
        "", 0},
-      {"transactions", R"({"kind":"out","person":"Sara","amount":"7","description":" Quick sale "})", "Sara", 700,
-       true, true, "", "", 0},
+      {"transactions", R"({"kind":"out","person":"Sara","amount":"7","description":" Quick sale "})", "Sara", 700, true,
+       true, "", "", 0},
       {"service_sales", R"({"person":"Ali","amount":3,"jalaliDate":"1402/12/02","productId":"tea"})", "Ali", 300, true,
        false, "", "", 1},
       {"persons", R"({"person":"Ali","amount":3,"jalaliDate":"1402/12/02"})", "", 0, false, false, "", "", 0},

@@ -16,10 +16,10 @@
 #include "core/store/workspaces.hpp"
 #include "core/undo/undo_api.hpp"
 #include "crm/club_api.hpp"
+#include "crm/club_digest.hpp"
 #include "stock/inventory_api.hpp"
 #include "stock/products_api.hpp"
 #include "stock/transactions_api.hpp"
-#include "crm/club_digest.hpp"
 
 namespace veldo::stock {
 namespace {

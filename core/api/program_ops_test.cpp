@@ -25,9 +25,9 @@
 #include "core/store/test_support.hpp"
 #include "core/store/workspaces.hpp"
 #include "core/undo/undo_stack.hpp"
+#include "crm/club_digest.hpp"
 #include "host/platform.hpp"
 #include "host/platform_api.hpp"
-#include "crm/club_digest.hpp"
 
 namespace veldo::api {
 namespace {
