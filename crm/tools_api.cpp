@@ -125,23 +125,19 @@ Json mergeCheckOp(api::Context& ctx, const JsonObject& body) {
   return api::ok();
 }
 
-// The records of every store of kPersonStores that may name either person: only record
-// texts holding one of the names (as JSON writes it) are parsed, so a large store costs
-// one text scan.
+// The records of every store of kPersonStores whose person may be either name: the
+// store's person column holding one of the names is read through its index, and only
+// those records are parsed (mergePersons then takes the ones whose trimmed name matches).
 void readNamedRecords(api::Context& ctx, MergeStores& stores, std::string_view source, std::string_view target) {
-  auto escaped = [](std::string_view name) {
-    std::string quoted;
-    appendJsonString(quoted, name);
-    return quoted.substr(1, quoted.size() - 2);
-  };
-  std::string a = escaped(source), b = escaped(target);
   for (std::string_view storeName : kPersonStores) {
+    auto q = ctx.store.query(
+        "SELECT text FROM records WHERE list=(SELECT id FROM lists WHERE key=?1) AND person IS NOT NULL "
+        "AND (instr(person, ?2) > 0 OR instr(person, ?3) > 0) ORDER BY pos");
+    if (!q.valid()) continue;
+    q.bind(1, key(ctx, storeName)).bind(2, source).bind(3, target);
     JsonArray found;
-    ctx.store.forEachRecordText(key(ctx, storeName), [&](std::string_view, std::string_view text) {
-      if (text.find(a) == std::string_view::npos && text.find(b) == std::string_view::npos) return true;
-      if (auto v = parseJsonText(text); v && v->is_object()) found.push_back(std::move(*v));
-      return true;
-    });
+    while (q.step())
+      if (auto v = parseJsonText(q.columnText(0)); v && v->is_object()) found.push_back(std::move(*v));
     if (!found.empty()) stores.named.emplace(std::string(storeName), std::move(found));
   }
 }
