@@ -58,7 +58,7 @@ JsonArray clubPersons(store::Store& st) { return accounting::loadPersons(st.read
 
 std::map<std::string, CustomerFigures, std::less<>> clubCustomers(store::Store& st) {
   Lists lists(st);
-  auto q = figuresQuery(st, std::string(kPersonRows) + " GROUP BY person");
+  auto q = figuresQuery(st, std::string(kPersonRows) + " GROUP BY person ORDER BY person");
   q.bind(1, lists.transactions).bind(2, lists.serviceSales);
   std::map<std::string, CustomerFigures, std::less<>> out;
   // Grouped by person, the rows come in its byte order: each goes to the map's end.
