@@ -115,8 +115,7 @@ double average(const PurchaseTotals& t) { return accounting::money(t.total / std
 JsonObject topRow(store::Store& st, std::size_t rank, const Member& m) {
   const auto& t = m.figures->totals;
   auto visits = clubVisitStats(st, m.name);
-  auto items = clubItemCounts(st, m.name);
-  std::string fav = topItemOf(items, i18n::currentLang());
+  auto fav = clubFavouriteItem(st, m.name, i18n::currentLang());
   double balance = m.person ? accounting::moneyOf(*m.person, "balance") : 0;
   double avg = average(t);
   JsonObject row{{"rank", rank},
@@ -145,10 +144,10 @@ JsonObject topRow(store::Store& st, std::size_t rank, const Member& m) {
                  {"totalText", i18n::formatMoney(t.total)},
                  {"balance", accounting::moneyJson(balance)},
                  {"balanceText", i18n::formatMoney(balance)}};
-  if (!fav.empty()) {
-    int count = items.find(fav)->second;
-    row["favourite"] =
-        JsonObject{{"name", fav}, {"count", count}, {"countText", i18n::localDigits(static_cast<double>(count))}};
+  if (fav) {
+    row["favourite"] = JsonObject{{"name", fav->name},
+                                  {"count", fav->count},
+                                  {"countText", i18n::localDigits(static_cast<double>(fav->count))}};
   } else {
     row["favourite"] = nullptr;
   }
@@ -260,7 +259,7 @@ Json view(api::Context& ctx, const JsonObject& body) {
                 : std::string()},
       {"inactive", std::move(inactiveRows)},
       {"inactiveCountText", i18n::localDigits(static_cast<double>(inactive.size()))},
-      {"growth", growthRows(clubGrowth(ctx.store, lastJalaliMonths(today, kClubGrowthMonths)))},
+      {"growth", growthRows(clubGrowth(ctx.store, customers, lastJalaliMonths(today, kClubGrowthMonths)))},
       {"groups", std::move(groups)},
       {"groupCountTexts", JsonObject{}},
       {"groupCounts", std::move(groupCounts)},

@@ -23,10 +23,11 @@ namespace {
 
 constexpr std::string_view kTransactions = "transactions";
 constexpr std::string_view kServiceSales = "service_sales";
+constexpr std::string_view kProducts = "products";
 
 // Kept with the figures: a change to what they count raises it, and the file's figures are
 // then rebuilt from the records.
-constexpr int kVersion = 1;
+constexpr int kVersion = 2;
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS club_people(
@@ -47,20 +48,30 @@ CREATE TABLE IF NOT EXISTS club_visits(
 CREATE TABLE IF NOT EXISTS club_items(
   list TEXT NOT NULL, person TEXT NOT NULL, product TEXT NOT NULL, n INTEGER NOT NULL,
   PRIMARY KEY(list, person, product)) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS club_items_product ON club_items(list, product);
+CREATE TABLE IF NOT EXISTS club_names(
+  list TEXT NOT NULL, product TEXT NOT NULL, name TEXT NOT NULL,
+  PRIMARY KEY(list, product)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS club_favourites(
+  list TEXT NOT NULL, person TEXT NOT NULL, name TEXT NOT NULL, n INTEGER NOT NULL,
+  PRIMARY KEY(list, person, name)) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS club_favourites_n ON club_favourites(list, person, n);
 CREATE TABLE IF NOT EXISTS club_coupons(
   list TEXT NOT NULL, code TEXT NOT NULL,
   uses INTEGER NOT NULL, sales INTEGER NOT NULL, discount INTEGER NOT NULL,
   PRIMARY KEY(list, code)) WITHOUT ROWID;
 )sql";
 
-constexpr const char* kClears[] = {"DELETE FROM club_people WHERE list=?1", "DELETE FROM club_days WHERE list=?1",
-                                   "DELETE FROM club_months WHERE list=?1", "DELETE FROM club_visits WHERE list=?1",
-                                   "DELETE FROM club_items WHERE list=?1",  "DELETE FROM club_coupons WHERE list=?1"};
+constexpr const char* kClears[] = {"DELETE FROM club_people WHERE list=?1",    "DELETE FROM club_days WHERE list=?1",
+                                   "DELETE FROM club_months WHERE list=?1",    "DELETE FROM club_visits WHERE list=?1",
+                                   "DELETE FROM club_items WHERE list=?1",     "DELETE FROM club_coupons WHERE list=?1",
+                                   "DELETE FROM club_favourites WHERE list=?1"};
 
 // What a record's text adds to the figures: the text is parsed into a buffer that is
 // dropped whole (a rebuild reads a million of them), and a transaction is read through its
 // typed reader.
-ClubEntry entryOfText(std::string_view list, std::string_view text, const std::vector<std::string>& posTitles) {
+template <typename Result, typename Read>
+Result readText(std::string_view text, Read read) {
   if (text.empty()) return {};
   alignas(std::max_align_t) unsigned char buffer[4096];
   boost::json::monotonic_resource memory(buffer, sizeof buffer);
@@ -69,7 +80,21 @@ ClubEntry entryOfText(std::string_view list, std::string_view text, const std::v
   boost::json::error_code ec;
   Json parsed = boost::json::parse(text, ec, boost::json::storage_ptr(&memory), options);
   if (ec || !parsed.is_object()) return {};
-  return clubEntryOf(list, parsed.get_object(), posTitles);
+  return read(parsed.get_object());
+}
+
+ClubEntry entryOfText(std::string_view list, std::string_view text, const std::vector<std::string>& posTitles) {
+  return readText<ClubEntry>(text, [&](const JsonObject& r) { return clubEntryOf(list, r, posTitles); });
+}
+
+// A product's id and the name its favourites are counted under.
+struct ProductName {
+  std::string id, name;
+};
+ProductName productNameOfText(std::string_view text) {
+  return readText<ProductName>(text, [](const JsonObject& r) {
+    return ProductName{std::string(jsonString(r, "id")), std::string(jsonString(r, "name"))};
+  });
 }
 
 std::string_view monthOf(std::string_view day) { return day.size() >= 7 ? day.substr(0, 7) : std::string_view(); }
@@ -93,6 +118,10 @@ constexpr CountTable kVisits = {
     "INSERT INTO club_visits(list, person, day, n) VALUES(?1, ?2, ?3, ?4) "
     "ON CONFLICT(list, person, day) DO UPDATE SET n=n+excluded.n",
     "DELETE FROM club_visits WHERE list=?1 AND person=?2 AND day=?3 AND n<=0"};
+constexpr CountTable kFavourites = {
+    "INSERT INTO club_favourites(list, person, name, n) VALUES(?1, ?2, ?3, ?4) "
+    "ON CONFLICT(list, person, name) DO UPDATE SET n=n+excluded.n",
+    "DELETE FROM club_favourites WHERE list=?1 AND person=?2 AND name=?3 AND n<=0"};
 constexpr CountTable kItems = {
     "INSERT INTO club_items(list, person, product, n) VALUES(?1, ?2, ?3, ?4) "
     "ON CONFLICT(list, person, product) DO UPDATE SET n=n+excluded.n",
@@ -178,12 +207,65 @@ bool addCoupon(store::FigureDb& db, std::string_view list, const ClubEntry& e, i
   return ran(drop);
 }
 
+// The products list of the workspace whose transactions are `list`.
+std::string productsKeyOf(std::string_view list) {
+  auto parts = store::parseStoreKey(list);
+  return parts ? store::workspaceKey(parts->workspaceId, "products") : std::string();
+}
+
+// The name a product's sales are counted under; empty when it has none.
+std::string nameOfProduct(store::FigureDb& db, std::string_view productsKey, std::string_view product) {
+  auto& q = db.statement("SELECT name FROM club_names WHERE list=?1 AND product=?2");
+  q.bind(1, productsKey).bind(2, product);
+  std::string name = q.step() ? std::string(q.columnText(0)) : std::string();
+  q.reset();
+  return name;
+}
+
+// A product's name changed (or it came or went): its customers' counts move from the old
+// name to the new one. Nothing is written when the name stayed, as on a change of stock.
+bool renameProduct(store::FigureDb& db, std::string_view productsKey, std::string_view before, std::string_view after) {
+  ProductName was = productNameOfText(before), now = productNameOfText(after);
+  std::string id = now.id.empty() ? was.id : now.id;
+  if (id.empty()) return true;
+  std::string old = nameOfProduct(db, productsKey, id);
+  if (old == now.name) return true;
+  if (now.name.empty()) {
+    auto& drop = db.statement("DELETE FROM club_names WHERE list=?1 AND product=?2");
+    drop.bind(1, productsKey).bind(2, id);
+    if (!ran(drop)) return false;
+  } else {
+    auto& set = db.statement(
+        "INSERT INTO club_names(list, product, name) VALUES(?1, ?2, ?3) "
+        "ON CONFLICT(list, product) DO UPDATE SET name=excluded.name");
+    set.bind(1, productsKey).bind(2, id).bind(3, now.name);
+    if (!ran(set)) return false;
+  }
+  auto parts = store::parseStoreKey(productsKey);
+  std::string transactions = store::workspaceKey(parts->workspaceId, kTransactions);
+  std::vector<std::pair<std::string, std::int64_t>> buyers;
+  auto& q = db.statement("SELECT person, n FROM club_items WHERE list=?1 AND product=?2");
+  q.bind(1, transactions).bind(2, id);
+  while (q.step()) buyers.emplace_back(std::string(q.columnText(0)), q.columnInt(1));
+  if (q.code() != SQLITE_DONE) return false;
+  q.reset();
+  for (const auto& [person, n] : buyers) {
+    if (!old.empty() && !addCount(db, kFavourites, transactions, person, old, -n)) return false;
+    if (!now.name.empty() && !addCount(db, kFavourites, transactions, person, now.name, n)) return false;
+  }
+  return true;
+}
+
 // Adds (sign 1) or takes out (sign -1) what an entry counts.
 bool apply(store::FigureDb& db, std::string_view list, const ClubEntry& e, int sign) {
   if (!e.coupon.empty() && !addCoupon(db, list, e, sign)) return false;
   if (!e.person.empty()) {
     if (!(sign > 0 ? addPerson(db, list, e) : removePerson(db, list, e))) return false;
-    if (!e.product.empty() && !addCount(db, kItems, list, e.person, e.product, sign)) return false;
+    if (!e.product.empty()) {
+      if (!addCount(db, kItems, list, e.person, e.product, sign)) return false;
+      std::string name = nameOfProduct(db, productsKeyOf(list), e.product);
+      if (!name.empty() && !addCount(db, kFavourites, list, e.person, name, sign)) return false;
+    }
   }
   for (const auto& v : e.visits)
     if (!addCount(db, kVisits, list, v.name, v.date, sign)) return false;
@@ -259,17 +341,27 @@ bool keepClubFigures(store::Store& st) {
   keeper.name = std::string(kClubFiguresKeeper);
   keeper.version = kVersion;
   keeper.schema = kSchema;
-  keeper.stores = {std::string(kTransactions), std::string(kServiceSales)};
+  keeper.stores = {std::string(kTransactions), std::string(kServiceSales), std::string(kProducts)};
   keeper.change = [titles = quickSaleTitles()](store::FigureDb& db, std::string_view key, std::string_view before,
                                                std::string_view after) {
     auto parts = store::parseStoreKey(key);
     if (!parts) return true;
+    if (parts->store == kProducts) return renameProduct(db, key, before, after);
     ClubEntry was = entryOfText(parts->store, before, titles), now = entryOfText(parts->store, after, titles);
     // A change the club does not count (a note, a stock figure) writes nothing.
     if (was == now) return true;
     return apply(db, key, was, -1) && apply(db, key, now, 1);
   };
   keeper.clear = [](store::FigureDb& db, std::string_view key) {
+    auto parts = store::parseStoreKey(key);
+    if (parts && parts->store == kProducts) {
+      // Every product is given again: its name, and so its customers' counts, come back.
+      auto& names = db.statement("DELETE FROM club_names WHERE list=?1");
+      names.bind(1, key);
+      auto& counts = db.statement("DELETE FROM club_favourites WHERE list=?1");
+      counts.bind(1, store::workspaceKey(parts->workspaceId, kTransactions));
+      return ran(names) && ran(counts);
+    }
     for (const char* table : kClears) {
       auto& s = db.statement(table);
       s.bind(1, key);

@@ -10,8 +10,11 @@
 //   club_days(list, person, day, any, paid)     per customer and date, for first and last;
 //   club_months(list, month, person, n)         per month and customer, for the growth;
 //   club_visits(list, person, day, n)           the visit sources' visits per date;
-//   club_items(list, person, product, n)        paid sales per product id (products name
-//                                               them when read, so a rename counts nothing);
+//   club_items(list, person, product, n)        paid sales per product id;
+//   club_names(list, product, name)             each product's name (list: the products);
+//   club_favourites(list, person, name, n)      the same sales per product name: a rename
+//                                               moves the product's counts to its new name,
+//                                               and a change of stock writes nothing;
 //   club_coupons(list, code, uses, sales, discount)   coupon uses, money in cents.
 #include <cstdint>
 #include <optional>

@@ -56,11 +56,13 @@ std::string describeKept(store::Store& st, const std::vector<std::string>& month
     out += "items " + name + ":";
     for (const auto& [item, n] : clubItemCounts(st, name)) out += " " + item + "=" + std::to_string(n);
     out += "\n";
+    if (auto fav = clubFavouriteItem(st, name, i18n::Lang::en))
+      out += "favourite " + fav->name + " " + std::to_string(fav->count) + "\n";
     auto one = clubCustomer(st, name);
     if (one.totals.total != c.totals.total || one.records != c.records) out += "one customer differs: " + name + "\n";
   }
   for (const auto& [name, item] : clubTopItems(st, i18n::Lang::en)) out += "top " + name + " " + item + "\n";
-  out += describe(clubGrowth(st, months));
+  out += describe(clubGrowth(st, customers, months));
   out += describe(clubCouponUses(st));
   return out;
 }
@@ -78,6 +80,8 @@ std::string describeRecount(const JsonArray& transactions, const JsonArray& serv
     out += "items " + name + ":";
     for (const auto& [item, n] : c.items) out += " " + item + "=" + std::to_string(n);
     out += "\n";
+    if (std::string top = topItemOf(c.items, i18n::Lang::en); !top.empty())
+      out += "favourite " + top + " " + std::to_string(c.items.at(top)) + "\n";
   }
   for (const auto& [name, c] : customers)
     if (std::string top = topItemOf(c.items, i18n::Lang::en); !top.empty()) out += "top " + name + " " + top + "\n";
@@ -310,6 +314,10 @@ TEST_F(ClubKept, FiguresAfterEachChangeEqualARecount) {
        }},
       {"a product renamed",
        [&] { write("products", R"([{"id":"tea","name":"Cake"},{"id":"cake","name":"Cheesecake"}])"); }},
+      {"a product renamed on its own", [&] { put("products", R"({"id":"tea","name":"Green tea","stock":3})"); }},
+      {"its stock changed", [&] { put("products", R"({"id":"tea","name":"Green tea","stock":2})"); }},
+      {"a product removed", [&] { drop("products", "cake"); }},
+      {"a product of that id made again", [&] { put("products", R"({"id":"cake","name":"Green tea"})"); }},
       {"Ali merged into Sara",
        [&] {
          call("crm.merge", R"({"source":"Ali","target":"Sara","finalName":"Sara","phone":"","customerNo":"",)"

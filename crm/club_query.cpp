@@ -1,10 +1,12 @@
 #include "crm/club_query.hpp"
 
 #include <cstdint>
+#include <optional>
+#include <set>
 #include <stdexcept>
-#include <unordered_map>
 #include <utility>
 
+#include "accounting/money.hpp"
 #include "accounting/persons.hpp"
 #include "core/i18n/utf8.hpp"
 #include "core/store/keys.hpp"
@@ -29,27 +31,18 @@ store::SqliteStatement figuresQuery(store::Store& st, std::string_view sql) {
   return q;
 }
 
-// The name of a product record's text; empty when it has none.
-std::string productName(std::string_view text) {
-  auto parsed = parseJsonText(text);
-  if (!parsed || !parsed->is_object()) return {};
-  return std::string(jsonString(parsed->as_object(), "name"));
-}
-
 constexpr const char* kPersonRows =
-    "SELECT person, sum(records), sum(paid), sum(cents), sum(pos), min(first), max(last) FROM club_people "
-    "WHERE list IN (?1, ?2)";
+    "SELECT person, records, paid, cents, pos, first, last FROM club_people WHERE list=?1";
 
-CustomerFigures figuresOfRow(const store::SqliteStatement& q) {
-  CustomerFigures f;
-  f.records = static_cast<int>(q.columnInt(1));
-  f.totals.count = static_cast<int>(q.columnInt(2));
-  f.totals.total = fromCents(q.columnInt(3));
-  f.pos = static_cast<int>(q.columnInt(4));
+// Adds one list's row of a customer to its figures.
+void addRow(CustomerFigures& f, const store::SqliteStatement& q) {
+  f.records += static_cast<int>(q.columnInt(1));
+  f.totals.count += static_cast<int>(q.columnInt(2));
+  f.totals.total = accounting::addMoney(f.totals.total, fromCents(q.columnInt(3)));
+  f.pos += static_cast<int>(q.columnInt(4));
   f.instore = f.totals.count - f.pos;
-  if (!q.columnIsNull(5)) f.first = std::string(q.columnText(5));
-  if (!q.columnIsNull(6)) f.totals.last = std::string(q.columnText(6));
-  return f;
+  if (!q.columnIsNull(5) && (f.first.empty() || q.columnText(5) < f.first)) f.first = std::string(q.columnText(5));
+  if (!q.columnIsNull(6) && q.columnText(6) > f.totals.last) f.totals.last = std::string(q.columnText(6));
 }
 
 }  // namespace
@@ -58,103 +51,135 @@ JsonArray clubPersons(store::Store& st) { return accounting::loadPersons(st.read
 
 std::map<std::string, CustomerFigures, std::less<>> clubCustomers(store::Store& st) {
   Lists lists(st);
-  auto q = figuresQuery(st, std::string(kPersonRows) + " GROUP BY person ORDER BY person");
-  q.bind(1, lists.transactions).bind(2, lists.serviceSales);
   std::map<std::string, CustomerFigures, std::less<>> out;
-  // Grouped by person, the rows come in its byte order: each goes to the map's end.
-  while (q.step()) out.emplace_hint(out.end(), std::string(q.columnText(0)), figuresOfRow(q));
+  // Each list's rows come in the person's byte order; the service sales mostly add none.
+  for (const std::string* list : {&lists.transactions, &lists.serviceSales}) {
+    auto q = figuresQuery(st, kPersonRows);
+    q.bind(1, *list);
+    auto at = out.begin();
+    while (q.step()) {
+      at = out.try_emplace(at, std::string(q.columnText(0)));
+      addRow(at->second, q);
+      ++at;
+    }
+  }
   return out;
 }
 
 CustomerFigures clubCustomer(store::Store& st, std::string_view name) {
   Lists lists(st);
-  auto q = figuresQuery(st, std::string(kPersonRows) + " AND person=?3 GROUP BY person");
-  q.bind(1, lists.transactions).bind(2, lists.serviceSales).bind(3, i18n::trimSpace(name));
-  return q.step() ? figuresOfRow(q) : CustomerFigures{};
+  CustomerFigures f;
+  for (const std::string* list : {&lists.transactions, &lists.serviceSales}) {
+    auto q = figuresQuery(st, std::string(kPersonRows) + " AND person=?2");
+    q.bind(1, *list).bind(2, i18n::trimSpace(name));
+    if (q.step()) addRow(f, q);
+  }
+  return f;
 }
 
 VisitStats clubVisitStats(store::Store& st, std::string_view name) {
   Lists lists(st);
-  auto q = figuresQuery(st,
-                        "SELECT count(DISTINCT day), min(day), max(day) FROM club_visits "
-                        "WHERE list IN (?1, ?2) AND person=?3");
-  q.bind(1, lists.transactions).bind(2, lists.serviceSales).bind(3, i18n::trimSpace(name));
-  if (!q.step() || q.columnInt(0) == 0) return {};
-  return visitStats(static_cast<int>(q.columnInt(0)), q.columnText(1), q.columnText(2));
+  std::string_view person = i18n::trimSpace(name);
+  int visits = 0;
+  std::string first, last;
+  bool both = true;
+  for (const std::string* list : {&lists.transactions, &lists.serviceSales}) {
+    auto q = figuresQuery(st, "SELECT count(*), min(day), max(day) FROM club_visits WHERE list=?1 AND person=?2");
+    q.bind(1, *list).bind(2, person);
+    if (!q.step() || q.columnInt(0) == 0) continue;
+    both = visits > 0;
+    visits += static_cast<int>(q.columnInt(0));
+    if (first.empty() || q.columnText(1) < first) first = std::string(q.columnText(1));
+    if (q.columnText(2) > last) last = std::string(q.columnText(2));
+  }
+  if (visits > 0 && both) {
+    // Visits in both lists: a day counts once.
+    std::set<std::string, std::less<>> days;
+    auto q = figuresQuery(st, "SELECT day FROM club_visits WHERE list IN (?1, ?2) AND person=?3");
+    q.bind(1, lists.transactions).bind(2, lists.serviceSales).bind(3, person);
+    while (q.step()) days.emplace(q.columnText(0));
+    visits = static_cast<int>(days.size());
+  }
+  return visits > 0 ? visitStats(visits, first, last) : VisitStats{};
 }
 
+namespace {
+
+constexpr const char* kFavouriteRows = "SELECT name, n FROM club_favourites WHERE list=?1 AND person=?2";
+
+}  // namespace
+
 std::map<std::string, int, std::less<>> clubItemCounts(store::Store& st, std::string_view name) {
-  Lists lists(st);
-  // Each product the customer bought, with its record as it is now.
-  auto q = figuresQuery(st,
-                        "SELECT i.n, r.text FROM club_items i "
-                        "JOIN records r ON r.list=(SELECT id FROM lists WHERE key=?3) AND r.identity=i.product "
-                        "WHERE i.list=?1 AND i.person=?2");
-  q.bind(1, lists.transactions).bind(2, i18n::trimSpace(name)).bind(3, store::storeKey(st, "products"));
+  auto q = figuresQuery(st, kFavouriteRows);
+  q.bind(1, store::storeKey(st, "transactions")).bind(2, i18n::trimSpace(name));
   std::map<std::string, int, std::less<>> out;
-  while (q.step())
-    if (std::string item = productName(q.columnText(1)); !item.empty())
-      out[std::move(item)] += static_cast<int>(q.columnInt(0));
+  while (q.step()) out.emplace_hint(out.end(), std::string(q.columnText(0)), static_cast<int>(q.columnInt(1)));
   return out;
 }
 
+std::optional<ItemCount> clubFavouriteItem(store::Store& st, std::string_view name, i18n::Lang lang) {
+  // Only the items of the largest count can be the favourite.
+  auto q = figuresQuery(st, std::string(kFavouriteRows) +
+                                " AND n=(SELECT max(n) FROM club_favourites WHERE list=?1 AND person=?2)");
+  q.bind(1, store::storeKey(st, "transactions")).bind(2, i18n::trimSpace(name));
+  std::map<std::string, int, std::less<>> tied;
+  while (q.step()) tied.emplace(std::string(q.columnText(0)), static_cast<int>(q.columnInt(1)));
+  std::string top = topItemOf(tied, lang);
+  if (top.empty()) return std::nullopt;
+  return ItemCount{top, tied.at(top)};
+}
+
 std::map<std::string, std::string, std::less<>> clubTopItems(store::Store& st, i18n::Lang lang) {
-  Lists lists(st);
-  // The names of the products bought, each record read once.
-  std::unordered_map<std::string, std::string> names;
-  {
-    auto q = figuresQuery(st,
-                          "SELECT identity, text FROM records WHERE list=(SELECT id FROM lists WHERE key=?2) "
-                          "AND identity IN (SELECT product FROM club_items WHERE list=?1)");
-    q.bind(1, lists.transactions).bind(2, store::storeKey(st, "products"));
-    while (q.step())
-      if (std::string n = productName(q.columnText(1)); !n.empty()) names.emplace(q.columnText(0), std::move(n));
-  }
   std::map<std::string, std::string, std::less<>> out;
-  auto q = figuresQuery(st, "SELECT person, product, n FROM club_items WHERE list=?1 ORDER BY person");
-  q.bind(1, lists.transactions);
+  auto q = figuresQuery(st, "SELECT person, name, n FROM club_favourites WHERE list=?1");
+  q.bind(1, store::storeKey(st, "transactions"));
   std::string person;
   std::map<std::string, int, std::less<>> counts;
   auto flush = [&] {
-    if (std::string top = topItemOf(counts, lang); !top.empty()) out.emplace(person, std::move(top));
+    if (std::string top = topItemOf(counts, lang); !top.empty()) out.emplace_hint(out.end(), person, std::move(top));
     counts.clear();
   };
+  // The rows come by person, then name.
   while (q.step()) {
     if (q.columnText(0) != person) {
       flush();
       person = std::string(q.columnText(0));
     }
-    if (auto it = names.find(std::string(q.columnText(1))); it != names.end())
-      counts[it->second] += static_cast<int>(q.columnInt(2));
+    counts.emplace_hint(counts.end(), std::string(q.columnText(1)), static_cast<int>(q.columnInt(2)));
   }
   flush();
   return out;
 }
 
-std::vector<ClubFigures::GrowthMonth> clubGrowth(store::Store& st, const std::vector<std::string>& months) {
+std::vector<ClubFigures::GrowthMonth> clubGrowth(store::Store& st,
+                                                 const std::map<std::string, CustomerFigures, std::less<>>& customers,
+                                                 const std::vector<std::string>& months) {
   std::vector<ClubFigures::GrowthMonth> out;
   if (months.empty()) return out;
   Lists lists(st);
   std::map<std::string, ClubFigures::GrowthMonth*, std::less<>> byKey;
   out.reserve(months.size());
   for (const auto& m : months) byKey.emplace(m, &out.emplace_back(ClubFigures::GrowthMonth{m}));
-  const std::string& from = months.front();
-  const std::string& to = months.back();
-  auto fresh = figuresQuery(st,
-                            "SELECT substr(f, 1, 7) AS m, count(*) FROM "
-                            "(SELECT min(first) AS f FROM club_people WHERE list IN (?1, ?2) GROUP BY person) "
-                            "WHERE m >= ?3 AND m <= ?4 GROUP BY m");
-  fresh.bind(1, lists.transactions).bind(2, lists.serviceSales).bind(3, from).bind(4, to);
-  while (fresh.step())
-    if (auto it = byKey.find(fresh.columnText(0)); it != byKey.end())
-      it->second->fresh = static_cast<int>(fresh.columnInt(1));
-  auto active = figuresQuery(st,
-                             "SELECT month, count(DISTINCT person) FROM club_months "
-                             "WHERE list IN (?1, ?2) AND month >= ?3 AND month <= ?4 GROUP BY month");
-  active.bind(1, lists.transactions).bind(2, lists.serviceSales).bind(3, from).bind(4, to);
-  while (active.step())
-    if (auto it = byKey.find(active.columnText(0)); it != byKey.end())
-      it->second->active = static_cast<int>(active.columnInt(1));
+  for (const auto& [name, f] : customers)
+    if (f.first.size() >= 7)
+      if (auto it = byKey.find(std::string_view(f.first).substr(0, 7)); it != byKey.end()) ++it->second->fresh;
+  // A customer active in a month through both lists counts once.
+  std::map<std::string, std::set<std::string, std::less<>>, std::less<>> inBoth;
+  for (const std::string* list : {&lists.serviceSales, &lists.transactions}) {
+    bool second = list == &lists.transactions;
+    auto q = figuresQuery(st, "SELECT month, person FROM club_months WHERE list=?1 AND month>=?2 AND month<=?3");
+    q.bind(1, *list).bind(2, months.front()).bind(3, months.back());
+    while (q.step()) {
+      auto it = byKey.find(q.columnText(0));
+      if (it == byKey.end()) continue;
+      if (!second) {
+        inBoth[it->first].emplace(q.columnText(1));
+        ++it->second->active;
+      } else if (auto seen = inBoth.find(it->first); seen == inBoth.end() || !seen->second.contains(q.columnText(1))) {
+        ++it->second->active;
+      }
+    }
+  }
   return out;
 }
 

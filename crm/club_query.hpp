@@ -3,6 +3,7 @@
 // (crm/club_digest.hpp) with Store::query: each read costs the rows it shows, never a pass
 // over the purchase records.
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,11 +37,16 @@ VisitStats clubVisitStats(store::Store& store, std::string_view name);
 
 // One customer's paid sales per item, under the products' names as they are now.
 std::map<std::string, int, std::less<>> clubItemCounts(store::Store& store, std::string_view name);
+// The item of those the customer bought most, ties as topItems breaks them in that language.
+std::optional<ItemCount> clubFavouriteItem(store::Store& store, std::string_view name, i18n::Lang lang);
 // Every customer's most bought item (trimmed name → item), ties as topItems breaks them.
 std::map<std::string, std::string, std::less<>> clubTopItems(store::Store& store, i18n::Lang lang);
 
 // New and active customers of each month ("yyyy/mm"), as customerGrowth counts them.
-std::vector<ClubFigures::GrowthMonth> clubGrowth(store::Store& store, const std::vector<std::string>& months);
+// customers: as clubCustomers gives them.
+std::vector<ClubFigures::GrowthMonth> clubGrowth(store::Store& store,
+                                                 const std::map<std::string, CustomerFigures, std::less<>>& customers,
+                                                 const std::vector<std::string>& months);
 
 // The coupon figures of every code used, ordered as couponStats gives them.
 std::vector<CouponUse> clubCouponUses(store::Store& store);
