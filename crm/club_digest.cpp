@@ -244,7 +244,7 @@ bool renameProduct(store::FigureDb& db, std::string_view productsKey, std::strin
   auto parts = store::parseStoreKey(productsKey);
   std::string transactions = store::workspaceKey(parts->workspaceId, kTransactions);
   std::vector<std::pair<std::string, std::int64_t>> buyers;
-  auto& q = db.statement("SELECT person, n FROM club_items WHERE list=?1 AND product=?2");
+  auto& q = db.statement("SELECT person, n FROM club_items INDEXED BY club_items_product WHERE list=?1 AND product=?2");
   q.bind(1, transactions).bind(2, id);
   while (q.step()) buyers.emplace_back(std::string(q.columnText(0)), q.columnInt(1));
   if (q.code() != SQLITE_DONE) return false;
