@@ -84,6 +84,8 @@ std::unordered_map<std::string_view, const JsonObject*> personsByName(const Json
   return out;
 }
 
+using PersonsByName = std::unordered_map<std::string_view, const JsonObject*>;
+
 // One purchasing customer as the club card and the file show it.
 struct Member {
   std::string name;
@@ -95,9 +97,8 @@ struct Member {
 
 using Customers = std::map<std::string, CustomerFigures, std::less<>>;
 
-std::vector<Member> members(const Customers& customers, const JsonArray& persons, const LoyaltySettings& s) {
+std::vector<Member> members(const Customers& customers, const PersonsByName& byName, const LoyaltySettings& s) {
   std::vector<Member> out;
-  auto byName = personsByName(persons);
   for (const auto& [name, f] : customers) {
     if (f.totals.count == 0 && f.first.empty()) continue;  // menu orders only
     auto p = byName.find(std::string_view(name));
@@ -159,13 +160,18 @@ JsonObject messageRow(std::string_view name, std::string_view phone, std::string
   return {{"name", name}, {"phone", phone}, {"text", std::move(text)}, {"link", std::move(link)}};
 }
 
+const JsonObject* personIn(const PersonsByName& byName, std::string_view name) {
+  auto it = byName.find(name);
+  return it == byName.end() ? nullptr : it->second;
+}
+
 JsonArray birthdayRows(const std::vector<accounting::Birthday>& list, const api::ListWindow& w,
-                       const JsonArray& persons, const LoyaltySettings& s, bool apple) {
+                       const PersonsByName& persons, const LoyaltySettings& s, bool apple) {
   JsonArray out;
   std::string pct = i18n::localDigits(s.birthdayPct);
   for (std::size_t i = w.offset; i < w.end(); ++i) {
     const auto& b = list[i];
-    const auto* p = accounting::personNamed(persons, b.name);
+    const auto* p = personIn(persons, b.name);
     std::string_view phone = p ? jsonString(*p, "phone") : "";
     JsonObject row =
         messageRow(b.name, phone, i18n::fill(i18n::t("club.birthMsg"), {{"n", b.name}, {"p", pct}}), apple);
@@ -206,7 +212,8 @@ Json view(api::Context& ctx, const JsonObject& body) {
   std::string today = i18n::todayJalali();
   bool apple = api::bodyFlag(body, "appleTouch");
   const Customers customers = clubCustomers(ctx.store);
-  auto list = members(customers, persons, settings);
+  const PersonsByName byName = personsByName(persons);
+  auto list = members(customers, byName, settings);
 
   // One window of each long list (the top customers, birthdays, inactive customers); the
   // counts are of the whole lists.
@@ -226,10 +233,16 @@ Json view(api::Context& ctx, const JsonObject& body) {
     }
   }
 
-  JsonArray reachable, silent;
-  for (const auto& v : persons) (api::bodyFlag(v.as_object(), "noMsg") ? silent : reachable).push_back(v);
-  auto birthdays = accounting::birthdaysAhead(reachable, today);
-  auto excluded = accounting::birthdaysAhead(silent, today).size();
+  // Persons who asked for no messages are counted apart (a person's name is its identity).
+  std::vector<accounting::Birthday> birthdays;
+  std::size_t excluded = 0;
+  for (auto& b : accounting::birthdaysAhead(persons, today)) {
+    const JsonObject* p = personIn(byName, b.name);
+    if (p && api::bodyFlag(*p, "noMsg"))
+      ++excluded;
+    else
+      birthdays.push_back(std::move(b));
+  }
 
   auto inactive = inactiveCustomers(persons, customers, settings, today);
   api::ListWindow inactiveWindow = api::readWindow(body, inactive.size(), kInactiveShown, api::kWindowMost, "inactive");
@@ -238,7 +251,7 @@ Json view(api::Context& ctx, const JsonObject& body) {
   JsonArray inactiveRows;
   for (std::size_t i = inactiveWindow.offset; i < inactiveWindow.end(); ++i) {
     const auto& c = inactive[i];
-    const auto* p = accounting::personNamed(persons, c.name);
+    const auto* p = personIn(byName, c.name);
     JsonObject row = messageRow(c.name, p ? jsonString(*p, "phone") : "",
                                 i18n::fill(i18n::t("club.backMsg"), {{"n", c.name}}), apple);
     row["last"] = dateText(c.last);
@@ -251,7 +264,7 @@ Json view(api::Context& ctx, const JsonObject& body) {
       {"top", std::move(top)},
       {"customerCount", list.size()},
       {"customerCountText", i18n::localDigits(static_cast<double>(list.size()))},
-      {"birthdays", birthdayRows(birthdays, birthdayWindow, persons, settings, apple)},
+      {"birthdays", birthdayRows(birthdays, birthdayWindow, byName, settings, apple)},
       {"birthdaysCountText", i18n::localDigits(static_cast<double>(birthdays.size()))},
       {"birthdaysExcluded", excluded},
       {"birthdaysExcludedText",
@@ -392,7 +405,7 @@ Json csv(api::Context& ctx, const JsonObject&) {
   auto settings = loyaltySettings(ctx.store);
   const Customers customers = clubCustomers(ctx.store);
   std::vector<std::vector<sales::CsvCell>> rows;
-  for (const auto& m : members(customers, persons, settings)) {
+  for (const auto& m : members(customers, personsByName(persons), settings)) {
     const auto& t = m.figures->totals;
     auto no = m.person ? accounting::customerNoOf(*m.person) : std::nullopt;
     rows.push_back({m.name, no ? sales::CsvCell(*no) : sales::CsvCell(),

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "accounting/customer_numbers.hpp"
 #include "accounting/money.hpp"
@@ -297,12 +298,17 @@ std::vector<InactiveCustomer> inactiveCustomers(const JsonArray& persons,
                                                 const std::map<std::string, CustomerFigures, std::less<>>& figures,
                                                 const LoyaltySettings& settings, std::string_view today) {
   std::vector<InactiveCustomer> out;
+  // Most customers share a few recent last dates: each date is counted once.
+  std::map<std::string_view, std::optional<int>> daysTo;
   for (const auto& v : persons) {
     if (!v.is_object()) continue;
     std::string_view name = i18n::trimSpace(jsonString(v.get_object(), "name"));
     auto it = figures.find(name);
     if (it == figures.end() || it->second.totals.last.empty()) continue;
-    auto days = i18n::daysBetween(it->second.totals.last, today);
+    std::string_view last = it->second.totals.last;
+    auto known = daysTo.find(last);
+    if (known == daysTo.end()) known = daysTo.emplace(last, i18n::daysBetween(last, today)).first;
+    const auto& days = known->second;
     if (!days || *days <= settings.inactiveDays) continue;
     out.push_back({std::string(name), it->second.totals.last, *days});
   }

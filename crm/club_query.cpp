@@ -1,5 +1,6 @@
 #include "crm/club_query.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -47,7 +48,16 @@ void addRow(CustomerFigures& f, const store::SqliteStatement& q) {
 
 }  // namespace
 
-JsonArray clubPersons(store::Store& st) { return accounting::loadPersons(st.readList(store::storeKey(st, "persons"))); }
+JsonArray clubPersons(store::Store& st) {
+  JsonArray stored = st.readList(store::storeKey(st, "persons"));
+  // Mostly every record is a person: the list is then taken as it is, not copied.
+  bool whole = std::all_of(stored.begin(), stored.end(), [](const Json& v) {
+    const Json* name = v.is_object() ? v.get_object().if_contains("name") : nullptr;
+    return name && name->is_string();
+  });
+  if (whole) return stored;
+  return accounting::loadPersons(stored);
+}
 
 std::map<std::string, CustomerFigures, std::less<>> clubCustomers(store::Store& st) {
   Lists lists(st);
