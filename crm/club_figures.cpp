@@ -245,12 +245,6 @@ void ClubFigures::remove(std::string_view list, const JsonObject& record) {
   }
 }
 
-void ClubFigures::dropLookups() {
-  customerIndex_ = {};
-  visitIndex_ = {};
-  itemIndex_ = {};
-}
-
 std::vector<ClubFigures::GrowthMonth> ClubFigures::growth() const {
   std::map<std::string, int, std::less<>> fresh;
   for (const auto& [name, f] : customers_)

@@ -57,9 +57,6 @@ class ClubFigures {
   };
   std::vector<GrowthMonth> growth() const;
 
-  // Frees the hashed lookups that speed up add(); later adds work as before, only slower
-  // until the lookups fill again. For figures kept after their pass.
-  void dropLookups();
 
  private:
   // item: the product's name as held in productNames_, or empty.
