@@ -57,7 +57,6 @@ class ClubFigures {
   };
   std::vector<GrowthMonth> growth() const;
 
-
  private:
   // item: the product's name as held in productNames_, or empty.
   void addPurchase(const JsonObject& r, std::string_view channel, const std::string* item);
