@@ -6,21 +6,25 @@
 // - BM_ClubOpenSubView/0 and /1: all six calls in a row, as the sub-view makes them, cold
 //   and warm. kept_MiB (warm) is the resident memory the first calls left behind; it means
 //   something only when the benchmark runs alone (an earlier one leaves its kept pass).
-// - BM_ClubParsePass: the transactions' texts read and the sales among them parsed, and
-//   nothing else: what a cold call cannot go below.
-// - BM_ClubViewAfterSale: club.view on a warm program after one sale was written to the
-//   transactions outside the club (untimed), as a sale at the till does: the kept pass
-//   takes the new record in instead of being made again. first_ms is the first, cold
-//   call that makes the pass.
+// - BM_ClubStart: a program started on the file: the store opened, the club's figures
+//   kept, and the first club.view answered; peak_MiB is the peak resident memory of that
+//   alone. rebuild_s is the one-time making of the figures from the records, on a file
+//   that has none yet (the first start after an upgrade).
+// - BM_ClubViewAfterSale: club.view after one sale was written to the transactions
+//   outside the club (untimed), with the stock of its product changed in the same batch,
+//   as a sale at the till does: the store adds the sale to the kept figures as it commits.
 // A few coupons are written (untimed) so that the coupon figures have something to show.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "bench/generated_databases.hpp"
 #include "bench/measure.hpp"
 #include "bench/open_workspace.hpp"
 #include "core/api/events.hpp"
@@ -31,6 +35,7 @@
 #include "core/store/store.hpp"
 #include "crm/campaigns_api.hpp"
 #include "crm/club_api.hpp"
+#include "crm/club_digest.hpp"
 #include "crm/tools_api.hpp"
 
 namespace {
@@ -58,6 +63,10 @@ ClubBench* clubBench(benchmark::State& state, store::Store*& st) {
   if (!w) return nullptr;
   st = w->store.get();
   if (!held) {
+    if (!crm::keepClubFigures(*st)) {
+      state.SkipWithError("the club's figures could not be kept");
+      return nullptr;
+    }
     i18n::setCurrentLang(i18n::Lang::fa);
     held = std::make_unique<ClubBench>();
     crm::registerClubApi(held->registry);
@@ -128,27 +137,53 @@ void BM_ClubOp(benchmark::State& state) {
 
 void BM_ClubOpenSubView(benchmark::State& state) { timeOps(state, {kOps.begin(), kOps.end()}); }
 
-// The floor a cold call stands on: one pass over the transactions' texts, parsing every
-// text that may be a sale (kind `out`) and doing nothing with it.
-void BM_ClubParsePass(benchmark::State& state) {
-  store::Store* st = nullptr;
-  if (!clubBench(state, st)) return;
-  std::string k = store::workspaceKey(kWid, "transactions");
-  std::vector<double> seconds;
-  std::size_t parsed = 0;
-  for (auto _ : state) {
+// A start of the program on the file, up to the first club.view reply.
+void BM_ClubStart(benchmark::State& state) {
+  const std::string& path = generatedDatabase(sizeForTransactions(kTransactions));
+  if (path.empty()) {
+    state.SkipWithError("no generated workspace");
+    return;
+  }
+  i18n::setCurrentLang(i18n::Lang::fa);
+  api::Registry registry;
+  crm::registerClubApi(registry);
+  api::EventHub events;
+  {
+    // A file without figures gets them once, on its first start.
+    auto st = store::Store::open(path);
     auto start = std::chrono::steady_clock::now();
-    parsed = 0;
-    st->forEachRecordText(k, [&](std::string_view, std::string_view text) {
-      if (text.find(R"("kind":"out")") == std::string_view::npos) return true;
-      if (auto v = parseJsonText(text); v && v->is_object()) ++parsed;
-      return true;
-    });
+    if (!st || !crm::keepClubFigures(*st)) {
+      state.SkipWithError("the club's figures could not be made");
+      return;
+    }
+    state.counters["rebuild_s"] = secondsSince(start);
+  }
+  std::vector<double> seconds, views;
+  double peak = 0;
+  for (auto _ : state) {
+    releaseFreeMemory();
+    bool reset = resetPeakResident();
+    auto start = std::chrono::steady_clock::now();
+    auto st = store::Store::open(path);
+    if (!st || !crm::keepClubFigures(*st)) {
+      state.SkipWithError("the store could not be opened");
+      break;
+    }
+    api::Context ctx{*st, events};
+    auto viewStart = std::chrono::steady_clock::now();
+    Json reply = registry.call(ctx, "club.view", JsonObject{});
     double s = secondsSince(start);
+    views.push_back(secondsSince(viewStart));
+    if (!reply.as_object().at("ok").as_bool()) {
+      state.SkipWithError("club.view failed");
+      break;
+    }
+    if (reset) peak = std::max(peak, peakResidentMiB());
     state.SetIterationTime(s);
     seconds.push_back(s);
   }
-  state.counters["parsed"] = static_cast<double>(parsed);
+  state.counters["view_ms"] = percentile(views, 0.5) * 1000;
+  state.counters["peak_MiB"] = peak;
   report(state, seconds);
 }
 
@@ -161,6 +196,19 @@ void BM_ClubViewAfterSale(benchmark::State& state) {
   if (!call(state, *ctx, "club.view")) return;
   state.counters["first_ms"] = secondsSince(start) * 1000;
   std::string k = store::workspaceKey(kWid, "transactions");
+  std::string productsKey = store::workspaceKey(kWid, "products");
+  // The product sold: its stock goes down with every sale, as the till writes it.
+  std::optional<JsonObject> product;
+  st->forEachRecordText(productsKey, [&](std::string_view, std::string_view text) {
+    if (auto parsed = parseJsonText(text); parsed && parsed->is_object()) product = parsed->as_object();
+    return false;
+  });
+  if (!product) {
+    state.SkipWithError("the workspace has no products");
+    return;
+  }
+  const JsonObject productBefore = *product;
+  std::string productId(jsonString(*product, "id"));
   std::vector<double> seconds;
   int n = 0;
   for (auto _ : state) {
@@ -171,10 +219,12 @@ void BM_ClubViewAfterSale(benchmark::State& state) {
                          {"kind", "out"},
                          {"person", "BenchClubCustomer"},
                          {"amount", 1200},
-                         {"productId", ""},
+                         {"productId", productId},
                          {"jalaliDate", i18n::todayJalali()},
                          {"coupon", "BENCH5"}},
               store::Place::Front);
+    (*product)["stock"] = jsonNumberOr(*product, "stock", 0) - 1;
+    batch.put(productsKey, *product);
     if (!batch.commit()) {
       state.SkipWithError("the sale could not be written");
       break;
@@ -189,6 +239,7 @@ void BM_ClubViewAfterSale(benchmark::State& state) {
   // The sales go again, so that later benchmarks see the workspace as generated.
   store::Batch batch(*st);
   for (int i = 0; i < n; ++i) batch.remove(k, "bench-club-sale-" + std::to_string(i));
+  batch.put(productsKey, productBefore);
   if (!batch.commit()) state.SkipWithError("the sales could not be removed");
   report(state, seconds);
 }
@@ -199,9 +250,10 @@ void opArgs(benchmark::internal::Benchmark* b) {
     for (int warm : {0, 1}) b->Args({warm, op});
 }
 
-BENCHMARK(BM_ClubParsePass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+// First: its peak must not follow a benchmark that holds the workspace open.
+BENCHMARK(BM_ClubStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ClubOp)->Apply(opArgs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ClubViewAfterSale)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ClubViewAfterSale)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(BM_ClubOpenSubView)
     ->ArgName("warm")
     ->Arg(0)

@@ -5,11 +5,12 @@ cmake_minimum_required(VERSION 3.25)
 # screen anywhere but the page table and the slots (web/src/app/screens.ts, slots.ts).
 # Tests are left out: those that need the whole program include the wiring. Run by ctest
 # as "layers".
-set(base core/store core/i18n core/embed core/net)
+set(base core/store core/i18n core/records core/embed core/net)
 set(api ${base} core/api core/undo core/locks core/base_api)
 set(core ${api} core/settings core/shell)
 set(allowed_core/store ${base})
 set(allowed_core/i18n ${base})
+set(allowed_core/records ${base})
 set(allowed_core/embed ${base})
 set(allowed_core/net ${base})
 foreach(dir core/api core/undo core/locks core/base_api)
@@ -24,7 +25,7 @@ set(allowed_crm ${allowed_accounting} crm)
 set(allowed_stock ${allowed_crm} stock)
 
 set(faults "")
-foreach(dir core/store core/i18n core/embed core/net core/api core/undo core/locks core/base_api core/settings
+foreach(dir core/store core/i18n core/records core/embed core/net core/api core/undo core/locks core/base_api core/settings
             core/shell cloud sales accounting crm stock)
   file(GLOB sources "${ROOT}/${dir}/*.cpp" "${ROOT}/${dir}/*.hpp")
   foreach(f IN LISTS sources)

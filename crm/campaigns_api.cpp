@@ -22,7 +22,7 @@
 #include "core/store/workspaces.hpp"
 #include "core/undo/undo_api.hpp"
 #include "crm/club_access.hpp"
-#include "crm/club_digest.hpp"
+#include "crm/club_query.hpp"
 #include "crm/coupons.hpp"
 #include "crm/stamps.hpp"
 
@@ -54,8 +54,7 @@ Json stampsView(api::Context& ctx, const JsonObject& body) {
   };
   std::vector<Row> rows;
   auto lang = i18n::currentLang();
-  auto kept = clubPersons(ctx);
-  for (const auto& v : *kept) {
+  for (const auto& v : clubPersons(ctx.store)) {
     std::string n(jsonString(v.get_object(), "name"));
     if (!i18n::matchesSearch(n, q)) continue;
     rows.push_back({n, i18n::collationKey(n, lang), stampCount(cards, n)});
@@ -160,8 +159,7 @@ JsonArray coupons(api::Context& ctx) { return loadCoupons(ctx.store.readList(key
 
 Json couponsView(api::Context& ctx, const JsonObject&) {
   if (auto r = refuseRead(ctx)) return *r;
-  auto digest = clubDigest(ctx);
-  const auto& stats = digest->couponUses();
+  const auto stats = clubCouponUses(ctx.store);
   auto lang = i18n::currentLang();
   JsonArray out;
   for (const auto& v : coupons(ctx)) {

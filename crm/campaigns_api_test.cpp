@@ -9,6 +9,7 @@
 #include "core/store/test_support.hpp"
 #include "core/undo/undo_stack.hpp"
 #include "crm/campaigns_api.hpp"
+#include "crm/club_digest.hpp"
 #include "crm/stamps.hpp"
 
 namespace veldo::crm {
@@ -18,6 +19,7 @@ class CampaignsApi : public store::testing::StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
+    crm::keepClubFigures(store());
     i18n::setCurrentLang(i18n::Lang::en);
     registerCampaignsApi(registry_);
     ctx_ = std::make_unique<api::Context>(api::Context{store(), events_});

@@ -28,8 +28,8 @@
 #include "core/store/store.hpp"
 #include "core/undo/undo_api.hpp"
 #include "crm/club_access.hpp"
-#include "crm/club_digest.hpp"
 #include "crm/club_figures.hpp"
+#include "crm/club_query.hpp"
 #include "crm/loyalty.hpp"
 #include "crm/purchases.hpp"
 #include "crm/sale_loyalty.hpp"
@@ -84,6 +84,8 @@ std::unordered_map<std::string_view, const JsonObject*> personsByName(const Json
   return out;
 }
 
+using PersonsByName = std::unordered_map<std::string_view, const JsonObject*>;
+
 // One purchasing customer as the club card and the file show it.
 struct Member {
   std::string name;
@@ -93,10 +95,11 @@ struct Member {
   double points = 0;
 };
 
-std::vector<Member> members(const ClubFigures& figures, const JsonArray& persons, const LoyaltySettings& s) {
+using Customers = std::map<std::string, CustomerFigures, std::less<>>;
+
+std::vector<Member> members(const Customers& customers, const PersonsByName& byName, const LoyaltySettings& s) {
   std::vector<Member> out;
-  auto byName = personsByName(persons);
-  for (const auto& [name, f] : figures.customers()) {
+  for (const auto& [name, f] : customers) {
     if (f.totals.count == 0 && f.first.empty()) continue;  // menu orders only
     auto p = byName.find(std::string_view(name));
     Member m{name, &f, p == byName.end() ? nullptr : p->second, tierOf(f.totals.total, s), 0};
@@ -110,10 +113,10 @@ std::vector<Member> members(const ClubFigures& figures, const JsonArray& persons
 
 double average(const PurchaseTotals& t) { return accounting::money(t.total / std::max(1, t.count)); }
 
-JsonObject topRow(std::size_t rank, const Member& m, const ClubFigures& figures) {
+JsonObject topRow(store::Store& st, std::size_t rank, const Member& m) {
   const auto& t = m.figures->totals;
-  auto visits = visitStats(figures.visits(), m.name);
-  std::string fav = topItemOf(m.figures->items, i18n::currentLang());
+  auto visits = clubVisitStats(st, m.name);
+  auto fav = clubFavouriteItem(st, m.name, i18n::currentLang());
   double balance = m.person ? accounting::moneyOf(*m.person, "balance") : 0;
   double avg = average(t);
   JsonObject row{{"rank", rank},
@@ -142,10 +145,10 @@ JsonObject topRow(std::size_t rank, const Member& m, const ClubFigures& figures)
                  {"totalText", i18n::formatMoney(t.total)},
                  {"balance", accounting::moneyJson(balance)},
                  {"balanceText", i18n::formatMoney(balance)}};
-  if (!fav.empty()) {
-    int count = m.figures->items.find(fav)->second;
-    row["favourite"] =
-        JsonObject{{"name", fav}, {"count", count}, {"countText", i18n::localDigits(static_cast<double>(count))}};
+  if (fav) {
+    row["favourite"] = JsonObject{{"name", fav->name},
+                                  {"count", fav->count},
+                                  {"countText", i18n::localDigits(static_cast<double>(fav->count))}};
   } else {
     row["favourite"] = nullptr;
   }
@@ -157,13 +160,18 @@ JsonObject messageRow(std::string_view name, std::string_view phone, std::string
   return {{"name", name}, {"phone", phone}, {"text", std::move(text)}, {"link", std::move(link)}};
 }
 
+const JsonObject* personIn(const PersonsByName& byName, std::string_view name) {
+  auto it = byName.find(name);
+  return it == byName.end() ? nullptr : it->second;
+}
+
 JsonArray birthdayRows(const std::vector<accounting::Birthday>& list, const api::ListWindow& w,
-                       const JsonArray& persons, const LoyaltySettings& s, bool apple) {
+                       const PersonsByName& persons, const LoyaltySettings& s, bool apple) {
   JsonArray out;
   std::string pct = i18n::localDigits(s.birthdayPct);
   for (std::size_t i = w.offset; i < w.end(); ++i) {
     const auto& b = list[i];
-    const auto* p = accounting::personNamed(persons, b.name);
+    const auto* p = personIn(persons, b.name);
     std::string_view phone = p ? jsonString(*p, "phone") : "";
     JsonObject row =
         messageRow(b.name, phone, i18n::fill(i18n::t("club.birthMsg"), {{"n", b.name}, {"p", pct}}), apple);
@@ -199,20 +207,19 @@ Json view(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseRead(ctx)) return *r;
   // Read only: a purchase name without a person record is shown as it is and never
   // written as a new person here.
-  auto kept = clubPersons(ctx);
-  const JsonArray& persons = *kept;
+  const JsonArray persons = clubPersons(ctx.store);
   auto settings = loyaltySettings(ctx.store);
   std::string today = i18n::todayJalali();
   bool apple = api::bodyFlag(body, "appleTouch");
-  auto digest = clubDigest(ctx);
-  const ClubFigures& figures = digest->figures();
-  auto list = members(figures, persons, settings);
+  const Customers customers = clubCustomers(ctx.store);
+  const PersonsByName byName = personsByName(persons);
+  auto list = members(customers, byName, settings);
 
   // One window of each long list (the top customers, birthdays, inactive customers); the
   // counts are of the whole lists.
   api::ListWindow topWindow = api::readWindow(body, list.size(), kTopShown, api::kWindowMost, "top");
   JsonArray top;
-  for (std::size_t i = topWindow.offset; i < topWindow.end(); ++i) top.push_back(topRow(i + 1, list[i], figures));
+  for (std::size_t i = topWindow.offset; i < topWindow.end(); ++i) top.push_back(topRow(ctx.store, i + 1, list[i]));
 
   // Group message recipients per tier, as many as one copy takes.
   JsonObject groups{{"all", JsonArray()}, {"bronze", JsonArray()}, {"silver", JsonArray()}, {"gold", JsonArray()}};
@@ -226,19 +233,25 @@ Json view(api::Context& ctx, const JsonObject& body) {
     }
   }
 
-  JsonArray reachable, silent;
-  for (const auto& v : persons) (api::bodyFlag(v.as_object(), "noMsg") ? silent : reachable).push_back(v);
-  auto birthdays = accounting::birthdaysAhead(reachable, today);
-  auto excluded = accounting::birthdaysAhead(silent, today).size();
+  // Persons who asked for no messages are counted apart (a person's name is its identity).
+  std::vector<accounting::Birthday> birthdays;
+  std::size_t excluded = 0;
+  for (auto& b : accounting::birthdaysAhead(persons, today)) {
+    const JsonObject* p = personIn(byName, b.name);
+    if (p && api::bodyFlag(*p, "noMsg"))
+      ++excluded;
+    else
+      birthdays.push_back(std::move(b));
+  }
 
-  auto inactive = inactiveCustomers(persons, figures.customers(), settings, today);
+  auto inactive = inactiveCustomers(persons, customers, settings, today);
   api::ListWindow inactiveWindow = api::readWindow(body, inactive.size(), kInactiveShown, api::kWindowMost, "inactive");
   api::ListWindow birthdayWindow =
       api::readWindow(body, birthdays.size(), api::kWindowDefault, api::kWindowMost, "birthdays");
   JsonArray inactiveRows;
   for (std::size_t i = inactiveWindow.offset; i < inactiveWindow.end(); ++i) {
     const auto& c = inactive[i];
-    const auto* p = accounting::personNamed(persons, c.name);
+    const auto* p = personIn(byName, c.name);
     JsonObject row = messageRow(c.name, p ? jsonString(*p, "phone") : "",
                                 i18n::fill(i18n::t("club.backMsg"), {{"n", c.name}}), apple);
     row["last"] = dateText(c.last);
@@ -251,7 +264,7 @@ Json view(api::Context& ctx, const JsonObject& body) {
       {"top", std::move(top)},
       {"customerCount", list.size()},
       {"customerCountText", i18n::localDigits(static_cast<double>(list.size()))},
-      {"birthdays", birthdayRows(birthdays, birthdayWindow, persons, settings, apple)},
+      {"birthdays", birthdayRows(birthdays, birthdayWindow, byName, settings, apple)},
       {"birthdaysCountText", i18n::localDigits(static_cast<double>(birthdays.size()))},
       {"birthdaysExcluded", excluded},
       {"birthdaysExcludedText",
@@ -259,7 +272,7 @@ Json view(api::Context& ctx, const JsonObject& body) {
                 : std::string()},
       {"inactive", std::move(inactiveRows)},
       {"inactiveCountText", i18n::localDigits(static_cast<double>(inactive.size()))},
-      {"growth", growthRows(figures.growth())},
+      {"growth", growthRows(clubGrowth(ctx.store, customers, lastJalaliMonths(today, kClubGrowthMonths)))},
       {"groups", std::move(groups)},
       {"groupCountTexts", JsonObject{}},
       {"groupCounts", std::move(groupCounts)},
@@ -388,12 +401,11 @@ Json saveMember(api::Context& ctx, const JsonObject& body) {
 
 Json csv(api::Context& ctx, const JsonObject&) {
   if (auto r = refuseRead(ctx)) return *r;
-  auto kept = clubPersons(ctx);
-  const JsonArray& persons = *kept;
+  const JsonArray persons = clubPersons(ctx.store);
   auto settings = loyaltySettings(ctx.store);
-  auto digest = clubDigest(ctx);
+  const Customers customers = clubCustomers(ctx.store);
   std::vector<std::vector<sales::CsvCell>> rows;
-  for (const auto& m : members(digest->figures(), persons, settings)) {
+  for (const auto& m : members(customers, personsByName(persons), settings)) {
     const auto& t = m.figures->totals;
     auto no = m.person ? accounting::customerNoOf(*m.person) : std::nullopt;
     rows.push_back({m.name, no ? sales::CsvCell(*no) : sales::CsvCell(),
@@ -407,32 +419,13 @@ Json csv(api::Context& ctx, const JsonObject&) {
                             {"message", i18n::t("club.title")}});
 }
 
-// The purchase totals of one person. Only record texts that hold the name (as JSON writes
-// it) and, for transactions, the kind `out` are parsed, so a large workspace costs one
-// cheap text scan.
-PurchaseTotals oneCustomerTotals(api::Context& ctx, std::string_view name) {
-  std::string quoted;
-  appendJsonString(quoted, name);
-  std::string_view escaped = std::string_view(quoted).substr(1, quoted.size() - 2);
-  JsonArray transactions, serviceSales;
-  for (std::string_view list : {std::string_view("transactions"), std::string_view("service_sales")}) {
-    auto& into = list == "transactions" ? transactions : serviceSales;
-    ctx.store.forEachRecordText(key(ctx, list), [&](std::string_view, std::string_view text) {
-      if (text.find(escaped) == std::string_view::npos || !ClubFigures::mayCount(list, text)) return true;
-      if (auto v = parseJsonText(text); v && v->is_object()) into.push_back(std::move(*v));
-      return true;
-    });
-  }
-  return purchaseTotals(name, transactions, serviceSales);
-}
-
 Json saleInfo(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseRead(ctx)) return *r;
   auto persons = accounting::loadPersons(ctx.store.readList(key(ctx, "persons")));
   std::string name(i18n::trimSpace(api::bodyName(body, "person")));
   const auto* p = name.empty() ? nullptr : accounting::personNamed(persons, name);
   if (!p) return api::ok(JsonObject{{"known", false}});
-  return api::ok(saleLoyalty(*p, oneCustomerTotals(ctx, name).total, api::bodyAmount(body, "amount"),
+  return api::ok(saleLoyalty(*p, clubCustomer(ctx.store, name).totals.total, api::bodyAmount(body, "amount"),
                              loyaltySettings(ctx.store), i18n::todayJalali()));
 }
 

@@ -12,6 +12,7 @@
 #include "core/store/keys.hpp"
 #include "core/store/test_support.hpp"
 #include "core/undo/undo_api.hpp"
+#include "crm/club_digest.hpp"
 #include "crm/loyalty.hpp"
 
 namespace veldo::crm {
@@ -22,6 +23,7 @@ class ClubApi : public store::testing::StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
+    crm::keepClubFigures(store());
     i18n::setCurrentLang(i18n::Lang::en);
     registerClubApi(registry_);
     undo::registerUndoApi(registry_);

@@ -1,76 +1,69 @@
 #pragma once
-// What the club's screens need of the purchase records, from one pass over them: every
-// customer's figures (totals, favourites, visits, growth) and the coupon usage. A
-// workspace may hold a million transactions and the loyalty club opens several views
-// at once, so the pass is made once and kept between calls; it is made again only when
-// the transactions, the service sales or the products (which name the favourite items)
-// changed, or on a new day (the growth months end at today). A change of some records of
-// the transactions or the service sales is heard from the store and taken into the kept
-// pass by itself: each changed record's text before is taken out and its text now put in.
-#include <map>
-#include <memory>
+// The loyalty club's running figures, kept by the store beside the purchase records they
+// sum (core/store/figures.hpp): the club's views read these tables instead of passing
+// over every transaction. Every row is keyed by the list key of the records it sums, so
+// workspaces stay apart and a view adds up the rows of its workspace's lists:
+//   club_people(list, person, records, paid, cents, pos, first, last)
+//       per customer: the purchase records counted, those above 0 (with their sum in
+//       cents and how many went through the quick sale), the earliest date of any record
+//       and the latest date of a paid one;
+//   club_days(list, person, day, any, paid)     per customer and date, for first and last;
+//   club_months(list, month, person, n)         per month and customer, for the growth;
+//   club_visits(list, person, day, n)           the visit sources' visits per date;
+//   club_items(list, person, product, n)        paid sales per product id;
+//   club_names(list, product, name)             each product's name (list: the products);
+//   club_favourites(list, person, name, n)      the same sales per product name: a rename
+//                                               moves the product's counts to its new name,
+//                                               and a change of stock writes nothing;
+//   club_coupons(list, code, uses, sales, discount)   coupon uses, money in cents.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/i18n/messages.hpp"
 #include "core/store/json_text.hpp"
-#include "crm/club_figures.hpp"
-#include "crm/coupons.hpp"
+#include "crm/visits.hpp"
 
-namespace veldo::api {
-struct Context;
+namespace veldo::store {
+class Store;
+}
+namespace veldo::records {
+struct Transaction;
 }
 
 namespace veldo::crm {
 
-// The months the club card's growth chart shows.
-inline constexpr int kClubGrowthMonths = 6;
+inline constexpr std::string_view kClubFiguresKeeper = "crm.club";
 
-class ClubDigest {
- public:
-  // products name the items; months ("yyyy/mm") are the ones the growth is counted for.
-  ClubDigest(const JsonArray& products, std::vector<std::string> months);
-  ClubDigest(const ClubDigest&) = delete;  // the figures refer to noPersons_
-  ClubDigest& operator=(const ClubDigest&) = delete;
-
-  // One record text of "transactions" or "service_sales"; texts that cannot count are
-  // skipped before they are parsed.
-  void addText(std::string_view list, std::string_view text);
-  // Takes a text given to addText before out again.
-  void removeText(std::string_view list, std::string_view text);
-
-  const ClubFigures& figures() const { return figures_; }
-  // The coupon figures of every code used, ordered as couponStats gives them.
-  const std::vector<CouponUse>& couponUses() const { return couponUses_; }
-  // Every customer's most bought item (trimmed name → item), ties as topItems breaks them
-  // in the given language; worked out on first use per language and kept.
-  const std::map<std::string, std::string, std::less<>>& topItemOfCustomers(i18n::Lang lang) const;
-
-  // Ends the pass, or a round of changes to it: the coupon tallies become their ordered
-  // figures and what only the pass needed is freed.
-  void finish();
-
- private:
-  JsonArray noPersons_;  // the pass reads no list that names customers by number
-  ClubFigures figures_;
-  void countText(std::string_view list, std::string_view text, bool in);
-  // The coupon uses counted in and those taken out again: the figures are their difference.
-  CouponTally tally_;
-  std::vector<CouponUse> couponUses_;
-  mutable std::map<i18n::Lang, std::map<std::string, std::string, std::less<>>> topItems_;
+// What one record of "transactions" or "service_sales" adds to the club's figures.
+struct ClubEntry {
+  // The customer purchase: an empty person when the record is none (no name, not a sale,
+  // a refunded sale).
+  std::string person, day, product;  // product: only for a paid sale with a productId
+  bool paid = false;                 // amount above 0
+  bool pos = false;                  // sold through the quick sale
+  std::int64_t cents = 0;            // the round2 amount in cents, when paid
+  // The coupon use of a sale that is not refunded; an empty code when none.
+  std::string coupon;
+  std::int64_t couponSales = 0, couponDiscount = 0;  // cents
+  std::vector<Visit> visits;
+  bool operator==(const ClubEntry&) const = default;
 };
 
-// The digest of the context's workspace, made on first use and kept while what it was
-// made from is unchanged (the store's key versions tell).
-std::shared_ptr<const ClubDigest> clubDigest(api::Context& ctx);
+// The entry of one record of the list; posTitles are the quick sale's titles, trimmed.
+ClubEntry clubSaleEntry(const records::Transaction& sale, const std::vector<std::string>& posTitles);
+ClubEntry clubEntryOf(std::string_view list, const JsonObject& record, const std::vector<std::string>& posTitles);
 
-// The workspace's persons as accounting::loadPersons gives them, kept while the persons
-// are unchanged: every club view reads them all. For reading only; a change starts from
-// its own copy of the stored list.
-std::shared_ptr<const JsonArray> clubPersons(api::Context& ctx);
+// The quick sale's title in every language: a sale with that description went through it.
+std::vector<std::string> quickSaleTitles();
 
-// What topItems(counts, 1) would give first; empty when there are no counts.
-std::string topItemOf(const std::map<std::string, int, std::less<>>& counts, i18n::Lang lang);
+// Money in cents and back: round2 amounts only.
+std::int64_t toCents(double amount);
+double fromCents(std::int64_t cents);
+
+// Has the store keep the club's figures over every workspace's transactions and service
+// sales; they are rebuilt from the records when the file holds none of this version.
+bool keepClubFigures(store::Store& store);
 
 }  // namespace veldo::crm

@@ -13,12 +13,84 @@
 #include "core/undo/undo_stack.hpp"
 #include "crm/campaigns_api.hpp"
 #include "crm/club_api.hpp"
+#include "crm/club_query.hpp"
 #include "crm/tools_api.hpp"
 
 namespace veldo::crm {
 namespace {
 
-// Everything a pass holds, written out so that two passes can be compared whole.
+std::string money(double v) { return std::to_string(v); }
+
+std::string describe(const std::map<std::string, CustomerFigures, std::less<>>& customers) {
+  std::string out;
+  for (const auto& [name, c] : customers)
+    out += name + ": " + money(c.totals.total) + " x" + std::to_string(c.totals.count) + " last " + c.totals.last +
+           " first " + c.first + " ch " + std::to_string(c.instore) + "/" + std::to_string(c.pos) + " rec " +
+           std::to_string(c.records) + "\n";
+  return out;
+}
+
+std::string describe(const std::vector<ClubFigures::GrowthMonth>& growth) {
+  std::string out;
+  for (const auto& m : growth)
+    out += "growth " + m.key + " " + std::to_string(m.fresh) + "/" + std::to_string(m.active) + "\n";
+  return out;
+}
+
+std::string describe(const std::vector<CouponUse>& uses) {
+  std::string out;
+  for (const auto& u : uses)
+    out += "coupon " + u.code + " " + std::to_string(u.uses) + " " + money(u.sales) + " " + money(u.discount) + "\n";
+  return out;
+}
+
+// Everything the club's views read of the kept figures, written out so that two states
+// can be compared whole.
+std::string describeKept(store::Store& st, const std::vector<std::string>& months) {
+  auto customers = clubCustomers(st);
+  std::string out = describe(customers);
+  for (const auto& [name, c] : customers) {
+    auto v = clubVisitStats(st, name);
+    out += "visits " + name + " " + std::to_string(v.visits) + " " + v.last + " gap " + std::to_string(v.averageGap) +
+           "\n";
+    out += "items " + name + ":";
+    for (const auto& [item, n] : clubItemCounts(st, name)) out += " " + item + "=" + std::to_string(n);
+    out += "\n";
+    if (auto fav = clubFavouriteItem(st, name, i18n::Lang::en))
+      out += "favourite " + fav->name + " " + std::to_string(fav->count) + "\n";
+    auto one = clubCustomer(st, name);
+    if (one.totals.total != c.totals.total || one.records != c.records) out += "one customer differs: " + name + "\n";
+  }
+  for (const auto& [name, item] : clubTopItems(st, i18n::Lang::en)) out += "top " + name + " " + item + "\n";
+  out += describe(clubGrowth(st, customers, months));
+  out += describe(clubCouponUses(st));
+  return out;
+}
+
+// The same read off the records in memory, by the list helpers that count whole lists.
+std::string describeRecount(const JsonArray& transactions, const JsonArray& serviceSales, const JsonArray& products,
+                            const std::vector<std::string>& months) {
+  ClubFigures f = clubFigures(transactions, serviceSales, {}, products, {}, months);
+  std::map<std::string, CustomerFigures, std::less<>> customers(f.customers().begin(), f.customers().end());
+  std::string out = describe(customers);
+  for (const auto& [name, c] : customers) {
+    auto v = visitStats(f.visits(), name);
+    out += "visits " + name + " " + std::to_string(v.visits) + " " + v.last + " gap " + std::to_string(v.averageGap) +
+           "\n";
+    out += "items " + name + ":";
+    for (const auto& [item, n] : c.items) out += " " + item + "=" + std::to_string(n);
+    out += "\n";
+    if (std::string top = topItemOf(c.items, i18n::Lang::en); !top.empty())
+      out += "favourite " + top + " " + std::to_string(c.items.at(top)) + "\n";
+  }
+  for (const auto& [name, c] : customers)
+    if (std::string top = topItemOf(c.items, i18n::Lang::en); !top.empty()) out += "top " + name + " " + top + "\n";
+  out += describe(f.growth());
+  out += describe(couponStats(transactions));
+  return out;
+}
+
+// Everything in-memory figures hold, written out so that two can be compared whole.
 std::string describe(const ClubFigures& f) {
   std::string out;
   for (const auto& [name, c] : f.customers()) {
@@ -41,21 +113,12 @@ std::string describe(const ClubFigures& f) {
   return out;
 }
 
-std::string describe(const ClubDigest& d) {
-  std::string out = describe(d.figures());
-  for (const auto& u : d.couponUses())
-    out += "coupon " + u.code + " " + std::to_string(u.uses) + " " + std::to_string(u.sales) + " " +
-           std::to_string(u.discount) + "\n";
-  for (const auto& [name, item] : d.topItemOfCustomers(i18n::Lang::en)) out += "top " + name + " " + item + "\n";
-  return out;
-}
-
-// The club's views keep one pass over the purchase records between calls; whatever
-// changes between two calls must show in the second.
-class ClubDigestKept : public store::testing::StoreTest {
+// A store whose club figures are kept, with the views of a running program over it.
+class ClubKept : public store::testing::StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
+    ASSERT_TRUE(keepClubFigures(store()));
     i18n::setCurrentLang(i18n::Lang::en);
     registerClubApi(registry_);
     registerToolsApi(registry_);
@@ -87,21 +150,16 @@ class ClubDigestKept : public store::testing::StoreTest {
     b.remove(key(name), identity);
     ASSERT_TRUE(b.commit());
   }
-  // The pass made afresh from what the store holds now.
-  std::string fresh() {
-    ClubDigest d(store().readList(key("products")), lastJalaliMonths(i18n::todayJalali(), kClubGrowthMonths));
-    for (std::string_view list : {"transactions", "service_sales"})
-      store().forEachRecordText(key(list), [&](std::string_view, std::string_view text) {
-        d.addText(list, text);
-        return true;
-      });
-    d.finish();
-    return describe(d);
-  }
   JsonObject call(std::string_view name, std::string_view body = "{}") {
     auto reply = registry_.call(*ctx_, name, *parseJsonText(body)).as_object();
     EXPECT_TRUE(reply.at("ok").as_bool()) << name << " " << toJsonText(reply);
     return reply;
+  }
+  std::vector<std::string> months() { return {"1402/09", "1402/10", "1402/11", "1402/12", "1403/01"}; }
+  std::string kept() { return describeKept(store(), months()); }
+  std::string recount() {
+    return describeRecount(store().readList(key("transactions")), store().readList(key("service_sales")),
+                           store().readList(key("products")), months());
   }
 
   // What the three views show of Sara and of the coupon.
@@ -135,7 +193,7 @@ class ClubDigestKept : public store::testing::StoreTest {
   std::unique_ptr<api::Context> ctx_;
 };
 
-TEST_F(ClubDigestKept, EveryChangeBetweenCallsShowsInTheNext) {
+TEST_F(ClubKept, EveryChangeShowsInTheNextView) {
   struct Step {
     const char* what;
     std::function<void()> change;
@@ -205,17 +263,13 @@ TEST_F(ClubDigestKept, EveryChangeBetweenCallsShowsInTheNext) {
     EXPECT_EQ(s.couponUses, step.couponUses);
     EXPECT_EQ(s.lastMonth, step.lastMonth);
     EXPECT_EQ(s.persons, step.persons);
-    // Asked again with nothing changed, the kept pass gives the same.
-    Seen again = seen();
-    EXPECT_EQ(again.total, s.total);
-    EXPECT_EQ(again.favourite, s.favourite);
   }
 }
 
-// Records changed, moved between customers and removed between two reads: the kept pass,
-// brought up to date record by record, holds exactly what a fresh pass over the store
-// holds (a change whose old text were not taken out would leave its figures behind).
-TEST_F(ClubDigestKept, ChangedRecordsLeaveThePassAsAFreshOne) {
+// Records added, changed, moved between customers, merged and removed: after each change
+// the kept figures hold exactly what a recount holds, both the store's rebuild from the
+// records and a count of the whole lists in memory.
+TEST_F(ClubKept, FiguresAfterEachChangeEqualARecount) {
   const auto sale = [&](std::string_view record) { return [this, record] { put("transactions", record); }; };
   struct Step {
     const char* what;
@@ -258,27 +312,107 @@ TEST_F(ClubDigestKept, ChangedRecordsLeaveThePassAsAFreshOne) {
                store::testing::obj(R"({"id":"t8","kind":"out","person":"Ali","amount":7,"jalaliDate":"1402/12/09"})"));
          ASSERT_TRUE(b.commit());
        }},
+      {"a product renamed",
+       [&] { write("products", R"([{"id":"tea","name":"Cake"},{"id":"cake","name":"Cheesecake"}])"); }},
+      {"a product renamed on its own", [&] { put("products", R"({"id":"tea","name":"Green tea","stock":3})"); }},
+      {"its stock changed", [&] { put("products", R"({"id":"tea","name":"Green tea","stock":2})"); }},
+      {"a product removed", [&] { drop("products", "cake"); }},
+      {"a product of that id made again", [&] { put("products", R"({"id":"cake","name":"Green tea"})"); }},
+      {"Ali merged into Sara",
+       [&] {
+         call("crm.merge", R"({"source":"Ali","target":"Sara","finalName":"Sara","phone":"","customerNo":"",)"
+                           R"("note":"","birthDate":""})");
+       }},
+      {"the merge undone", [&] { ASSERT_TRUE(ctx_->undo->undo().ok); }},
+      {"a quick sale", sale(R"({"id":"t10","kind":"out","person":" Ali ","amount":12.345,"productId":"tea",)"
+                            R"("jalaliDate":"1403/01/02","description":"Quick sale"})")},
+      {"sales of another workspace",
+       [&] {
+         store::Batch b(store());
+         b.put(store::workspaceKey("other", "transactions"),
+               store::testing::obj(R"({"id":"o1","kind":"out","person":"Sara","amount":99,"jalaliDate":"1402/12/03",)"
+                                   R"("coupon":"GIFT"})"),
+               store::Place::Front);
+         ASSERT_TRUE(b.commit());
+       }},
       {"the transactions written whole",
        [&] {
          write("transactions", R"([{"id":"t9","kind":"out","person":"Sara","amount":9,"jalaliDate":"1402/12/12"}])");
        }},
       {"and changed a record at a time again", [&] { drop("transactions", "t9"); }},
   };
-  const auto views = [&] {
-    for (const char* op : {"club.view", "crm.autoProfile", "crm.coupons"}) call(op);
-  };
-  views();
+  ASSERT_EQ(kept(), recount());
   for (const auto& step : steps) {
     SCOPED_TRACE(step.what);
     step.change();
-    views();  // the views read the kept pass as they do
-    EXPECT_EQ(describe(*clubDigest(*ctx_)), fresh());
+    std::string now = kept();
+    EXPECT_EQ(now, recount());
+    ASSERT_TRUE(store().rebuildFigures(kClubFiguresKeeper));
+    EXPECT_EQ(kept(), now);
+  }
+}
+
+// The figures are in the file: a program started again reads them without a rebuild, and
+// a change of stock alone writes none of them.
+TEST_F(ClubKept, FiguresOutliveTheProgramAndIgnoreStock) {
+  std::string before = kept();
+  ctx_.reset();
+  reopen();
+  ASSERT_TRUE(keepClubFigures(store()));
+  EXPECT_EQ(kept(), before);
+  write("products", R"([{"id":"tea","name":"Tea","stock":4},{"id":"cake","name":"Cake","stock":0}])");
+  put("transactions", R"({"id":"t2","kind":"out","person":"Sara","amount":300,"productId":"tea",)"
+                      R"("jalaliDate":"1402/12/05","note":"stock counted"})");
+  EXPECT_EQ(kept(), before);
+}
+
+// What one record counts, by its kind of list and its fields.
+TEST(ClubEntry, ReadsWhatARecordCounts) {
+  const std::vector<std::string> titles = {"Quick sale"};
+  struct Case {
+    const char* list;
+    const char* record;
+    const char* person;
+    std::int64_t cents;
+    bool paid, pos;
+    const char* product;
+    const char* coupon;
+    std::size_t visits;
+  };
+  const Case cases[] = {
+      {"transactions",
+       R"({"kind":"out","person":" Sara ","amount":10.125,"productId":"tea","jalaliDate":"1402/12/01"})", "Sara", 1013,
+       true, false, "tea", "", 1},
+      {"transactions", R"({"kind":"out","person":"Sara","amount":0,"productId":"tea","jalaliDate":"1402/12/01"})",
+       "Sara", 0, false, false, "", "", 0},
+      {"transactions", R"({"kind":"out","amount":5,"coupon":"GIFT","discount":1.5})", "", 0, false, false, "", "GIFT",
+       0},
+      {"transactions", R"({"kind":"out","person":"Sara","amount":5,"coupon":"GIFT","refunded":true})", "", 0, false,
+       false, "", "", 0},
+      {"transactions", R"({"kind":"in","person":"Sara","amount":5,"jalaliDate":"1402/12/01"})", "", 0, false, false, "",
+       "", 0},
+      {"transactions", R"({"kind":"out","person":"Sara","amount":"7","description":" Quick sale "})", "Sara", 700, true,
+       true, "", "", 0},
+      {"service_sales", R"({"person":"Ali","amount":3,"jalaliDate":"1402/12/02","productId":"tea"})", "Ali", 300, true,
+       false, "", "", 1},
+      {"persons", R"({"person":"Ali","amount":3,"jalaliDate":"1402/12/02"})", "", 0, false, false, "", "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.record);
+    ClubEntry e = clubEntryOf(c.list, store::testing::obj(c.record), titles);
+    EXPECT_EQ(e.person, c.person);
+    EXPECT_EQ(e.cents, c.cents);
+    EXPECT_EQ(e.paid, c.paid);
+    EXPECT_EQ(e.pos, c.pos);
+    EXPECT_EQ(e.product, c.product);
+    EXPECT_EQ(e.coupon, c.coupon);
+    EXPECT_EQ(e.visits.size(), c.visits);
   }
 }
 
 // Any record taken out again leaves the figures as if it had never been counted, whatever
 // list it comes from and whatever it shares with the records left.
-TEST(ClubDigest, RemovingARecordUndoesAddingIt) {
+TEST(ClubFigures, RemovingARecordUndoesAddingIt) {
   const JsonArray products = parseJsonText(R"([{"id":"tea","name":"Tea"},{"id":"cake","name":"Cake"}])")->as_array();
   const JsonArray persons = parseJsonText(R"([{"name":"Sara","customerNo":100}])")->as_array();
   const std::vector<std::pair<std::string, std::string>> records = {
@@ -309,8 +443,8 @@ TEST(ClubDigest, RemovingARecordUndoesAddingIt) {
   }
 }
 
-// The favourite among equal counts follows the language's order even on a kept pass.
-TEST(ClubDigest, TopItemBreaksTiesAsTopItems) {
+// The favourite among equal counts follows the language's order.
+TEST(ClubFigures, TopItemBreaksTiesAsTopItems) {
   const std::map<std::string, int, std::less<>> cases[] = {
       {},
       {{"b", 1}},

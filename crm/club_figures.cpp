@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "accounting/customer_numbers.hpp"
 #include "accounting/money.hpp"
 #include "core/i18n/dates.hpp"
 #include "core/i18n/utf8.hpp"
+#include "crm/club_digest.hpp"
 
 namespace veldo::crm {
 
@@ -14,22 +16,12 @@ namespace {
 
 constexpr std::string_view kMenuOrders = "menuOrders";
 
-// The quick-sale title in the three languages: a transaction with that description was
-// sold through the quick POS.
-std::vector<std::string> posTitles() {
-  std::vector<std::string> out;
-  for (auto lang : {i18n::Lang::fa, i18n::Lang::en, i18n::Lang::ar})
-    if (const auto* v = i18n::catalogValue(lang, "pos.title"); v && v->is_string())
-      out.emplace_back(i18n::trimSpace(v->get_string()));
-  return out;
-}
-
 std::string_view monthOf(std::string_view date) { return date.size() >= 7 ? date.substr(0, 7) : std::string_view(); }
 
 }  // namespace
 
 ClubFigures::ClubFigures(const JsonArray& products, const JsonArray& persons, std::vector<std::string> months)
-    : persons_(persons), months_(std::move(months)), posTitles_(posTitles()) {
+    : persons_(persons), months_(std::move(months)), posTitles_(quickSaleTitles()) {
   for (const auto& v : products)
     if (v.is_object())
       productNames_[std::string(jsonString(v.get_object(), "id"))] = jsonString(v.get_object(), "name");
@@ -38,11 +30,6 @@ ClubFigures::ClubFigures(const JsonArray& products, const JsonArray& persons, st
       if (auto no = accounting::customerNoOf(v.get_object()))
         numberNames_.emplace(*no, i18n::trimSpace(jsonString(v.get_object(), "name")));
   for (const auto& m : months_) activeByMonth_[m];
-}
-
-bool ClubFigures::mayCount(std::string_view list, std::string_view text) {
-  if (list == "transactions") return text.find(R"("kind":"out")") != std::string_view::npos;
-  return true;
 }
 
 CustomerFigures& ClubFigures::customer(std::string_view name) {
@@ -258,12 +245,6 @@ void ClubFigures::remove(std::string_view list, const JsonObject& record) {
   }
 }
 
-void ClubFigures::dropLookups() {
-  customerIndex_ = {};
-  visitIndex_ = {};
-  itemIndex_ = {};
-}
-
 std::vector<ClubFigures::GrowthMonth> ClubFigures::growth() const {
   std::map<std::string, int, std::less<>> fresh;
   for (const auto& [name, f] : customers_)
@@ -311,12 +292,17 @@ std::vector<InactiveCustomer> inactiveCustomers(const JsonArray& persons,
                                                 const std::map<std::string, CustomerFigures, std::less<>>& figures,
                                                 const LoyaltySettings& settings, std::string_view today) {
   std::vector<InactiveCustomer> out;
+  // Most customers share a few recent last dates: each date is counted once.
+  std::map<std::string_view, std::optional<int>> daysTo;
   for (const auto& v : persons) {
     if (!v.is_object()) continue;
     std::string_view name = i18n::trimSpace(jsonString(v.get_object(), "name"));
     auto it = figures.find(name);
     if (it == figures.end() || it->second.totals.last.empty()) continue;
-    auto days = i18n::daysBetween(it->second.totals.last, today);
+    std::string_view last = it->second.totals.last;
+    auto known = daysTo.find(last);
+    if (known == daysTo.end()) known = daysTo.emplace(last, i18n::daysBetween(last, today)).first;
+    const auto& days = known->second;
     if (!days || *days <= settings.inactiveDays) continue;
     out.push_back({std::string(name), it->second.totals.last, *days});
   }

@@ -1,7 +1,7 @@
 #pragma once
-// Every customer's club figures from one pass over the purchase records: the club card
-// needs them for all customers at once, and a workspace may hold a million transactions,
-// so each record is looked at once and never once per customer.
+// Every customer's club figures from one pass over given lists of purchase records, menu
+// orders included: the figures of a whole list at hand, in memory. The club's views read
+// the figures the store keeps instead (crm/club_digest.hpp, crm/club_query.hpp).
 #include <cstddef>
 #include <map>
 #include <set>
@@ -47,8 +47,6 @@ class ClubFigures {
   // Takes a record added before out again: the figures become those of a pass without it.
   // A record never added must not be taken out.
   void remove(std::string_view list, const JsonObject& record);
-  // Whether a record text of the list may count (a cheap check before parsing it).
-  static bool mayCount(std::string_view list, std::string_view text);
 
   const std::map<std::string, CustomerFigures, std::less<>>& customers() const { return customers_; }
   const VisitMap& visits() const { return visits_; }
@@ -58,10 +56,6 @@ class ClubFigures {
     int fresh = 0, active = 0;
   };
   std::vector<GrowthMonth> growth() const;
-
-  // Frees the hashed lookups that speed up add(); later adds work as before, only slower
-  // until the lookups fill again. For figures kept after their pass.
-  void dropLookups();
 
  private:
   // item: the product's name as held in productNames_, or empty.

@@ -11,6 +11,7 @@
 #include "core/i18n/messages.hpp"
 #include "core/i18n/numbers.hpp"
 #include "core/i18n/utf8.hpp"
+#include "core/records/transaction.hpp"
 #include "core/store/secure_random.hpp"
 
 namespace veldo::crm {
@@ -160,10 +161,10 @@ void CouponTally::add(const JsonObject& t) { count(t, 1); }
 
 void CouponTally::remove(const JsonObject& t) { count(t, -1); }
 
-void CouponTally::count(const JsonObject& t, int sign) {
-  if (jsonString(t, "kind") != "out") return;
-  if (const Json* refunded = t.if_contains("refunded"); refunded && refunded->is_bool() && refunded->get_bool()) return;
-  std::string_view code = jsonString(t, "coupon");
+void CouponTally::count(const JsonObject& record, int sign) {
+  auto t = records::readTransaction(record);
+  if (!t.isOut() || t.refunded) return;
+  std::string_view code = t.coupon;
   if (code.empty()) return;
   auto it = std::lower_bound(index_.begin(), index_.end(), code,
                              [](const auto& e, std::string_view c) { return e.first < c; });
@@ -174,8 +175,8 @@ void CouponTally::count(const JsonObject& t, int sign) {
   }
   CouponUse& u = uses_[it->second];
   u.uses += sign;
-  u.sales = accounting::addMoney(u.sales, sign * accounting::moneyOf(t, "amount"));
-  u.discount = accounting::addMoney(u.discount, sign * accounting::moneyOf(t, "discount"));
+  u.sales = accounting::addMoney(u.sales, sign * t.money.amount);
+  u.discount = accounting::addMoney(u.discount, sign * t.money.discount);
   if (u.uses <= 0) u = CouponUse{u.code};  // exactly as if never counted
 }
 
@@ -183,12 +184,16 @@ std::vector<CouponUse> CouponTally::result() const {
   std::vector<CouponUse> out;
   for (const auto& u : uses_)
     if (u.uses > 0) out.push_back(u);
-  std::stable_sort(out.begin(), out.end(), [](const CouponUse& a, const CouponUse& b) {
+  sortCouponUses(out);
+  return out;
+}
+
+void sortCouponUses(std::vector<CouponUse>& uses) {
+  std::stable_sort(uses.begin(), uses.end(), [](const CouponUse& a, const CouponUse& b) {
     if (a.uses != b.uses) return a.uses > b.uses;
     if (a.sales != b.sales) return a.sales > b.sales;
     return a.code < b.code;
   });
-  return out;
 }
 
 std::vector<CouponUse> couponStats(const JsonArray& transactions) {

@@ -79,6 +79,9 @@ struct CouponUse {
   double discount = 0;  // sum of `discount`, round2
 };
 
+// Orders coupon figures as couponStats does: by uses, then sales, both descending, then code.
+void sortCouponUses(std::vector<CouponUse>& uses);
+
 // Per coupon code on `out` transactions that are not refunded; ordered by uses, then
 // sales, both descending (then code).
 std::vector<CouponUse> couponStats(const JsonArray& transactions);
@@ -93,7 +96,7 @@ class CouponTally {
   std::vector<CouponUse> result() const;  // ordered as couponStats; codes no longer used left out
 
  private:
-  void count(const JsonObject& transaction, int sign);
+  void count(const JsonObject& record, int sign);
   std::vector<CouponUse> uses_;
   std::vector<std::pair<std::string, std::size_t>> index_;  // code → position, sorted
 };

@@ -6,14 +6,13 @@
 #include "accounting/money.hpp"
 #include "core/i18n/collation.hpp"
 #include "core/i18n/utf8.hpp"
+#include "core/records/transaction.hpp"
 
 namespace veldo::crm {
 
-bool isPurchaseTransaction(const JsonObject& t) {
-  if (jsonString(t, "kind") != "out") return false;
-  const auto* r = t.if_contains("refunded");
-  return !(r && r->is_bool() && r->get_bool());
-}
+bool isPurchase(const records::Transaction& t) { return t.isOut() && !t.refunded; }
+
+bool isPurchaseTransaction(const JsonObject& t) { return isPurchase(records::readTransaction(t)); }
 
 std::string_view purchaserOf(const JsonObject& record) { return i18n::trimSpace(jsonString(record, "person")); }
 
@@ -88,6 +87,27 @@ std::vector<ItemCount> topItems(const std::map<std::string, int, std::less<>>& c
   std::vector<ItemCount> out;
   for (std::size_t i = 0; i < keyed.size() && i < limit; ++i) out.push_back(std::move(keyed[i].item));
   return out;
+}
+
+std::string topItemOf(const std::map<std::string, int, std::less<>>& counts, i18n::Lang lang) {
+  // The largest count; among equal counts the least collation key, and among equal keys
+  // the first in byte order (the map's order). Keys are made only for the ties.
+  const std::string* best = nullptr;
+  int bestCount = 0;
+  std::string bestKey;
+  bool keyed = false;
+  for (const auto& [name, count] : counts) {
+    if (best && count < bestCount) continue;
+    if (best && count == bestCount) {
+      if (!keyed) bestKey = i18n::collationKey(*best, lang), keyed = true;
+      std::string k = i18n::collationKey(name, lang);
+      if (!(k < bestKey)) continue;
+      best = &name, bestKey = std::move(k);
+      continue;
+    }
+    best = &name, bestCount = count, keyed = false;
+  }
+  return best ? *best : std::string();
 }
 
 }  // namespace veldo::crm

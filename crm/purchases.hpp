@@ -7,11 +7,17 @@
 #include <string_view>
 #include <vector>
 
+#include "core/i18n/messages.hpp"
 #include "core/store/json_text.hpp"
+
+namespace veldo::records {
+struct Transaction;
+}
 
 namespace veldo::crm {
 
-bool isPurchaseTransaction(const JsonObject& t);  // kind out, not refunded
+bool isPurchase(const records::Transaction& t);   // kind out, not refunded
+bool isPurchaseTransaction(const JsonObject& t);  // the same of a record
 // The trimmed `person` of a record.
 std::string_view purchaserOf(const JsonObject& record);
 // The round2 amount of a record (0 when missing or not a number).
@@ -41,5 +47,7 @@ std::vector<ItemCount> favouriteItems(std::string_view name, const JsonArray& tr
                                       const JsonArray& menuOrders, std::size_t limit);
 // The counts as a list, largest first, ties alphabetical, at most `limit` long.
 std::vector<ItemCount> topItems(const std::map<std::string, int, std::less<>>& counts, std::size_t limit);
+// What topItems(counts, 1) would give first, in that language; empty when there are no counts.
+std::string topItemOf(const std::map<std::string, int, std::less<>>& counts, i18n::Lang lang);
 
 }  // namespace veldo::crm

@@ -24,7 +24,7 @@
 #include "core/store/workspaces.hpp"
 #include "core/undo/undo_api.hpp"
 #include "crm/club_access.hpp"
-#include "crm/club_digest.hpp"
+#include "crm/club_query.hpp"
 #include "crm/customer_tools.hpp"
 #include "crm/merge.hpp"
 #include "crm/person_stores.hpp"
@@ -67,8 +67,7 @@ JsonObject pairSide(const JsonArray& persons, std::string_view name) {
 
 Json candidatesOp(api::Context& ctx, const JsonObject&) {
   if (auto r = refuseRead(ctx)) return *r;
-  auto kept = clubPersons(ctx);
-  const JsonArray& persons = *kept;
+  const JsonArray persons = clubPersons(ctx.store);
   JsonArray pairs;
   for (const auto& pair : mergeCandidates(persons)) {
     JsonObject a = pairSide(persons, pair.a), b = pairSide(persons, pair.b);
@@ -126,23 +125,19 @@ Json mergeCheckOp(api::Context& ctx, const JsonObject& body) {
   return api::ok();
 }
 
-// The records of every store of kPersonStores that may name either person: only record
-// texts holding one of the names (as JSON writes it) are parsed, so a large store costs
-// one text scan.
+// The records of every store of kPersonStores whose person may be either name: the
+// store's person column holding one of the names is read through its index, and only
+// those records are parsed (mergePersons then takes the ones whose trimmed name matches).
 void readNamedRecords(api::Context& ctx, MergeStores& stores, std::string_view source, std::string_view target) {
-  auto escaped = [](std::string_view name) {
-    std::string quoted;
-    appendJsonString(quoted, name);
-    return quoted.substr(1, quoted.size() - 2);
-  };
-  std::string a = escaped(source), b = escaped(target);
   for (std::string_view storeName : kPersonStores) {
+    auto q = ctx.store.query(
+        "SELECT text FROM records WHERE list=(SELECT id FROM lists WHERE key=?1) AND person IS NOT NULL "
+        "AND (instr(person, ?2) > 0 OR instr(person, ?3) > 0) ORDER BY pos");
+    if (!q.valid()) continue;
+    q.bind(1, key(ctx, storeName)).bind(2, source).bind(3, target);
     JsonArray found;
-    ctx.store.forEachRecordText(key(ctx, storeName), [&](std::string_view, std::string_view text) {
-      if (text.find(a) == std::string_view::npos && text.find(b) == std::string_view::npos) return true;
-      if (auto v = parseJsonText(text); v && v->is_object()) found.push_back(std::move(*v));
-      return true;
-    });
+    while (q.step())
+      if (auto v = parseJsonText(q.columnText(0)); v && v->is_object()) found.push_back(std::move(*v));
     if (!found.empty()) stores.named.emplace(std::string(storeName), std::move(found));
   }
 }
@@ -185,10 +180,8 @@ std::string suggestionKey(std::string_view person, std::string_view tag, std::st
 
 Json autoProfileOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseRead(ctx)) return *r;
-  auto kept = clubPersons(ctx);
-  const JsonArray& persons = *kept;
-  auto digest = clubDigest(ctx);
-  auto suggestions = autoProfileFromFavourites(persons, digest->topItemOfCustomers(i18n::currentLang()),
+  const JsonArray persons = clubPersons(ctx.store);
+  auto suggestions = autoProfileFromFavourites(persons, clubTopItems(ctx.store, i18n::currentLang()),
                                                ctx.store.readList(key(ctx, "leads")));
   // The suggestions the page applied in this session stay hidden.
   std::set<std::string> hidden;
@@ -266,8 +259,7 @@ struct Route {
 
 Route route(api::Context& ctx, std::string_view asked) {
   Route r;
-  auto kept = clubPersons(ctx);
-  const JsonArray& persons = *kept;
+  const JsonArray persons = clubPersons(ctx.store);
   r.regions = personRegions(persons);
   std::string wanted(i18n::trimSpace(asked));
   for (const auto& region : r.regions)

@@ -11,6 +11,7 @@
 #include "core/store/test_support.hpp"
 #include "core/store/tombstones.hpp"
 #include "core/undo/undo_api.hpp"
+#include "crm/club_digest.hpp"
 
 namespace veldo::crm {
 namespace {
@@ -19,6 +20,7 @@ class ToolsApi : public store::testing::StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
+    crm::keepClubFigures(store());
     i18n::setCurrentLang(i18n::Lang::en);
     registerToolsApi(registry_);
     undo::registerUndoApi(registry_);

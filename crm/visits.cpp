@@ -2,18 +2,20 @@
 
 #include <cmath>
 
+#include "accounting/money.hpp"
 #include "core/i18n/dates.hpp"
 #include "core/i18n/utf8.hpp"
+#include "core/records/transaction.hpp"
 #include "crm/purchases.hpp"
 
 namespace veldo::crm {
 
 namespace {
 
-std::optional<Visit> purchaseVisit(const JsonObject& r) {
-  std::string_view name = purchaserOf(r);
-  std::string_view date = jsonString(r, "jalaliDate");
-  if (name.empty() || date.empty() || !(purchaseAmount(r) > 0)) return std::nullopt;
+// A purchase of a customer on a date, above 0.
+std::optional<Visit> purchaseVisit(std::string_view person, std::string_view date, double amount) {
+  std::string_view name = i18n::trimSpace(person);
+  if (name.empty() || date.empty() || !(accounting::money(amount) > 0)) return std::nullopt;
   return Visit{std::string(name), std::string(date)};
 }
 
@@ -21,12 +23,16 @@ std::optional<Visit> purchaseVisit(const JsonObject& r) {
 
 const std::vector<VisitSource>& visitSources() {
   static const std::vector<VisitSource> sources = {
-      {"sales", "transactions", R"("kind":"out")",
+      {"sales", "transactions",
        [](const JsonObject& r, const JsonArray&) -> std::optional<Visit> {
-         if (!isPurchaseTransaction(r)) return std::nullopt;
-         return purchaseVisit(r);
+         auto t = records::readTransaction(r);
+         if (!isPurchase(t)) return std::nullopt;
+         return purchaseVisit(t.money.person, t.jalaliDate, t.money.amount);
        }},
-      {"serviceSales", "service_sales", "", [](const JsonObject& r, const JsonArray&) { return purchaseVisit(r); }},
+      {"serviceSales", "service_sales",
+       [](const JsonObject& r, const JsonArray&) {
+         return purchaseVisit(jsonString(r, "person"), jsonString(r, "jalaliDate"), purchaseAmount(r));
+       }},
   };
   return sources;
 }
@@ -65,14 +71,19 @@ std::string stageLabelKey(std::string_view stage) {
 }
 
 VisitStats visitStats(const VisitMap& map, std::string_view name) {
-  VisitStats s;
   auto it = map.find(i18n::trimSpace(name));
-  if (it == map.end() || it->second.empty()) return s;
+  if (it == map.end() || it->second.empty()) return {};
   const auto& dates = it->second;
-  s.visits = static_cast<int>(dates.size());
-  s.last = *dates.rbegin();
+  return visitStats(static_cast<int>(dates.size()), *dates.begin(), *dates.rbegin());
+}
+
+VisitStats visitStats(int visits, std::string_view first, std::string_view last) {
+  VisitStats s;
+  if (visits <= 0) return s;
+  s.visits = visits;
+  s.last = std::string(last);
   if (s.visits >= 2)
-    if (auto span = i18n::daysBetween(*dates.begin(), *dates.rbegin()))
+    if (auto span = i18n::daysBetween(first, last))
       s.averageGap = static_cast<int>(std::floor(static_cast<double>(*span) / (s.visits - 1) + 0.5));
   s.stage = visitStage(s.visits);
   return s;

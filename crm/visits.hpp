@@ -19,15 +19,13 @@ using VisitMap = std::map<std::string, std::set<std::string>, std::less<>>;
 struct Visit {
   std::string name;  // trimmed customer name
   std::string date;  // stored Jalali date
+  bool operator==(const Visit&) const = default;
 };
 
 struct VisitSource {
   std::string_view name;
   // The list whose records it reads: a workspace store name.
   std::string_view list;
-  // A text every record it takes contains ("" for any record), so that a scan over a large
-  // store parses only the records that may count.
-  std::string_view prefilter;
   // The visit a record stands for; nothing when it is none. `persons` names records that
   // carry only a customer number.
   std::function<std::optional<Visit>(const JsonObject& record, const JsonArray& persons)> visitOf;
@@ -49,6 +47,8 @@ struct VisitStats {
   std::string stage;   // "super" | "loyal" | "developing" | "new" | ""
 };
 VisitStats visitStats(const VisitMap& map, std::string_view name);
+// The same from a customer's count of distinct visit dates and the first and last of them.
+VisitStats visitStats(int visits, std::string_view first, std::string_view last);
 std::string visitStage(int visits);
 // The catalog key of a stage's label; empty for no stage.
 std::string stageLabelKey(std::string_view stage);

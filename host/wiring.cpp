@@ -17,6 +17,7 @@
 #include "core/undo/undo_api.hpp"
 #include "crm/campaigns_api.hpp"
 #include "crm/club_api.hpp"
+#include "crm/club_digest.hpp"
 #include "crm/tools_api.hpp"
 #include "sales/documents_api.hpp"
 #include "stock/inventory_api.hpp"
@@ -29,7 +30,8 @@ namespace veldo::host {
 
 void keepModuleFigures(store::Store& store) {
   // A module whose running figures live in the store starts its keeper here, one line
-  // each, e.g. stock::keepStockFigures(store); none does yet.
+  // each: the figures the views read, made from the records when the file has none.
+  crm::keepClubFigures(store);
 }
 
 void registerModules(api::Registry& registry) {

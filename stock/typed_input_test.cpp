@@ -16,6 +16,7 @@
 #include "core/store/workspaces.hpp"
 #include "core/undo/undo_api.hpp"
 #include "crm/club_api.hpp"
+#include "crm/club_digest.hpp"
 #include "stock/inventory_api.hpp"
 #include "stock/products_api.hpp"
 #include "stock/transactions_api.hpp"
@@ -27,6 +28,7 @@ class TypedInput : public store::testing::StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
+    crm::keepClubFigures(store());
     i18n::setCurrentLang(i18n::Lang::en);
     registerInventoryApi(registry_);
     registerTransactionsApi(registry_);

@@ -24,6 +24,7 @@
 #include "core/store/test_support.hpp"
 #include "core/store/workspaces.hpp"
 #include "core/undo/undo_stack.hpp"
+#include "crm/club_digest.hpp"
 #include "host/platform.hpp"
 #include "host/platform_api.hpp"
 #include "host/wiring.hpp"
@@ -44,6 +45,7 @@ class Program {
     std::string error;
     store_ = store::Store::open(dir_ + "/veldo.db", &error);
     EXPECT_TRUE(store_) << error;
+    crm::keepClubFigures(*store_);
     i18n::setCurrentLang(i18n::Lang::en);
     host::registerPlatformApi(registry, platform_, nullptr, loop_);
     host::registerModules(registry);
