@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "core/store/clock.hpp"
+#include "core/store/derived.hpp"
 #include "core/store/keys.hpp"
 #include "core/store/store_impl.hpp"
 
@@ -142,6 +143,11 @@ bool Batch::commit() {
 
 Store::Store() : impl_(std::make_unique<StoreImpl>(*this)) {}
 Store::~Store() = default;
+
+DerivedValues& Store::derived() {
+  if (!derived_) derived_ = std::make_unique<DerivedValues>(*this);
+  return *derived_;
+}
 
 std::unique_ptr<Store> Store::open(const std::string& path, std::string* error) {
   std::unique_ptr<Store> store(new Store());

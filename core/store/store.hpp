@@ -34,6 +34,7 @@ namespace veldo::store {
 class StoreImpl;
 class Store;
 class RecordText;
+class DerivedValues;
 
 // Where a record put into an entity store goes.
 enum class Place {
@@ -270,11 +271,17 @@ class Store {
   // Fault injection for tests: the next commits fail as the disk would.
   void failWritesForTest(WriteFailure failure);
 
+  // --- Derived values (core/store/derived.hpp) ----------------------------------------
+  // What the running program keeps beside the keys (a catalog, a running job): made on
+  // first use and dropped with the store.
+  DerivedValues& derived();
+
   StoreImpl& impl() { return *impl_; }
 
  private:
   Store();
   std::unique_ptr<StoreImpl> impl_;
+  std::unique_ptr<DerivedValues> derived_;  // after impl_: it is dropped first
   friend class Batch;
 };
 
