@@ -461,7 +461,6 @@ std::string productLabel(const Product& p, const ProductTable& products) {
 }
 
 Json committed(store::Batch& batch, JsonObject reply) {
-  OwnStockWrite own;
   if (!batch.commit()) return api::fail(i18n::t("errors.generic"));
   return api::ok(std::move(reply));
 }
@@ -758,7 +757,6 @@ Json sell(api::Context& ctx, const JsonObject& body) {
   if (!plan.ok) return api::fail(plan.error);
   std::uint64_t before = ctx.store.keyVersion(key(wid, "transactions"));
   if (!commitSale(ctx, batch, wid, plan, i18n::t("undoOps.exit"))) return api::fail(i18n::t("errors.generic"));
-  for (const auto& line : plan.lines) invoices.committed(jsonString(line.transaction, "invoiceNo"));
   const JsonObject& first = plan.lines.front().transaction;
   if (plan.lines.size() == 1) digestAfterWrite(ctx, wid, before, first);
   JsonObject reply{{"id", jsonString(first, "id")},

@@ -133,6 +133,11 @@ Json Batch::readJson(std::string_view key, const Json& fallback) {
   return value;
 }
 
+void Batch::forEachStaged(std::string_view key, const std::function<void(const JsonObject&)>& fn) const {
+  for (const auto& op : ops_)
+    if (op->kind == Op::Kind::Put && op->key == key && op->value.is_object()) fn(op->value.get_object());
+}
+
 bool Batch::commit() {
   bool ok = store_.impl_->commit(*this);
   ops_.clear();

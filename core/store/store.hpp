@@ -114,6 +114,10 @@ class Batch {
   // store): lets read-modify-write helpers such as the tombstones compose in one batch.
   Json readJson(std::string_view key, const Json& fallback = nullptr);
 
+  // Each record this batch puts into the key, in staging order (what an operation asks of
+  // its own writes before they land).
+  void forEachStaged(std::string_view key, const std::function<void(const JsonObject& record)>& fn) const;
+
   bool empty() const { return ops_.empty(); }
   // Writes everything in one transaction. On failure the old state stays, the failure is
   // logged once ("storage.save-failed"), the quota marker is set when the disk is full,
