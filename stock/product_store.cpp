@@ -47,7 +47,9 @@ class KeptCatalog : public store::DerivedValue {
       whole_ = true;
       return;
     }
-    if (seen_.emplace(before.identity).second) changed_.emplace_back(before.identity);
+    // The first change heard says where the record stood at the last read.
+    if (seen_.emplace(before.identity).second)
+      changed_.push_back({std::string(before.identity), before.existed, before.position});
   }
 
   std::shared_ptr<const ProductIndex> read(store::Store& store) {
@@ -70,19 +72,28 @@ class KeptCatalog : public store::DerivedValue {
   }
 
   // The changed records as they are now, into the index; false when only a build can
-  // give the right catalog (a new record that is not last in the list, a record without
-  // its id).
+  // give the right catalog (a record that moved in the list, a new record that is not
+  // last, a record without its id).
   bool takeChanges(store::Store& store) {
-    std::vector<std::string> changed = std::move(changed_);
+    std::vector<Change> changed = std::move(changed_);
     forgetChanges();
+    store::SqliteStatement where = store.query(
+        "SELECT r.pos FROM records r JOIN lists l ON r.list = l.id WHERE l.key = ?1 AND r.identity = ?2");
+    if (!where.valid()) return false;
     std::unordered_map<std::string, JsonObject> added;
-    for (const auto& id : changed) {
+    for (const auto& change : changed) {
+      const std::string& id = change.identity;
       auto record = store.getRecord(key_, id);
       if (!record) {
         index_->remove(id);
         continue;
       }
       if (jsonString(*record, "id") != id) return false;
+      if (change.existed) {
+        where.reset();
+        where.bind(1, std::string_view(key_)).bind(2, std::string_view(id));
+        if (!where.step() || where.columnInt(0) != change.position) return false;
+      }
       // Parsed into the default resource, never into the index's arena.
       if (index_->table().find(id))
         index_->put(std::move(*record));
@@ -108,7 +119,12 @@ class KeptCatalog : public store::DerivedValue {
   std::string key_;
   std::shared_ptr<ProductIndex> index_;
   bool whole_ = false;
-  std::vector<std::string> changed_;  // identities in the order first heard
+  struct Change {
+    std::string identity;
+    bool existed = false;
+    std::int64_t position = 0;
+  };
+  std::vector<Change> changed_;  // in the order first heard
   std::unordered_set<std::string> seen_;
   std::uint64_t builds_ = 0;
 };
