@@ -77,8 +77,8 @@ class KeptCatalog : public store::DerivedValue {
   bool takeChanges(store::Store& store) {
     std::vector<Change> changed = std::move(changed_);
     forgetChanges();
-    store::SqliteStatement where = store.query(
-        "SELECT r.pos FROM records r JOIN lists l ON r.list = l.id WHERE l.key = ?1 AND r.identity = ?2");
+    store::SqliteStatement where =
+        store.query("SELECT r.pos FROM records r JOIN lists l ON r.list = l.id WHERE l.key = ?1 AND r.identity = ?2");
     if (!where.valid()) return false;
     std::unordered_map<std::string, JsonObject> added;
     for (const auto& change : changed) {

@@ -298,7 +298,9 @@ struct RunningImport : store::DerivedValue {
 };
 
 std::unique_ptr<ImportJob>& currentImport(api::Context& ctx) {
-  return ctx.store.derived().get<RunningImport>("products.import", [] { return std::make_unique<RunningImport>(); }).job;
+  return ctx.store.derived()
+      .get<RunningImport>("products.import", [] { return std::make_unique<RunningImport>(); })
+      .job;
 }
 
 // The checking from the first row, on the products and lists stored now.

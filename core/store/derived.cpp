@@ -5,8 +5,8 @@
 namespace veldo::store {
 
 DerivedValues::DerivedValues(Store& store) : store_(store) {
-  listener_ = store_.onReplace({[this](std::string_view key) { return watches(key); },
-                                [this](const Replaced& before) { heard(before); }});
+  listener_ = store_.onReplace(
+      {[this](std::string_view key) { return watches(key); }, [this](const Replaced& before) { heard(before); }});
 }
 
 DerivedValues::~DerivedValues() { store_.offReplace(listener_); }
