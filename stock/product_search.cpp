@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 
 #include "core/i18n/collation.hpp"
@@ -120,31 +121,57 @@ void ProductIndex::setText(std::size_t i) {
 }
 
 // The orders are total (ties go by position, as the stable sorts leave them), so a binary
-// search finds the one place a sort would give.
-void ProductIndex::place(std::size_t slot, std::uint32_t i) {
+// search finds the one place a sort gives. `before` is what product i was while the
+// order was made (nothing for a product new to it): the order is sorted by that, so the
+// search for the new place is sound with i still in the old one, and the product moves
+// by one rotation over the positions between its old place and its new one.
+void ProductIndex::place(std::size_t slot, std::uint32_t i, const Product* before) {
   auto& out = orders_[slot];
-  if (auto at = std::find(out.begin(), out.end(), i); at != out.end()) out.erase(at);
   const auto& products = table_.products();
-  std::vector<std::uint32_t>::iterator at;
+  const Product& now = products[i];
+  const Product& was = before ? *before : now;
+  auto at = [&](std::uint32_t x) -> const Product& { return x == i ? was : products[x]; };
+  // The first position whose product does not come before `p` at position i.
+  std::function<std::size_t(const Product&)> firstAfter;
   if (slot == kStockAscSlot || slot == kStockDescSlot) {
     bool up = slot == kStockAscSlot;
-    double stock = products[i].stock;
-    at = std::lower_bound(out.begin(), out.end(), i, [&](std::uint32_t x, std::uint32_t) {
-      double s = products[x].stock;
-      if (s != stock) return up ? s < stock : s > stock;
-      return x < i;
-    });
+    firstAfter = [&](const Product& p) {
+      auto it = std::lower_bound(out.begin(), out.end(), i, [&](std::uint32_t x, std::uint32_t) {
+        double s = at(x).stock;
+        if (s != p.stock) return up ? s < p.stock : s > p.stock;
+        return x < i;
+      });
+      return static_cast<std::size_t>(it - out.begin());
+    };
   } else {
     auto lang = static_cast<i18n::Lang>(slot);
-    const std::string& name = products[i].name;
-    std::string key = i18n::collationKey(name, lang);
-    at = std::lower_bound(out.begin(), out.end(), i, [&](std::uint32_t x, std::uint32_t) {
-      if (int c = i18n::collationKey(products[x].name, lang).compare(key); c != 0) return c < 0;
-      if (int c = products[x].name.compare(name); c != 0) return c < 0;
-      return x < i;
-    });
+    std::string wasKey = i18n::collationKey(was.name, lang);
+    firstAfter = [&, lang, wasKey](const Product& p) {
+      std::string key = &p == &was ? wasKey : i18n::collationKey(p.name, lang);
+      auto it = std::lower_bound(out.begin(), out.end(), i, [&](std::uint32_t x, std::uint32_t) {
+        std::string xKey = x == i ? wasKey : i18n::collationKey(products[x].name, lang);
+        if (int c = xKey.compare(key); c != 0) return c < 0;
+        if (int c = at(x).name.compare(p.name); c != 0) return c < 0;
+        return x < i;
+      });
+      return static_cast<std::size_t>(it - out.begin());
+    };
   }
-  out.insert(at, i);
+  std::size_t to = firstAfter(now);
+  if (!before) {
+    out.insert(out.begin() + static_cast<std::ptrdiff_t>(to), i);
+    return;
+  }
+  std::size_t from = firstAfter(was);
+  if (from >= out.size() || out[from] != i)
+    from = static_cast<std::size_t>(std::find(out.begin(), out.end(), i) - out.begin());
+  auto base = out.begin();
+  if (to <= from)
+    std::rotate(base + static_cast<std::ptrdiff_t>(to), base + static_cast<std::ptrdiff_t>(from),
+                base + static_cast<std::ptrdiff_t>(from) + 1);
+  else
+    std::rotate(base + static_cast<std::ptrdiff_t>(from), base + static_cast<std::ptrdiff_t>(from) + 1,
+                base + static_cast<std::ptrdiff_t>(to));
 }
 
 void ProductIndex::put(JsonObject record) {
@@ -156,7 +183,7 @@ void ProductIndex::put(JsonObject record) {
     texts_ += searchTextOf(table_.product(i));
     offsets_.push_back(static_cast<std::uint32_t>(texts_.size()));
     for (std::size_t slot = 0; slot < orders_.size(); ++slot)
-      if (ordered_[slot]) place(slot, i);
+      if (ordered_[slot]) place(slot, i, nullptr);
     return;
   }
   auto i = static_cast<std::uint32_t>(*held);
@@ -167,7 +194,7 @@ void ProductIndex::put(JsonObject record) {
   bool named = before.name != now.name, stocked = before.stock != now.stock;
   for (std::size_t slot = 0; slot < orders_.size(); ++slot) {
     bool byStock = slot == kStockAscSlot || slot == kStockDescSlot;
-    if (ordered_[slot] && (byStock ? stocked : named)) place(slot, i);
+    if (ordered_[slot] && (byStock ? stocked : named)) place(slot, i, &before);
   }
 }
 

@@ -45,8 +45,9 @@ class ProductIndex {
  private:
   const std::vector<std::uint32_t>& order(ProductSort sort, i18n::Lang lang) const;
   void setText(std::size_t i);
-  // Puts product i into a computed order where a sort would put it.
-  void place(std::size_t slot, std::uint32_t i);
+  // Puts product i where a sort would put it in a computed order: moved from where it
+  // was as `before`, or inserted when it is new (before is null).
+  void place(std::size_t slot, std::uint32_t i, const Product* before);
 
   ProductTable table_;
   std::string texts_;                   // every normalised search text, each ended by a line feed

@@ -77,9 +77,10 @@ class KeptCatalog : public store::DerivedValue {
   bool takeChanges(store::Store& store) {
     std::vector<Change> changed = std::move(changed_);
     forgetChanges();
-    store::SqliteStatement where =
-        store.query("SELECT r.pos FROM records r JOIN lists l ON r.list = l.id WHERE l.key = ?1 AND r.identity = ?2");
-    if (!where.valid()) return false;
+    if (!where_.valid())
+      where_ =
+          store.query("SELECT r.pos FROM records r JOIN lists l ON r.list = l.id WHERE l.key = ?1 AND r.identity = ?2");
+    if (!where_.valid()) return false;
     std::unordered_map<std::string, JsonObject> added;
     for (const auto& change : changed) {
       const std::string& id = change.identity;
@@ -90,9 +91,10 @@ class KeptCatalog : public store::DerivedValue {
       }
       if (jsonString(*record, "id") != id) return false;
       if (change.existed) {
-        where.reset();
-        where.bind(1, std::string_view(key_)).bind(2, std::string_view(id));
-        if (!where.step() || where.columnInt(0) != change.position) return false;
+        where_.bind(1, std::string_view(key_)).bind(2, std::string_view(id));
+        bool stays = where_.step() && where_.columnInt(0) == change.position;
+        where_.reset();
+        if (!stays) return false;
       }
       // Parsed into the default resource, never into the index's arena.
       if (index_->table().find(id))
@@ -117,6 +119,7 @@ class KeptCatalog : public store::DerivedValue {
   }
 
   std::string key_;
+  store::SqliteStatement where_;  // a record's position now; kept, as the store outlives it
   std::shared_ptr<ProductIndex> index_;
   bool whole_ = false;
   struct Change {

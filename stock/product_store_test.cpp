@@ -119,6 +119,19 @@ TEST_F(ProductCatalog, FollowsEachChangeOfARecordWithoutABuild) {
   }
   EXPECT_TRUE(kept()->table().find("p1"));
   EXPECT_EQ(kept()->table().find("p0")->name, "Tea");
+  std::uint64_t built = builds();
+
+  // Stocks and names moving up, down and onto ties, in every order at once.
+  const char* names[] = {"Salt", "Tea", "Apple", "Zest"};
+  for (int k = 0; k < 24; ++k) {
+    std::string id = "p" + std::to_string((k * 5) % 6);
+    if (k % 3 == 2)
+      putChanged(id, "name", Json(names[k % 4]));
+    else
+      putChanged(id, "stock", Json((k * 7) % 5 - 1));
+    expectAsBuilt();
+  }
+  EXPECT_EQ(builds(), built);
 }
 
 TEST_F(ProductCatalog, AWholeListWriteOrARestoreBuildsAgain) {
