@@ -150,6 +150,21 @@ std::uint64_t productCatalogBuilds(store::Store& store, std::string_view key) {
   return kept ? kept->builds() : 0;
 }
 
+JsonArray productTransactions(store::Store& store, std::string_view workspaceId, std::string_view productId) {
+  std::string key = store::workspaceKey(workspaceId, "transactions");
+  store::SqliteStatement rows = store.query("SELECT 1 FROM lists WHERE key = ?1");
+  bool keptAsRows = rows.valid() && rows.bind(1, std::string_view(key)).step();
+  if (!keptAsRows) return store.readList(key);  // a list kept as its text is read whole
+  JsonArray out;
+  store::SqliteStatement q = store.query(
+      "SELECT r.text FROM records r JOIN lists l ON r.list = l.id WHERE l.key = ?1 AND r.product = ?2 ORDER BY r.pos");
+  if (!q.valid()) return store.readList(key);
+  q.bind(1, std::string_view(key)).bind(2, productId);
+  while (q.step())
+    if (auto parsed = parseJsonText(q.columnText(0))) out.push_back(std::move(*parsed));
+  return out;
+}
+
 void deleteProduct(store::Batch& batch, store::Store& store, std::string_view workspaceId,
                    const ProductDeletion& plan) {
   if (!plan.ok) return;

@@ -33,6 +33,10 @@ std::shared_ptr<const ProductIndex> productCatalog(store::Store& store, std::str
 // How many times that catalog has been built whole since the store was opened.
 std::uint64_t productCatalogBuilds(store::Store& store, std::string_view key);
 
+// The transactions of a workspace that name this product (productId), in list order:
+// found through the store's product index, without reading the other records.
+JsonArray productTransactions(store::Store& store, std::string_view workspaceId, std::string_view productId);
+
 // Stages the deletion planned by planProductDeletion: the product and each of its
 // transactions leave their stores with a tombstone, a copy of each goes to the team's
 // deletion archive (queueDeletion), and the product's photo goes too.

@@ -260,8 +260,9 @@ Json setPhotoOp(api::Context& ctx, const JsonObject& body) {
 Json deleteOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseChange(ctx)) return *r;
   auto index = catalog(ctx);
-  ProductDeletion plan = planProductDeletion(
-      index->table(), ctx.store.readList(store::storeKey(ctx.store, "transactions")), jsonString(body, "id"));
+  std::string_view id = jsonString(body, "id");
+  ProductDeletion plan =
+      planProductDeletion(index->table(), productTransactions(ctx.store, store::currentWorkspace(ctx.store), id), id);
   if (!plan.ok) return api::fail(i18n::t("errors.notFoundProduct"));
   std::string message = "«" + std::string(jsonString(plan.product, "name")) + "» — " + i18n::t("products.deleted");
   undo::pushUndo(ctx, i18n::t("undoOps.productDelete"));
