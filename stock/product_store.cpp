@@ -156,8 +156,10 @@ JsonArray productTransactions(store::Store& store, std::string_view workspaceId,
   bool keptAsRows = rows.valid() && rows.bind(1, std::string_view(key)).step();
   if (!keptAsRows) return store.readList(key);  // a list kept as its text is read whole
   JsonArray out;
+  // Named, as the planner does not take the partial index for an equality by itself.
   store::SqliteStatement q = store.query(
-      "SELECT r.text FROM records r JOIN lists l ON r.list = l.id WHERE l.key = ?1 AND r.product = ?2 ORDER BY r.pos");
+      "SELECT r.text FROM records r INDEXED BY records_product JOIN lists l ON r.list = l.id WHERE l.key = ?1 AND "
+      "r.product = ?2 ORDER BY r.pos");
   if (!q.valid()) return store.readList(key);
   q.bind(1, std::string_view(key)).bind(2, productId);
   while (q.step())

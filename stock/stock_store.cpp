@@ -41,8 +41,13 @@ bool keptAsRows(store::Store& st, const std::string& key) {
 }
 
 bool heldInRows(store::Store& st, const std::string& key, std::string_view invoiceNo) {
-  store::SqliteStatement q =
-      st.query("SELECT 1 FROM records r JOIN lists l ON r.list = l.id WHERE l.key = ?1 AND r.invoice = ?2 LIMIT 1");
+  // The planner does not see on its own that an equality on the column implies the
+  // index's NOT NULL, and would walk every record of the list.
+  store::SqliteStatement q = st.query(
+      "SELECT 1 FROM records r INDEXED BY records_invoice JOIN lists l ON r.list = l.id WHERE l.key = ?1 AND "
+      "r.invoice = ?2 LIMIT 1");
+  if (!q.valid())
+    q = st.query("SELECT 1 FROM records r JOIN lists l ON r.list = l.id WHERE l.key = ?1 AND r.invoice = ?2 LIMIT 1");
   if (!q.valid()) return false;
   q.bind(1, std::string_view(key)).bind(2, invoiceNo);
   return q.step();
