@@ -72,7 +72,9 @@ bool priced(double amount) { return i18n::round2(amount) > 0; }
 std::int64_t pricedInRows(store::Store& st, const std::string& key, std::string_view year, bool onlyOut) {
   std::string kind = onlyOut ? " AND r.kind = 'out'" : "";
   std::int64_t n = 0;
-  for (std::string_view days : {"r.day >= ?2 AND r.day < ?3", "(r.day < '0' OR r.day >= ':')"}) {
+  // Three ranges of the index: the year's own dates, and those before and after every
+  // date that starts with an ASCII digit.
+  for (std::string_view days : {"r.day >= ?2 AND r.day < ?3", "r.day < '0'", "r.day >= ':'"}) {
     std::string sql =
         "SELECT day, min(a, 0.01), count(*) FROM (SELECT r.day AS day, json_extract(r.text, '$.amount') AS a "
         "FROM records r JOIN lists l ON r.list = l.id WHERE l.key = ?1 AND " +
