@@ -32,7 +32,7 @@ namespace {
 
 // Past this many changed records since the last read, one build costs less than taking
 // each in (an import, a restore of many products).
-constexpr std::size_t kMaxChanged = 1000;
+constexpr std::size_t kMaxChanged = 256;
 
 class KeptCatalog : public store::DerivedValue {
  public:

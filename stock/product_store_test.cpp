@@ -134,23 +134,32 @@ TEST_F(ProductCatalog, FollowsEachChangeOfARecordWithoutABuild) {
   EXPECT_EQ(builds(), built);
 }
 
-TEST_F(ProductCatalog, AWholeListWriteOrARestoreBuildsAgain) {
+TEST_F(ProductCatalog, AWholeListWriteAnImportOrARestoreBuildsAgain) {
   kept();
+  // An import of many products at once.
+  store::Batch imported(store());
+  for (int i = 0; i < 300; ++i)
+    imported.put(key_, JsonObject{{"id", "i" + std::to_string(i)}, {"name", "Item " + std::to_string(i)}},
+                 store::Place::Back);
+  ASSERT_TRUE(imported.commit());
+  expectAsBuilt();
+  EXPECT_EQ(builds(), 2u);
+
   // The same records in another order, one fewer.
   JsonArray list = store().readList(key_);
   list.erase(list.begin());
   std::reverse(list.begin(), list.end());
   ASSERT_TRUE(store().writeJson(key_, list));
   expectAsBuilt();
-  EXPECT_EQ(builds(), 2u);
+  EXPECT_EQ(builds(), 3u);
 
   auto texts = store().exportTexts();
   ASSERT_TRUE(store().removeKey(key_));
   EXPECT_EQ(kept()->size(), 0u);
-  EXPECT_EQ(builds(), 3u);
+  EXPECT_EQ(builds(), 4u);
   ASSERT_TRUE(store().importTexts(texts, "veldo:"));
   expectAsBuilt();
-  EXPECT_EQ(builds(), 4u);
+  EXPECT_EQ(builds(), 5u);
 }
 
 TEST_F(ProductCatalog, EachStoreHasItsOwn) {
