@@ -245,10 +245,16 @@ std::string moveStock(store::Store& store, std::string_view sourceId, std::strin
 
   std::string srcProducts = store::workspaceKey(sourceId, "products");
   std::string dstProducts = store::workspaceKey(targetId, "products");
-  ProductTable source = loadProductTable(store, srcProducts);
-  ProductTable target = loadProductTable(store, dstProducts);
-  std::unordered_map<std::string, std::size_t> targetByKey;
-  for (std::size_t i = 0; i < target.size(); ++i) targetByKey.emplace(productKey(target.record(i)), i);
+  // The store's catalogs of both; the records changed are copied out of them.
+  auto sourceCatalog = productCatalog(store, srcProducts);
+  auto targetCatalog = productCatalog(store, dstProducts);
+  const ProductTable& source = sourceCatalog->table();
+  const ProductTable& target = targetCatalog->table();
+  std::unordered_map<std::string, std::string> targetByKey;  // productKey → id, products made here too
+  for (std::size_t i = 0; i < target.size(); ++i)
+    targetByKey.emplace(productKey(target.record(i)), target.product(i).id);
+  // A copy in the default resource, never in the catalog's arena.
+  auto copyOf = [](const JsonObject& record) { return JsonObject(record, boost::json::storage_ptr()); };
 
   // Checked in full before anything is staged; a product on two lines moves its sum.
   std::map<std::string, JsonObject> sourceOut, targetOut;  // changed records by id
@@ -268,18 +274,24 @@ std::string moveStock(store::Store& store, std::string_view sourceId, std::strin
       return i18n::t("errors.noStock") + " (" + i18n::t("common.stock") + ": " + i18n::formatQtyUnit(stock, p->unit) +
              ").";
     stock = roundQty(stock - qty);
-    JsonObject& src = sourceOut.try_emplace(p->id, *source.findRecord(p->id)).first->second;
+    auto held = sourceOut.find(p->id);
+    if (held == sourceOut.end()) held = sourceOut.emplace(p->id, copyOf(*source.findRecord(p->id))).first;
+    JsonObject& src = held->second;
     src["stock"] = qtyValue(stock);
     outRecords.emplace_back(moveRecord(p->id, "out", qty, date, outNote, now));
 
     std::string key = productKey(*source.findRecord(p->id));
     std::string targetProductId;
     if (auto it = targetByKey.find(key); it != targetByKey.end()) {
-      targetProductId = target.product(it->second).id;
-      double& t = targetStock.try_emplace(targetProductId, target.product(it->second).stock).first->second;
+      // A catalog product, or one an earlier line made (its stock and record are here).
+      targetProductId = it->second;
+      if (!targetOut.count(targetProductId)) {
+        targetStock[targetProductId] = target.find(targetProductId)->stock;
+        targetOut.emplace(targetProductId, copyOf(*target.findRecord(targetProductId)));
+      }
+      double& t = targetStock[targetProductId];
       t = roundQty(t + qty);
-      JsonObject& dst = targetOut.try_emplace(targetProductId, target.record(it->second)).first->second;
-      dst["stock"] = qtyValue(t);
+      targetOut.at(targetProductId)["stock"] = qtyValue(t);
     } else {
       const JsonObject& from = *source.findRecord(p->id);
       JsonObject made{{"id", store::newId("p")}};
@@ -290,8 +302,7 @@ std::string moveStock(store::Store& store, std::string_view sourceId, std::strin
       targetProductId = std::string(jsonString(made, "id"));
       targetStock[targetProductId] = roundQty(qty);
       created.emplace_back(p->id, targetProductId);
-      target.put(made);
-      targetByKey.emplace(key, target.size() - 1);
+      targetByKey.emplace(key, targetProductId);
       targetOut.emplace(targetProductId, std::move(made));
     }
     inRecords.emplace_back(moveRecord(targetProductId, "in", qty, date, inNote, now));
