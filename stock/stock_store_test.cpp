@@ -159,6 +159,15 @@ TEST_F(StockStore, MoveCreatesTheProductInTheTargetWithItsPhoto) {
   EXPECT_EQ(store().recordCount(key("products", branch->id)), 1u);
   EXPECT_EQ(stock(jsonString(made, "id"), branch->id), 5);
   EXPECT_EQ(moveStock(store(), "main", "Main", "main", "Main", {{"p1", 1}}, "2024/03/01"), i18n::t("errors.duplicate"));
+
+  // Two lines of one product into a workspace without it: made once, with their sum.
+  auto third = store::createWorkspace(store(), "Third");
+  ASSERT_TRUE(third);
+  ASSERT_EQ(moveStock(store(), "main", "Main", third->id, "Third", {{"p1", 1}, {"p1", 2}}, "2024/03/01"), "");
+  JsonArray made3 = store().readList(key("products", third->id));
+  ASSERT_EQ(made3.size(), 1u);
+  EXPECT_EQ(jsonNumberOr(made3[0].as_object(), "stock", -1), 3);
+  EXPECT_EQ(stock("p1"), 2);
 }
 
 // What the numbering reads of the stored records: priced sales of a year in transactions
