@@ -135,7 +135,7 @@ void ProductIndex::place(std::size_t slot, std::uint32_t i, const Product* befor
   std::function<std::size_t(const Product&)> firstAfter;
   if (slot == kStockAscSlot || slot == kStockDescSlot) {
     bool up = slot == kStockAscSlot;
-    firstAfter = [&](const Product& p) {
+    firstAfter = [&, up](const Product& p) {
       auto it = std::lower_bound(out.begin(), out.end(), i, [&](std::uint32_t x, std::uint32_t) {
         double s = at(x).stock;
         if (s != p.stock) return up ? s < p.stock : s > p.stock;
