@@ -115,6 +115,33 @@ void BM_ProductsBuildIndex(benchmark::State& state) {
   }
 }
 
+// A sale's upkeep of the store's kept catalog (productCatalog): one product rewritten with
+// a new stock, as a sale does (committed untimed), then the next read of the catalog,
+// which takes that record in. The name and stock orders are computed first, so the
+// stock orders are kept too. Counter: builds (1: only the one before the loop).
+void BM_ProductsCatalogAfterSale(benchmark::State& state) {
+  Catalog* c = openCatalog(state);
+  if (!c) return;
+  std::string key = store::workspaceKey(kGeneratedWorkspace, "products");
+  auto index = stock::productCatalog(*c->store, key);
+  for (auto sort : {stock::ProductSort::name, stock::ProductSort::stockAsc, stock::ProductSort::stockDesc})
+    index->list("", sort, Lang::fa);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const stock::Product& p = index->table().product((i++ * 7919) % index->size());
+    auto record = c->store->getRecord(key, p.id);
+    (*record)["stock"] = p.stock + 1;
+    store::Batch batch(*c->store);
+    batch.put(key, std::move(*record));
+    batch.commit();
+    state.ResumeTiming();
+    index = stock::productCatalog(*c->store, key);
+    benchmark::DoNotOptimize(index->size());
+  }
+  state.counters["builds"] = static_cast<double>(stock::productCatalogBuilds(*c->store, key));
+}
+
 // BM_ProductsImport: a file of N rows imported into the 100,000-product catalog through
 // products.import and products.importStep until the reply is finished (the last call
 // writes every new product in one batch). A twentieth of the rows name catalog products
@@ -194,6 +221,7 @@ BENCHMARK(BM_ProductsSearchSort)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProductsFirstSort)->DenseRange(0, 2)->ArgName("sort")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProductsBuildIndex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProductsCatalogAfterSale)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProductsImport)->Arg(16'000)->Arg(100'000)->ArgName("rows")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

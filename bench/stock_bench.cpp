@@ -93,7 +93,7 @@ void BM_PricedStockOut(benchmark::State& state) {
       {"qty", 1},
       {"jalaliDate", kDate},
       {"money", JsonObject{{"amount", 12}, {"cash", 5}, {"accountId", sale.account}, {"person", sale.person}}}};
-  // The first sale builds the index of invoice numbers held; it is not what a sale costs.
+  // The first sale is untimed: it makes the first reads of the records a sale touches.
   registry.call(ctx, "stock.out", body);
   std::vector<double> seconds;
   for (auto _ : state) {
@@ -255,7 +255,7 @@ void BM_InventorySell(benchmark::State& state) {
                   {"person", b->sale.person},
                   {"description", "bench"}};
   b->registry.call(*b->ctx, "inventory.view", JsonObject{});  // the page opens
-  // The first sale builds the index of invoice numbers, and gives the customer points.
+  // The first sale gives the customer points.
   b->registry.call(*b->ctx, "inventory.sell", body);
   if (state.range(0) == 1) body["redeemPoints"] = 1;
   std::vector<double> seconds;

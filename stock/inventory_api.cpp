@@ -87,24 +87,10 @@ std::string qtyTextOf(const JsonObject& body) {
   return textOf(body, "qty");
 }
 
-// --- The catalog, kept while the products key is unchanged ---------------------------
-
-struct CatalogCache {
-  std::weak_ptr<undo::UndoStack> owner;
-  const store::Store* store = nullptr;
-  std::string key;
-  std::uint64_t version = 0;
-  std::shared_ptr<const ProductIndex> index;
-};
+// --- The catalog: the store's one, as the products page lists it ---------------------
 
 std::shared_ptr<const ProductIndex> catalog(api::Context& ctx, const std::string& wid) {
-  static CatalogCache c;
-  std::string k = key(wid, "products");
-  bool ours = c.index && ctx.undo && c.owner.lock() == ctx.undo && c.store == &ctx.store && c.key == k;
-  if (ours && c.version == ctx.store.keyVersion(k)) return c.index;
-  auto index = std::make_shared<const ProductIndex>(loadProductTable(ctx.store, k));
-  if (ctx.undo) c = CatalogCache{ctx.undo, &ctx.store, k, ctx.store.keyVersion(k), index};
-  return index;
+  return productCatalog(ctx.store, key(wid, "products"));
 }
 
 // --- What the page needs of the transactions, in one pass ----------------------------
@@ -475,7 +461,6 @@ std::string productLabel(const Product& p, const ProductTable& products) {
 }
 
 Json committed(store::Batch& batch, JsonObject reply) {
-  OwnStockWrite own;
   if (!batch.commit()) return api::fail(i18n::t("errors.generic"));
   return api::ok(std::move(reply));
 }
@@ -772,7 +757,6 @@ Json sell(api::Context& ctx, const JsonObject& body) {
   if (!plan.ok) return api::fail(plan.error);
   std::uint64_t before = ctx.store.keyVersion(key(wid, "transactions"));
   if (!commitSale(ctx, batch, wid, plan, i18n::t("undoOps.exit"))) return api::fail(i18n::t("errors.generic"));
-  for (const auto& line : plan.lines) invoices.committed(jsonString(line.transaction, "invoiceNo"));
   const JsonObject& first = plan.lines.front().transaction;
   if (plan.lines.size() == 1) digestAfterWrite(ctx, wid, before, first);
   JsonObject reply{{"id", jsonString(first, "id")},

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 
 #include "core/api/body_fields.hpp"
 #include "core/i18n/messages.hpp"
@@ -187,10 +188,35 @@ const JsonObject* ProductTable::findRecord(std::string_view id) const {
   return i ? &records_[*i] : nullptr;
 }
 
+namespace {
+
+// Moves a record into a slot with the memory it came in: an assignment would copy it
+// into the slot's resource, and a table read into one arena would grow that arena on
+// every record it replaces.
+void moveInto(JsonObject& slot, JsonObject&& record) {
+  std::destroy_at(&slot);
+  std::construct_at(&slot, std::move(record));
+}
+
+}  // namespace
+
+void ProductTable::replaceAt(std::size_t i, JsonObject record) {
+  products_[i] = readProduct(record);
+  moveInto(records_[i], std::move(record));
+}
+
+void ProductTable::eraseAt(std::size_t i) {
+  byId_.erase(products_[i].id);
+  for (std::size_t j = i; j + 1 < records_.size(); ++j) moveInto(records_[j], std::move(records_[j + 1]));
+  records_.pop_back();
+  products_.erase(products_.begin() + static_cast<std::ptrdiff_t>(i));
+  for (std::size_t j = i; j < products_.size(); ++j) byId_.find(products_[j].id)->second = j;
+}
+
 void ProductTable::put(JsonObject record) {
   Product p = readProduct(record);
   if (auto i = indexOf(p.id)) {
-    records_[*i] = std::move(record);
+    moveInto(records_[*i], std::move(record));
     products_[*i] = std::move(p);
     return;
   }

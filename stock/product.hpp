@@ -73,6 +73,10 @@ class ProductTable {
   // Appends a record (an import adds each new product before checking the next row);
   // a record with the id of one already held replaces it.
   void put(JsonObject record);
+  // The record at a position is replaced by one with the same id.
+  void replaceAt(std::size_t i, JsonObject record);
+  // The product at a position leaves the table; those after it move up one.
+  void eraseAt(std::size_t i);
 
  private:
   struct TextHash {

@@ -12,6 +12,7 @@
 #include "core/locks/access.hpp"
 #include "core/store/base64.hpp"
 #include "core/store/clock.hpp"
+#include "core/store/derived.hpp"
 #include "core/store/keys.hpp"
 #include "core/store/store.hpp"
 #include "core/store/workspaces.hpp"
@@ -35,38 +36,11 @@ constexpr std::size_t kMaxImportBytes = 32 * 1024 * 1024;
 constexpr std::size_t kIngredientChoices = 50;
 
 // --- The catalog as the page lists it ------------------------------------------------
-//
-// Building the index (parsing every record, typing it, normalising its search text) is
-// what a large catalog costs; queries on a built index are cheap. The index is kept for
-// the running program's context (so that another store never sees it) until a committed
-// batch changes the products key (Store::keyVersion: any write, undo or sync pull).
-struct CachedIndex {
-  std::weak_ptr<undo::UndoStack> owner;
-  const store::Store* store = nullptr;
-  std::string key;
-  std::uint64_t version = 0;
-  std::shared_ptr<const ProductIndex> index;
-};
-
-CachedIndex& cache() {
-  static CachedIndex c;
-  return c;
-}
 
 std::string productsKey(api::Context& ctx) { return store::storeKey(ctx.store, "products"); }
 
-std::shared_ptr<const ProductIndex> catalog(api::Context& ctx) {
-  std::string key = productsKey(ctx);
-  CachedIndex& c = cache();
-  bool ours = c.index && ctx.undo && c.owner.lock() == ctx.undo && c.store == &ctx.store && c.key == key;
-  if (ours && c.version == ctx.store.keyVersion(key)) return c.index;
-  // Photos that older records kept on the product move to their own store first.
-  migratePhotos(ctx.store);
-  auto index = std::make_shared<const ProductIndex>(loadProductTable(ctx.store, key));
-  if (!ctx.undo) return index;
-  c = CachedIndex{ctx.undo, &ctx.store, key, ctx.store.keyVersion(key), index};
-  return index;
-}
+// The store's one catalog, which the inventory page lists too.
+std::shared_ptr<const ProductIndex> catalog(api::Context& ctx) { return productCatalog(ctx.store, productsKey(ctx)); }
 
 // --- Refusals --------------------------------------------------------------------------
 
@@ -286,8 +260,9 @@ Json setPhotoOp(api::Context& ctx, const JsonObject& body) {
 Json deleteOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseChange(ctx)) return *r;
   auto index = catalog(ctx);
-  ProductDeletion plan = planProductDeletion(
-      index->table(), ctx.store.readList(store::storeKey(ctx.store, "transactions")), jsonString(body, "id"));
+  std::string_view id = jsonString(body, "id");
+  ProductDeletion plan =
+      planProductDeletion(index->table(), productTransactions(ctx.store, store::currentWorkspace(ctx.store), id), id);
   if (!plan.ok) return api::fail(i18n::t("errors.notFoundProduct"));
   std::string message = "«" + std::string(jsonString(plan.product, "name")) + "» — " + i18n::t("products.deleted");
   undo::pushUndo(ctx, i18n::t("undoOps.productDelete"));
@@ -309,8 +284,7 @@ constexpr std::size_t kImportChunkRows = 5000;
 
 struct ImportJob {
   std::string id;
-  std::weak_ptr<undo::UndoStack> owner;  // the context it belongs to, as the catalog cache
-  const store::Store* store = nullptr;
+  std::weak_ptr<undo::UndoStack> owner;  // the running program's context that started it
   std::string productsKey, listsKey;
   std::uint64_t productsVersion = 0, listsVersion = 0;
   std::vector<std::vector<std::string>> rows;
@@ -318,9 +292,16 @@ struct ImportJob {
   std::unique_ptr<ProductsImporter> importer;
 };
 
-std::unique_ptr<ImportJob>& currentImport() {
-  static std::unique_ptr<ImportJob> job;
-  return job;
+// The import under way, held by the store it imports into: it ends with the store, and
+// another store never sees it.
+struct RunningImport : store::DerivedValue {
+  std::unique_ptr<ImportJob> job;
+};
+
+std::unique_ptr<ImportJob>& currentImport(api::Context& ctx) {
+  return ctx.store.derived()
+      .get<RunningImport>("products.import", [] { return std::make_unique<RunningImport>(); })
+      .job;
 }
 
 // The checking from the first row, on the products and lists stored now.
@@ -373,11 +354,10 @@ Json importOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseChange(ctx)) return *r;
   auto bytes = store::decodeBase64(jsonString(body, "data"), kMaxImportBytes);
   if (!bytes) return api::fail(i18n::t("common.error"));
-  auto& held = currentImport();
+  auto& held = currentImport(ctx);
   held = std::make_unique<ImportJob>();
   held->id = store::newId("imp");
   held->owner = ctx.undo;
-  held->store = &ctx.store;
   held->productsKey = productsKey(ctx);
   held->listsKey = store::storeKey(ctx.store, "lists");
   held->rows = sales::parseCsv(sales::decodeCsvBytes(*bytes));
@@ -393,9 +373,9 @@ Json importOp(api::Context& ctx, const JsonObject& body) {
 
 Json importStepOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseChange(ctx)) return *r;
-  auto& held = currentImport();
-  bool ours = held && held->id == jsonString(body, "job") && held->store == &ctx.store &&
-              held->owner.lock() == ctx.undo && held->productsKey == productsKey(ctx);
+  auto& held = currentImport(ctx);
+  bool ours = held && held->id == jsonString(body, "job") && held->owner.lock() == ctx.undo &&
+              held->productsKey == productsKey(ctx);
   if (!ours) return api::fail(i18n::t("products.importGone"));
   return importChunk(ctx, held);
 }

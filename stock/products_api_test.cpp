@@ -174,6 +174,16 @@ TEST_F(ProductsApi, ALargeImportIsCheckedInPartsAndWrittenOnceAtTheEnd) {
   reply = call("products.importStep", JsonObject{{"job", job}});
   EXPECT_EQ(reply.at("done"), Json(10000));
   EXPECT_EQ(error(call("products.importStep", JsonObject{{"job", "imp_other"}})), i18n::t("products.importGone"));
+  // The job is the running program's: another program on this store, or on another
+  // store, does not see it.
+  api::Context second{store(), events_};
+  EXPECT_EQ(error(registry_.call(second, "products.importStep", JsonObject{{"job", job}}).as_object()),
+            i18n::t("products.importGone"));
+  auto otherStore = store::Store::open(dir_ + "/other.db");
+  ASSERT_TRUE(otherStore);
+  api::Context other{*otherStore, events_};
+  EXPECT_EQ(error(registry_.call(other, "products.importStep", JsonObject{{"job", job}}).as_object()),
+            i18n::t("products.importGone"));
   reply = call("products.importStep", JsonObject{{"job", job}});
   EXPECT_TRUE(reply.at("finished").as_bool());
   EXPECT_EQ(message(reply), "11,999 products added, 2 rows skipped.");

@@ -235,7 +235,6 @@ bool commitSale(api::Context& ctx, store::Batch& batch, std::string_view wid, co
     }
     stageMovement(batch, wid, staged, true, plan.accountId, plan.customer);
   }
-  OwnStockWrite own;
   return batch.commit();
 }
 

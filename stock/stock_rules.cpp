@@ -55,7 +55,8 @@ std::string noStockMessage(double stock, std::string_view unit) {
 }
 
 JsonObject withStock(const ProductTable& products, std::string_view id, double stock) {
-  JsonObject record = *products.findRecord(id);
+  // A copy in the default resource: a table read into an arena would grow it on each edit.
+  JsonObject record(*products.findRecord(id), boost::json::storage_ptr());
   record["stock"] = qtyJson(stock);
   return record;
 }

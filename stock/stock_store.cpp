@@ -1,6 +1,7 @@
 #include "stock/stock_store.hpp"
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -24,88 +25,71 @@ namespace veldo::stock {
 
 namespace {
 
-thread_local int ownWrites = 0;
-
-// Every invoice number held per workspace of one store. A workspace's set is dropped
-// when its transactions or service sales are written by anything but a stock operation
-// (a sync pull, an undo, a restore), and rebuilt on the next sale.
-struct InvoiceIndex {
-  std::uint64_t revision = 0;
-  std::unordered_map<std::string, std::unordered_set<std::string>> byWorkspace;
-};
-
-std::unordered_map<const store::Store*, std::weak_ptr<InvoiceIndex>>& indexes() {
-  static std::unordered_map<const store::Store*, std::weak_ptr<InvoiceIndex>> m;
-  return m;
-}
-
-std::shared_ptr<InvoiceIndex> indexOf(store::Store& st) {
-  auto& m = indexes();
-  if (auto held = m[&st].lock()) {
-    if (held->revision != st.dataRevision()) {
-      held->byWorkspace.clear();
-      held->revision = st.dataRevision();
-    }
-    return held;
-  }
-  auto index = std::make_shared<InvoiceIndex>();
-  index->revision = st.dataRevision();
-  // The listener owns the index, so it lives exactly as long as the store does.
-  st.onWrite([index](std::string_view key, bool) {
-    if (ownWrites > 0) return;
-    auto parts = store::parseStoreKey(key);
-    if (parts && (parts->store == "transactions" || parts->store == "service_sales"))
-      index->byWorkspace.erase(std::string(parts->workspaceId));
-  });
-  m[&st] = index;
-  return index;
-}
-
-void collectNumbers(store::Store& st, const std::string& key, std::unordered_set<std::string>& out) {
-  static constexpr std::string_view kField = "\"invoiceNo\":\"";
-  st.forEachRecordText(key, [&out](std::string_view, std::string_view text) {
-    auto at = text.find(kField);
-    if (at == std::string_view::npos) return true;
-    auto start = at + kField.size();
-    auto end = text.find('"', start);
-    if (end != std::string_view::npos) out.emplace(text.substr(start, end - start));
-    return true;
-  });
-}
-
-std::unordered_set<std::string>& numbersOf(store::Store& st, const std::string& workspaceId) {
-  auto index = indexOf(st);
-  auto it = index->byWorkspace.find(workspaceId);
-  if (it != index->byWorkspace.end()) return it->second;
-  auto& set = index->byWorkspace[workspaceId];
-  collectNumbers(st, store::workspaceKey(workspaceId, "transactions"), set);
-  collectNumbers(st, store::workspaceKey(workspaceId, "service_sales"), set);
-  return set;
-}
-
 std::string counterKey(std::string_view workspaceId, std::string_view year) {
   return "veldo:" + std::string(workspaceId) + ":invoiceseq:" + std::string(year);
 }
 
-std::int64_t countPriced(store::Store& st, const std::string& key, std::string_view year, bool serviceSales) {
-  std::int64_t n = 0;
+constexpr std::string_view kNumberedStores[] = {"transactions", "service_sales"};
+
+// Whether a list is kept as rows, which the queries read; a list that could not be (a
+// damaged text) is read record by record instead.
+bool keptAsRows(store::Store& st, const std::string& key) {
+  store::SqliteStatement q = st.query("SELECT 1 FROM lists WHERE key = ?1");
+  if (!q.valid()) return false;
+  q.bind(1, std::string_view(key));
+  return q.step();
+}
+
+bool heldInRows(store::Store& st, const std::string& key, std::string_view invoiceNo) {
+  // The planner does not see on its own that an equality on the column implies the
+  // index's NOT NULL, and would walk every record of the list.
+  store::SqliteStatement q = st.query(
+      "SELECT 1 FROM records r INDEXED BY records_invoice JOIN lists l ON r.list = l.id WHERE l.key = ?1 AND "
+      "r.invoice = ?2 LIMIT 1");
+  if (!q.valid())
+    q = st.query("SELECT 1 FROM records r JOIN lists l ON r.list = l.id WHERE l.key = ?1 AND r.invoice = ?2 LIMIT 1");
+  if (!q.valid()) return false;
+  q.bind(1, std::string_view(key)).bind(2, invoiceNo);
+  return q.step();
+}
+
+// Calls fn with each record of a list kept as text.
+void forEachParsed(store::Store& st, const std::string& key, const std::function<void(const JsonObject&)>& fn) {
   st.forEachRecordText(key, [&](std::string_view, std::string_view text) {
-    if (text.find("\"amount\"") == std::string_view::npos) return true;
     auto parsed = parseJsonText(text);
-    if (!parsed || !parsed->is_object()) return true;
-    const JsonObject& r = parsed->get_object();
-    if (!serviceSales && jsonString(r, "kind") != "out") return true;
-    if (!(i18n::round2(jsonNumberOr(r, "amount", 0)) > 0)) return true;
-    if (invoiceYear(jsonString(r, "jalaliDate")) == year) ++n;
+    if (parsed && parsed->is_object()) fn(parsed->get_object());
     return true;
   });
+}
+
+// A sale counts toward its year's numbering when its amount rounds above zero.
+bool priced(double amount) { return i18n::round2(amount) > 0; }
+
+// The priced sales (kind "out" in transactions, every service sale) of a year, through
+// the day index: the stored dates of the year (ASCII "yyyy/…"), then any date in another
+// form, whose year invoiceYear reads. Amounts of a cent or more are counted in SQL; the
+// few below are rounded here, as the numbering rounds them.
+std::int64_t pricedInRows(store::Store& st, const std::string& key, std::string_view year, bool onlyOut) {
+  std::string kind = onlyOut ? " AND r.kind = 'out'" : "";
+  std::int64_t n = 0;
+  // Three ranges of the index: the year's own dates, and those before and after every
+  // date that starts with an ASCII digit.
+  for (std::string_view days : {"r.day >= ?2 AND r.day < ?3", "r.day < '0'", "r.day >= ':'"}) {
+    std::string sql =
+        "SELECT day, min(a, 0.01), count(*) FROM (SELECT r.day AS day, json_extract(r.text, '$.amount') AS a "
+        "FROM records r JOIN lists l ON r.list = l.id WHERE l.key = ?1 AND " +
+        std::string(days) + kind + ") WHERE typeof(a) IN ('integer', 'real') AND a > 0 GROUP BY 1, 2";
+    store::SqliteStatement q = st.query(sql);
+    if (!q.valid()) continue;
+    q.bind(1, std::string_view(key));
+    if (days.starts_with("r.day >=")) q.bind(2, std::string(year) + "/").bind(3, std::string(year) + "0");
+    while (q.step())
+      if (invoiceYear(q.columnText(0)) == year && priced(q.columnDouble(1))) n += q.columnInt(2);
+  }
   return n;
 }
 
 }  // namespace
-
-OwnStockWrite::OwnStockWrite() { ++ownWrites; }
-OwnStockWrite::~OwnStockWrite() { --ownWrites; }
 
 StoreInvoiceBook::StoreInvoiceBook(store::Store& store, store::Batch& batch, std::string workspaceId)
     : store_(store), batch_(batch), workspace_(std::move(workspaceId)) {}
@@ -117,16 +101,38 @@ void StoreInvoiceBook::setCounter(std::string_view year, std::int64_t value) {
 }
 
 std::int64_t StoreInvoiceBook::pricedSalesOfYear(std::string_view year) {
-  return countPriced(store_, store::workspaceKey(workspace_, "transactions"), year, false) +
-         countPriced(store_, store::workspaceKey(workspace_, "service_sales"), year, true);
+  std::int64_t n = 0;
+  for (std::string_view name : kNumberedStores) {
+    std::string key = store::workspaceKey(workspace_, name);
+    bool onlyOut = name == "transactions";
+    if (keptAsRows(store_, key)) {
+      n += pricedInRows(store_, key, year, onlyOut);
+      continue;
+    }
+    forEachParsed(store_, key, [&](const JsonObject& r) {
+      if (onlyOut && jsonString(r, "kind") != "out") return;
+      if (priced(jsonNumberOr(r, "amount", 0)) && invoiceYear(jsonString(r, "jalaliDate")) == year) ++n;
+    });
+  }
+  return n;
 }
 
+// Held by a stored transaction or service sale (through the invoice index), or by one
+// this batch puts.
 bool StoreInvoiceBook::taken(std::string_view invoiceNo) {
-  return numbersOf(store_, workspace_).count(std::string(invoiceNo)) > 0;
-}
-
-void StoreInvoiceBook::committed(std::string_view invoiceNo) {
-  if (!invoiceNo.empty()) numbersOf(store_, workspace_).emplace(invoiceNo);
+  for (std::string_view name : kNumberedStores) {
+    std::string key = store::workspaceKey(workspace_, name);
+    bool found = false;
+    batch_.forEachStaged(key, [&](const JsonObject& r) { found = found || jsonString(r, "invoiceNo") == invoiceNo; });
+    if (found) return true;
+    if (keptAsRows(store_, key)) {
+      if (heldInRows(store_, key, invoiceNo)) return true;
+      continue;
+    }
+    forEachParsed(store_, key, [&](const JsonObject& r) { found = found || jsonString(r, "invoiceNo") == invoiceNo; });
+    if (found) return true;
+  }
+  return false;
 }
 
 // --- Reading what a movement needs --------------------------------------------------
@@ -239,10 +245,16 @@ std::string moveStock(store::Store& store, std::string_view sourceId, std::strin
 
   std::string srcProducts = store::workspaceKey(sourceId, "products");
   std::string dstProducts = store::workspaceKey(targetId, "products");
-  ProductTable source = loadProductTable(store, srcProducts);
-  ProductTable target = loadProductTable(store, dstProducts);
-  std::unordered_map<std::string, std::size_t> targetByKey;
-  for (std::size_t i = 0; i < target.size(); ++i) targetByKey.emplace(productKey(target.record(i)), i);
+  // The store's catalogs of both; the records changed are copied out of them.
+  auto sourceCatalog = productCatalog(store, srcProducts);
+  auto targetCatalog = productCatalog(store, dstProducts);
+  const ProductTable& source = sourceCatalog->table();
+  const ProductTable& target = targetCatalog->table();
+  std::unordered_map<std::string, std::string> targetByKey;  // productKey → id, products made here too
+  for (std::size_t i = 0; i < target.size(); ++i)
+    targetByKey.emplace(productKey(target.record(i)), target.product(i).id);
+  // A copy in the default resource, never in the catalog's arena.
+  auto copyOf = [](const JsonObject& record) { return JsonObject(record, boost::json::storage_ptr()); };
 
   // Checked in full before anything is staged; a product on two lines moves its sum.
   std::map<std::string, JsonObject> sourceOut, targetOut;  // changed records by id
@@ -262,18 +274,24 @@ std::string moveStock(store::Store& store, std::string_view sourceId, std::strin
       return i18n::t("errors.noStock") + " (" + i18n::t("common.stock") + ": " + i18n::formatQtyUnit(stock, p->unit) +
              ").";
     stock = roundQty(stock - qty);
-    JsonObject& src = sourceOut.try_emplace(p->id, *source.findRecord(p->id)).first->second;
+    auto held = sourceOut.find(p->id);
+    if (held == sourceOut.end()) held = sourceOut.emplace(p->id, copyOf(*source.findRecord(p->id))).first;
+    JsonObject& src = held->second;
     src["stock"] = qtyValue(stock);
     outRecords.emplace_back(moveRecord(p->id, "out", qty, date, outNote, now));
 
     std::string key = productKey(*source.findRecord(p->id));
     std::string targetProductId;
     if (auto it = targetByKey.find(key); it != targetByKey.end()) {
-      targetProductId = target.product(it->second).id;
-      double& t = targetStock.try_emplace(targetProductId, target.product(it->second).stock).first->second;
+      // A catalog product, or one an earlier line made (its stock and record are here).
+      targetProductId = it->second;
+      if (!targetOut.count(targetProductId)) {
+        targetStock[targetProductId] = target.find(targetProductId)->stock;
+        targetOut.emplace(targetProductId, copyOf(*target.findRecord(targetProductId)));
+      }
+      double& t = targetStock[targetProductId];
       t = roundQty(t + qty);
-      JsonObject& dst = targetOut.try_emplace(targetProductId, target.record(it->second)).first->second;
-      dst["stock"] = qtyValue(t);
+      targetOut.at(targetProductId)["stock"] = qtyValue(t);
     } else {
       const JsonObject& from = *source.findRecord(p->id);
       JsonObject made{{"id", store::newId("p")}};
@@ -284,8 +302,7 @@ std::string moveStock(store::Store& store, std::string_view sourceId, std::strin
       targetProductId = std::string(jsonString(made, "id"));
       targetStock[targetProductId] = roundQty(qty);
       created.emplace_back(p->id, targetProductId);
-      target.put(made);
-      targetByKey.emplace(key, target.size() - 1);
+      targetByKey.emplace(key, targetProductId);
       targetOut.emplace(targetProductId, std::move(made));
     }
     inRecords.emplace_back(moveRecord(targetProductId, "in", qty, date, inNote, now));
@@ -299,7 +316,6 @@ std::string moveStock(store::Store& store, std::string_view sourceId, std::strin
   for (auto& r : inRecords)
     batch.put(store::workspaceKey(targetId, "transactions"), r.get_object(), store::Place::Front);
   for (const auto& [from, to] : created) copyPhoto(batch, store, sourceId, from, targetId, to);
-  OwnStockWrite own;
   if (!batch.commit()) return i18n::t("errors.generic");
   return {};
 }

@@ -17,10 +17,9 @@ class Store;
 namespace veldo::stock {
 
 // The invoice numbering of one workspace. Counters are the keys `invoiceseq:<year>`,
-// staged into the batch. Whether a number is taken is answered from an index of every
-// `invoiceNo` on the workspace's transactions and service sales, built once and kept
-// while nothing but this program's own sales writes those stores; numbers a sale takes
-// are added when its batch commits (call committed()).
+// staged into the batch. Whether a number is taken is asked of the store's invoice index
+// over the workspace's transactions and service sales, and of the records the batch
+// stages; the priced sales of a year are counted through the day index.
 class StoreInvoiceBook : public InvoiceBook {
  public:
   StoreInvoiceBook(store::Store& store, store::Batch& batch, std::string workspaceId);
@@ -28,23 +27,11 @@ class StoreInvoiceBook : public InvoiceBook {
   void setCounter(std::string_view year, std::int64_t value) override;
   std::int64_t pricedSalesOfYear(std::string_view year) override;
   bool taken(std::string_view invoiceNo) override;
-  // After a successful commit: the number is held from now on.
-  void committed(std::string_view invoiceNo);
 
  private:
   store::Store& store_;
   store::Batch& batch_;
   std::string workspace_;
-};
-
-// Writes to the transactions or service sales made inside this scope are this program's
-// own and leave the invoice index as it is (the scope adds what it issues itself).
-class OwnStockWrite {
- public:
-  OwnStockWrite();
-  ~OwnStockWrite();
-  OwnStockWrite(const OwnStockWrite&) = delete;
-  OwnStockWrite& operator=(const OwnStockWrite&) = delete;
 };
 
 // The product records with these ids (those that exist), read one by one.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 
+#include <set>
+
 #include "core/api/events.hpp"
 #include "core/api/registry.hpp"
 #include "core/i18n/messages.hpp"
@@ -157,6 +159,85 @@ TEST_F(StockStore, MoveCreatesTheProductInTheTargetWithItsPhoto) {
   EXPECT_EQ(store().recordCount(key("products", branch->id)), 1u);
   EXPECT_EQ(stock(jsonString(made, "id"), branch->id), 5);
   EXPECT_EQ(moveStock(store(), "main", "Main", "main", "Main", {{"p1", 1}}, "2024/03/01"), i18n::t("errors.duplicate"));
+
+  // Two lines of one product into a workspace without it: made once, with their sum.
+  auto third = store::createWorkspace(store(), "Third");
+  ASSERT_TRUE(third);
+  ASSERT_EQ(moveStock(store(), "main", "Main", third->id, "Third", {{"p1", 1}, {"p1", 2}}, "2024/03/01"), "");
+  JsonArray made3 = store().readList(key("products", third->id));
+  ASSERT_EQ(made3.size(), 1u);
+  EXPECT_EQ(jsonNumberOr(made3[0].as_object(), "stock", -1), 3);
+  EXPECT_EQ(stock("p1"), 2);
+}
+
+// What the numbering reads of the stored records: priced sales of a year in transactions
+// ("out" only) and service sales, and the numbers held, staged or kept as a damaged text.
+TEST_F(StockStore, TheInvoiceBookReadsStoredAndStagedNumbers) {
+  ASSERT_TRUE(store().writeJson(key("transactions"), *parseJsonText(R"([
+      {"id":"t1","kind":"out","amount":10,"jalaliDate":"1402/01/05","invoiceNo":"1402-000001-AB"},
+      {"id":"t2","kind":"out","amount":0.004,"jalaliDate":"1402/02/01"},
+      {"id":"t3","kind":"out","amount":0.005,"jalaliDate":"۱۴۰۲/۰۲/۰۱"},
+      {"id":"t4","kind":"in","amount":50,"jalaliDate":"1402/03/01"},
+      {"id":"t5","kind":"out","amount":"7","jalaliDate":"1402/03/01"},
+      {"id":"t6","kind":"out","amount":8,"jalaliDate":"1401/12/29"},
+      {"id":"t7","kind":"out","amount":8,"jalaliDate":"14020/01/01"}])")));
+  ASSERT_TRUE(store().writeJson(key("service_sales"), *parseJsonText(R"([
+      {"id":"s1","amount":5,"jalaliDate":"1402/05/05","invoiceNo":"1402-000009-CD"},
+      {"id":"s2","amount":0,"jalaliDate":"1402/05/05"}])")));
+  auto expectBook = [&](std::string_view when) {
+    store::Batch batch(store());
+    StoreInvoiceBook book(store(), batch, "main");
+    EXPECT_EQ(book.pricedSalesOfYear("1402"), 3) << when;
+    EXPECT_EQ(book.pricedSalesOfYear("1401"), 1) << when;
+    EXPECT_TRUE(book.taken("1402-000001-AB")) << when;
+    EXPECT_TRUE(book.taken("1402-000009-CD")) << when;
+    EXPECT_FALSE(book.taken("1402-000002-AB")) << when;
+    batch.put(key("service_sales"), JsonObject{{"id", "s9"}, {"invoiceNo", "1402-000002-AB"}});
+    EXPECT_TRUE(book.taken("1402-000002-AB")) << when;
+  };
+  expectBook("as rows");
+  reopen();
+  expectBook("after a restart");
+  // A list that cannot be kept as rows (a repeated id) is read record by record.
+  ASSERT_TRUE(store().writeText(key("service_sales"), R"([{"id":"s1","amount":5,"jalaliDate":"1402/05/05",)"
+                                                      R"("invoiceNo":"1402-000009-CD"},{"id":"s1","amount":0}])"));
+  expectBook("kept as text");
+}
+
+TEST_F(StockStore, InvoiceNumbersStayUniqueAfterAnUndoAndARestart) {
+  undo::registerUndoApi(registry_);
+  std::string_view sale = R"({"productId":"p1","qty":1,"jalaliDate":"2024/03/01",
+                              "money":{"amount":6,"cash":6,"accountId":"a1"}})";
+  auto number = [&] {
+    auto reply = call("stock.out", sale);
+    EXPECT_TRUE(reply.at("ok").as_bool()) << jsonString(reply, "error");
+    return std::string(jsonString(reply, "invoiceNo"));
+  };
+  EXPECT_EQ(number().substr(0, 12), "1402-000001-");
+  // The counter outlives the undo of the sale: its number is not given again.
+  ASSERT_TRUE(call("undo.run", "{}").at("ok").as_bool());
+  EXPECT_EQ(number().substr(0, 12), "1402-000002-");
+
+  // Every number the next counter could give is held by records another device sent.
+  JsonArray txns = store().readList(key("transactions"));
+  for (char l : kInvoiceLetters)
+    for (char m : kInvoiceLetters)
+      txns.emplace_back(JsonObject{{"id", std::string("x") + l + m},
+                                   {"kind", "in"},
+                                   {"invoiceNo", std::string("1402-000003-") + l + m}});
+  ASSERT_TRUE(store().writeJson(key("transactions"), txns));
+  ctx_.reset();
+  reopen();
+  ctx_ = std::make_unique<api::Context>(api::Context{store(), events_});
+  EXPECT_EQ(number().substr(0, 12), "1402-000004-");
+  std::set<std::string> held;
+  std::size_t numbered = 0;
+  for (const auto& t : store().readList(key("transactions")))
+    if (auto no = jsonString(t.as_object(), "invoiceNo"); !no.empty()) {
+      held.emplace(no);
+      ++numbered;
+    }
+  EXPECT_EQ(held.size(), numbered);
 }
 
 }  // namespace

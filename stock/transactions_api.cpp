@@ -32,7 +32,6 @@ std::optional<Json> refuseChange(api::Context& ctx) {
 }
 
 Json committed(store::Batch& batch, JsonObject reply) {
-  OwnStockWrite own;
   if (!batch.commit()) return api::fail(i18n::t("errors.generic"));
   return api::ok(std::move(reply));
 }

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "core/store/clock.hpp"
+#include "core/store/derived.hpp"
 #include "core/store/keys.hpp"
 #include "core/store/store_impl.hpp"
 
@@ -132,6 +133,11 @@ Json Batch::readJson(std::string_view key, const Json& fallback) {
   return value;
 }
 
+void Batch::forEachStaged(std::string_view key, const std::function<void(const JsonObject&)>& fn) const {
+  for (const auto& op : ops_)
+    if (op->kind == Op::Kind::Put && op->key == key && op->value.is_object()) fn(op->value.get_object());
+}
+
 bool Batch::commit() {
   bool ok = store_.impl_->commit(*this);
   ops_.clear();
@@ -142,6 +148,11 @@ bool Batch::commit() {
 
 Store::Store() : impl_(std::make_unique<StoreImpl>(*this)) {}
 Store::~Store() = default;
+
+DerivedValues& Store::derived() {
+  if (!derived_) derived_ = std::make_unique<DerivedValues>(*this);
+  return *derived_;
+}
 
 std::unique_ptr<Store> Store::open(const std::string& path, std::string* error) {
   std::unique_ptr<Store> store(new Store());

@@ -37,6 +37,7 @@ namespace veldo::store {
 class StoreImpl;
 class Store;
 class RecordText;
+class DerivedValues;
 
 // Where a record put into an entity store goes.
 enum class Place {
@@ -115,6 +116,10 @@ class Batch {
   // The value of a key as this batch would leave it (staged writes first, then the
   // store): lets read-modify-write helpers such as the tombstones compose in one batch.
   Json readJson(std::string_view key, const Json& fallback = nullptr);
+
+  // Each record this batch puts into the key, in staging order (what an operation asks of
+  // its own writes before they land).
+  void forEachStaged(std::string_view key, const std::function<void(const JsonObject& record)>& fn) const;
 
   bool empty() const { return ops_.empty(); }
   // Writes everything in one transaction. On failure the old state stays, the failure is
@@ -273,11 +278,17 @@ class Store {
   // Fault injection for tests: the next commits fail as the disk would.
   void failWritesForTest(WriteFailure failure);
 
+  // --- Derived values (core/store/derived.hpp) ----------------------------------------
+  // What the running program keeps beside the keys (a catalog, a running job): made on
+  // first use and dropped with the store.
+  DerivedValues& derived();
+
   StoreImpl& impl() { return *impl_; }
 
  private:
   Store();
   std::unique_ptr<StoreImpl> impl_;
+  std::unique_ptr<DerivedValues> derived_;  // after impl_: it is dropped first
   friend class Batch;
 };
 
