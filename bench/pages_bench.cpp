@@ -142,6 +142,7 @@ void emit(const std::vector<std::string>& fields) {
   for (const auto& f : fields) line += (line.empty() ? "" : "\t") + f;
   std::printf("%s\n", line.c_str());
   std::fflush(stdout);
+  std::fprintf(stderr, "  %s\n", line.c_str());  // progress: a long run shows where it is
 }
 
 std::string num(double v) {
@@ -342,6 +343,7 @@ int sessionChild(const std::string& dataDir, int rounds, int coreSales) {
     if (i > 0) core.add(ms);  // the first one after the HTTP measures is not counted
   }
   emit({"core", num(core.at(0.5)), num(core.at(0.9)), num(core.at(1.0))});
+  emit({"peak", num(peakResidentMiB())});
   return 0;
 }
 
@@ -493,6 +495,10 @@ void printTable(const std::vector<std::size_t>& sizes, const std::vector<Column>
     double median = number((*l)[3]);
     return ms(median) + " / " + ms(number((*l)[4])) + (median >= 20 ? kOver : "") + " (`" + (*l)[1] + "`, " +
            ms(number((*l)[2])) + " ms)";
+  });
+  row("peak memory of the program that ran every view and sale above", "–", [&](const Column& c) {
+    const auto* l = sessionLine(c, "peak");
+    return l && l->size() >= 2 ? fmt("%.0f MiB", number((*l)[1])) : std::string("–");
   });
   row("sale in the core, through the registry (median / p90 / max ms)", "< 5 ms median", [&](const Column& c) {
     const auto* l = sessionLine(c, "core");
