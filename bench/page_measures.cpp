@@ -221,17 +221,18 @@ int measureSession(const std::string& dataDir, int rounds, int coreSales) {
     if (afterSale.at(0.5) > heavyMs) heavyMs = afterSale.at(0.5), heavyOp = v.op, heavyBody = v.body;
   }
   emit({"httpsale", num(httpSales.at(0.5)), num(httpSales.at(0.9))});
+  // Each report once to make what it keeps, then three rounds of a sale and the report.
   for (const View& v : kReports) {
     Timings t;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
+      if (i > 0 && sell() < 0) return 1;
       auto start = Clock::now();
       auto reply = s.call(c, v.op, v.body, kReplyWaitMs);
       if (!replyOk(reply)) {
         std::fprintf(stderr, "veldo bench: %s failed: %s\n", v.op, replyError(reply).c_str());
         break;
       }
-      t.add(msSince(start));
-      if (i == 0) sell();  // the next reads are after a change, as in the rounds above
+      if (i > 0) t.add(msSince(start));
     }
     if (t.ms.size() < 3) continue;
     emit({"report", v.op, num(t.at(0.5))});
