@@ -84,6 +84,30 @@ const std::string& generatedDatabase(const WorkspaceSize& size, std::uint64_t se
   return databases()[key] = databasePath(dataDir);
 }
 
+std::string cachedWorkspace(const std::string& cacheDir, const WorkspaceSize& size, std::uint64_t seed) {
+  namespace fs = std::filesystem;
+  std::string name = "tx" + std::to_string(size.transactions) + "-p" + std::to_string(size.products) + "-c" +
+                     std::to_string(size.persons) + "-a" + std::to_string(size.accounts) + "-s" + std::to_string(seed);
+  fs::path done = fs::path(cacheDir) / name;
+  std::error_code ec;
+  if (fs::exists(databasePath(done.string()), ec)) return done.string();
+  fs::path partial = fs::path(cacheDir) / (name + ".partial");
+  fs::remove_all(partial, ec);  // left by an interrupted run
+  fs::create_directories(cacheDir, ec);
+  auto started = std::chrono::steady_clock::now();
+  if (!generateInChild(partial.string(), size, seed)) return {};
+  fs::remove_all(done, ec);
+  fs::rename(partial, done, ec);
+  if (ec) {
+    std::fprintf(stderr, "veldo bench: cannot keep %s: %s\n", done.c_str(), ec.message().c_str());
+    return {};
+  }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::fprintf(stderr, "generated %zu transactions, %zu products, %zu persons in %.1f s into %s\n",
+               size.transactions, size.products, size.persons, seconds, done.c_str());
+  return done.string();
+}
+
 void removeGeneratedDatabases() {
   if (rootFolder().empty()) return;
   std::error_code ec;

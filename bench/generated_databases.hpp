@@ -17,6 +17,12 @@ WorkspaceSize sizeForTransactions(std::size_t transactions);
 // resident memory that benchmarks report. Empty, with the reason on stderr, on failure.
 const std::string& generatedDatabase(const WorkspaceSize& size, std::uint64_t seed = 1);
 
+// The data folder of a generated workspace kept between runs under `cacheDir` (one folder
+// per size and seed), generated there on first use, in a child process like the above. A
+// folder is only taken once its generation finished: it is written under another name and
+// renamed when done. Empty, with the reason on stderr, on failure.
+std::string cachedWorkspace(const std::string& cacheDir, const WorkspaceSize& size, std::uint64_t seed = 1);
+
 // Removes the temporary folder with every generated database.
 void removeGeneratedDatabases();
 

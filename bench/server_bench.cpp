@@ -7,13 +7,7 @@
 // connections are open, 50 of them sending a request header one byte every 20 ms.
 // BM_SalesOverHttp: `inventory.sell` of one unit from 4 kept-alive connections at once,
 // for 2,000 sales; the counter sales_per_s is the rate the server kept up.
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -25,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/http_client.hpp"
 #include "bench/measure.hpp"
 #include "core/api/program.hpp"
 #include "host/wiring.hpp"
@@ -36,74 +31,12 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// A client connection, as a browser keeps one: requests in one write, replies read by
-// their length.
-class Conn {
- public:
-  explicit Conn(int port) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-      ::close(fd_);
-      fd_ = -1;
-    }
-  }
-  ~Conn() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Conn(const Conn&) = delete;
-  Conn& operator=(const Conn&) = delete;
-  bool ok() const { return fd_ >= 0; }
-  bool send(const std::string& data) {
-    return ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL) == ssize_t(data.size());
-  }
-  // Reads one reply with a Content-Length; its body, or nothing.
-  std::optional<std::string> readReply() {
-    while (true) {
-      size_t end = in_.find("\r\n\r\n");
-      if (end != std::string::npos) {
-        size_t at = in_.find("Content-Length: ");
-        size_t length = at < end ? std::strtoul(in_.c_str() + at + 16, nullptr, 10) : 0;
-        if (in_.size() >= end + 4 + length) {
-          std::string body = in_.substr(end + 4, length);
-          in_.erase(0, end + 4 + length);
-          return body;
-        }
-      }
-      if (!readSome()) return std::nullopt;
-    }
-  }
-  bool readUntil(std::string_view needle) {
-    while (in_.find(needle) == std::string::npos)
-      if (!readSome()) return false;
-    in_.clear();
-    return true;
-  }
-
- private:
-  bool readSome() {
-    pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, 30000) <= 0) return false;
-    char buf[16384];
-    ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-    if (n <= 0) return false;
-    in_.append(buf, static_cast<size_t>(n));
-    return true;
-  }
-  int fd_ = -1;
-  std::string in_;
-};
-
 // One running program on a fresh data folder, with a session.
 struct Served {
   std::filesystem::path dir;
   std::unique_ptr<api::Program> program;
   std::thread thread;
-  std::string cookie;
-  std::string host;
+  Session session;
 
   ~Served() {
     if (program) program->stop();
@@ -113,15 +46,9 @@ struct Served {
     std::filesystem::remove_all(dir, ec);
   }
 
-  std::string request(std::string_view op, const std::string& body, bool close = false) const {
-    return "POST /api/" + std::string(op) + " HTTP/1.1\r\nHost: " + host + "\r\nCookie: " + cookie +
-           "\r\nContent-Type: application/json\r\nOrigin: http://" + host + "\r\nSec-Fetch-Site: same-origin\r\n" +
-           (close ? "Connection: close\r\n" : "") + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
-           body;
-  }
+  std::string request(std::string_view op, const std::string& body) const { return session.request(op, body); }
   std::optional<std::string> call(Conn& c, std::string_view op, const std::string& body) const {
-    if (!c.send(request(op, body))) return std::nullopt;
-    return c.readReply();
+    return session.call(c, op, body);
   }
 };
 
@@ -141,28 +68,12 @@ Served* served(benchmark::State& state) {
     return nullptr;
   }
   s->thread = std::thread([p = s->program.get()] { p->run(); });
-  s->host = "127.0.0.1:" + std::to_string(s->program->port());
-  // The session cookie, from the launch address's reply.
-  std::string url2 = s->program->newLaunchUrl();
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(s->program->port()));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  std::string req =
-      "GET " + url2.substr(url2.find("/?")) + " HTTP/1.1\r\nHost: " + s->host + "\r\nConnection: close\r\n\r\n";
-  ::send(fd, req.data(), req.size(), MSG_NOSIGNAL);
-  std::string reply;
-  char buf[4096];
-  for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) reply.append(buf, static_cast<size_t>(n));
-  ::close(fd);
-  size_t at = reply.find("Set-Cookie: ");
-  if (at == std::string::npos) {
+  auto session = openSession(s->program->port(), s->program->newLaunchUrl());
+  if (!session) {
     state.SkipWithError("no session");
     return nullptr;
   }
-  s->cookie = reply.substr(at + 12, reply.find(';', at) - at - 12);
+  s->session = *session;
   return s.get();
 }
 
@@ -202,7 +113,7 @@ void BM_TrivialCallUnderLoad(benchmark::State& state) {
   std::vector<std::unique_ptr<Conn>> streams, idle, slow;
   for (int i = 0; i < 50; ++i) {
     streams.push_back(std::make_unique<Conn>(port));
-    streams.back()->send("GET /api/events HTTP/1.1\r\nHost: " + s->host + "\r\nCookie: " + s->cookie + "\r\n\r\n");
+    streams.back()->send("GET /api/events HTTP/1.1\r\nHost: " + s->session.host + "\r\nCookie: " + s->session.cookie + "\r\n\r\n");
     if (!streams.back()->readUntil("event: state")) {
       state.SkipWithError("an event stream did not open");
       return;
@@ -211,7 +122,7 @@ void BM_TrivialCallUnderLoad(benchmark::State& state) {
   for (int i = 0; i < 150; ++i) idle.push_back(std::make_unique<Conn>(port));
   for (int i = 0; i < 50; ++i) {
     slow.push_back(std::make_unique<Conn>(port));
-    slow.back()->send("POST /api/prefs.get HTTP/1.1\r\nHost: " + s->host + "\r\n");
+    slow.back()->send("POST /api/prefs.get HTTP/1.1\r\nHost: " + s->session.host + "\r\n");
   }
   std::atomic<bool> done{false};
   std::thread dribbler([&] {
@@ -250,13 +161,7 @@ void BM_SalesOverHttp(benchmark::State& state) {
     state.SkipWithError("setup failed");
     return;
   }
-  auto field = [](const std::string& json, const std::string& name) {
-    size_t at = json.find("\"" + name + "\":\"");
-    if (at == std::string::npos) return std::string();
-    at += name.size() + 4;
-    return json.substr(at, json.find('"', at) - at);
-  };
-  std::string id = field(*created, "id"), date = field(*today, "today");
+  std::string id = replyField(*created, "id"), date = replyField(*today, "today");
   std::string entry = R"({"productId":")" + id + R"(","qty":"1000000","jalaliDate":")" + date +
                       R"(","money":{"amount":"1","cash":""}})";
   auto stocked = s->call(setup, "inventory.entry", entry);
