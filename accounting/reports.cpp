@@ -130,8 +130,8 @@ std::map<std::string, Aging> debtAging(const std::vector<std::pair<std::string, 
   return out;
 }
 
-std::map<std::string, std::string> lastActivities(const Movements& s) {
-  std::map<std::string, std::string> out;
+std::map<std::string, std::string, std::less<>> lastActivities(const Movements& s) {
+  std::map<std::string, std::string, std::less<>> out;
   for (const JsonArray* list : {&s.transactions, &s.payments, &s.debts})
     for (const auto& v : *list) {
       if (!v.is_object()) continue;
@@ -193,16 +193,13 @@ std::vector<DueReminder> dueSettlements(const JsonArray& persons, std::string_vi
   return out;
 }
 
-DebtorsReport debtorsReport(const JsonArray& persons, const Movements& sources, std::string_view today) {
+namespace {
+
+// The report's rows and totals, given each debtor's aging and the last activities.
+template <typename AgingOf>
+DebtorsReport reportOf(const JsonArray& persons, AgingOf&& agingOf,
+                       const std::map<std::string, std::string, std::less<>>& last) {
   DebtorsReport report;
-  std::vector<std::pair<std::string, double>> people;
-  for (const auto& v : persons) {
-    if (!v.is_object()) continue;
-    double b = moneyOf(v.get_object(), "balance");
-    if (b != 0) people.emplace_back(std::string(jsonString(v.get_object(), "name")), b);
-  }
-  auto aging = debtAging(people, sources, today);
-  auto last = lastActivities(sources);
   for (const auto& v : persons) {
     if (!v.is_object()) continue;
     const auto& p = v.get_object();
@@ -217,8 +214,8 @@ DebtorsReport debtorsReport(const JsonArray& persons, const Movements& sources, 
     row.note = std::string(jsonString(p, "note"));
     row.settleDue = std::string(jsonString(p, "settleDue"));
     if (p.if_contains("settleRemind")) row.settleRemind = static_cast<int>(jsonNumberOr(p, "settleRemind", 0));
-    row.lastActivity = last[row.name];
-    row.aging = aging[row.name];
+    if (auto it = last.find(row.name); it != last.end()) row.lastActivity = it->second;
+    row.aging = agingOf(row.name, b);
     if (b > 0) {
       report.anyOwes = true;
       report.totalReceivable = addMoney(report.totalReceivable, b);
@@ -234,6 +231,74 @@ DebtorsReport debtorsReport(const JsonArray& persons, const Movements& sources, 
     return a.receivable ? a.balance > b.balance : a.balance < b.balance;
   });
   return report;
+}
+
+}  // namespace
+
+DebtorsReport debtorsReport(const JsonArray& persons, const Movements& sources, std::string_view today) {
+  std::vector<std::pair<std::string, double>> people;
+  for (const auto& v : persons) {
+    if (!v.is_object()) continue;
+    double b = moneyOf(v.get_object(), "balance");
+    if (b != 0) people.emplace_back(std::string(jsonString(v.get_object(), "name")), b);
+  }
+  auto aging = debtAging(people, sources, today);
+  auto last = lastActivities(sources);
+  return reportOf(
+      persons, [&](const std::string& name, double) { return aging[name]; }, last);
+}
+
+DebtorsReport debtorsReport(const JsonArray& persons, const PartyFigures& figures, std::string_view today) {
+  return reportOf(
+      persons,
+      [&](const std::string& name, double balance) {
+        auto it = figures.days.find(name);
+        return agingOfDays(it == figures.days.end() ? std::vector<PartyDay>{} : it->second, balance, today);
+      },
+      figures.last);
+}
+
+Aging agingOfDays(std::vector<PartyDay> days, double balance, std::string_view today) {
+  Aging aging;
+  aging.balance = money(balance);
+  const bool receivable = balance >= 0;
+  std::string todayDay = i18n::normalizeDate(today);
+  for (auto& d : days)
+    if (d.day.empty()) d.day = todayDay;
+  std::sort(days.begin(), days.end(), [](const PartyDay& a, const PartyDay& b) { return a.day < b.day; });
+  struct Lot {
+    std::string_view day;
+    std::int64_t cents;
+  };
+  std::deque<Lot> lots;
+  for (std::size_t i = 0; i < days.size();) {
+    // One day: everything that adds to the debt opens a lot, then what pays it uses up
+    // the oldest lots; what finds none is dropped.
+    std::int64_t up = 0, down = 0;
+    std::size_t j = i;
+    for (; j < days.size() && days[j].day == days[i].day; ++j) up += days[j].up, down += days[j].down;
+    std::int64_t adds = receivable ? up : down, left = receivable ? down : up;
+    if (adds > 0) lots.push_back({days[i].day, adds});
+    while (left > 0 && !lots.empty()) {
+      std::int64_t take = std::min(left, lots.front().cents);
+      lots.front().cents -= take;
+      left -= take;
+      if (lots.front().cents <= 0) lots.pop_front();
+    }
+    i = j;
+  }
+  std::int64_t b[4] = {0, 0, 0, 0}, all = 0;
+  for (const auto& lot : lots) {
+    int age = std::max(0, i18n::daysBetween(lot.day, today).value_or(0));
+    b[age <= 30 ? 0 : age <= 60 ? 1 : age <= 90 ? 2 : 3] += lot.cents;
+    all += lot.cents;
+  }
+  aging.b0 = static_cast<double>(b[0]) / 100;
+  aging.b1 = static_cast<double>(b[1]) / 100;
+  aging.b2 = static_cast<double>(b[2]) / 100;
+  aging.b3 = static_cast<double>(b[3]) / 100;
+  aging.lots = static_cast<double>(all) / 100;
+  return aging;
 }
 
 namespace {
@@ -281,8 +346,8 @@ std::vector<std::string> partyTags(const JsonArray& persons) {
   return {tags.begin(), tags.end()};
 }
 
-std::vector<std::pair<std::string, std::string>> settledParties(const JsonArray& persons,
-                                                                const std::map<std::string, std::string>& last) {
+std::vector<std::pair<std::string, std::string>> settledParties(
+    const JsonArray& persons, const std::map<std::string, std::string, std::less<>>& last) {
   std::vector<std::pair<std::string, std::string>> out;
   for (const auto& v : persons) {
     if (!v.is_object()) continue;

@@ -10,10 +10,12 @@
 #include <cstring>
 #include <filesystem>
 
+#include "accounting/books_figures.hpp"
 #include "core/api/app_api.hpp"
 #include "core/i18n/lang_store.hpp"
 #include "core/settings/settings_record.hpp"
 #include "core/shell/release_api.hpp"
+#include "core/store/error_log.hpp"
 #include "core/store/workspaces.hpp"
 
 namespace veldo::api {
@@ -63,6 +65,8 @@ std::unique_ptr<Program> Program::start(const ProgramOptions& options, embed::Bu
   }
   // Start-up runs on the core thread like everything else that touches the store.
   p->loop_.call([&] {
+    // The books' running figures follow every write from here on, migrations included.
+    if (!accounting::keepBooksFigures(*p->store_)) store::logError(*p->store_, "books", "figures not kept");
     store::migrateLegacy(*p->store_);
     store::listWorkspaces(*p->store_);  // repairs a damaged list
     i18n::loadLocale(*p->store_);
