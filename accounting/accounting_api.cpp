@@ -325,10 +325,7 @@ Json accountsRead(api::Context& ctx, const JsonObject&) {
   return api::ok(JsonObject{{"accounts", accountsView(readAccounts(ctx))}});
 }
 
-sales::Document debtorsDocument(api::Context& ctx) {
-  auto persons = loadPersons(ctx.store.readList(key(ctx, "persons")));
-  DebtorsReport report = currentDebtors(ctx, persons, i18n::todayJalali()).report;
-  std::string shop = shell::shopName(ctx.store);
+sales::Document debtorsDocument(const DebtorsReport& report, const std::string& shop) {
   auto doc = sales::makeDocument(shop.empty() ? "Veldo" : shop, i18n::t("accounting.debtorsTitle"));
   sales::TableBlock table;
   table.head = {i18n::t("accounting.party"), i18n::t("accounting.balance"), i18n::t("accounting.direction"),
@@ -347,29 +344,42 @@ sales::Document debtorsDocument(api::Context& ctx) {
   return doc;
 }
 
-// The debtors report as a CSV file: a long read, made off the core thread on a snapshot
-// of the store, so that a sale never waits behind the export.
-api::LongRead debtorsCsvOp(api::Context& ctx, const JsonObject&) {
+// The debtors report's exports are long reads, made off the core thread on a snapshot of
+// the store, so that a sale never waits behind them. What they need of the core (the
+// workspace, today, the shop's name) is taken before.
+template <typename Make>
+api::LongRead debtorsExport(api::Context& ctx, Make make) {
   if (auto r = refuseRead(ctx, "persons")) return {std::move(*r), nullptr};
   return {std::nullopt,
           [workspace = store::currentWorkspace(ctx.store), today = i18n::todayJalali(),
-           title = i18n::t("accounting.debtorsTitle")](store::ReadConnection& db) -> Json {
+           shop = shell::shopName(ctx.store), make](store::ReadConnection& db) -> Json {
             auto persons = loadPersons(db.readList(store::workspaceKey(workspace, "persons")));
             auto debtors = debtorsOf(db, workspace, persons, today, [&] { return readMovements(db, workspace); });
-            return api::ok(JsonObject{{"fileName", "veldo-debtors.csv"},
-                                      {"text", debtorsCsv(debtors.report)},
-                                      {"message", title}});
+            return make(debtors.report, shop);
           }};
 }
 
-Json debtorsDoc(api::Context& ctx, const JsonObject&) {
-  if (auto r = refuseRead(ctx, "persons")) return *r;
-  return api::ok(JsonObject{{"doc", sales::toJson(debtorsDocument(ctx))}});
+api::LongRead debtorsCsvOp(api::Context& ctx, const JsonObject&) {
+  return debtorsExport(
+      ctx, [title = i18n::t("accounting.debtorsTitle")](const DebtorsReport& report, const std::string&) {
+        return api::ok(JsonObject{{"fileName", "veldo-debtors.csv"}, {"text", debtorsCsv(report)}, {"message", title}});
+      });
 }
 
+api::LongRead debtorsDoc(api::Context& ctx, const JsonObject&) {
+  return debtorsExport(ctx, [](const DebtorsReport& report, const std::string& shop) {
+    return api::ok(JsonObject{{"doc", sales::toJson(debtorsDocument(report, shop))}});
+  });
+}
+
+// The PDF is drawn on the core thread: the drawing shares one font map, which is not for
+// two threads at once. The report itself comes from the running figures.
 Json debtorsPdf(api::Context& ctx, const JsonObject&) {
   if (auto r = refuseRead(ctx, "persons")) return *r;
-  return sales::pdfReply(ctx, debtorsDocument(ctx), "veldo-debtors");
+  auto persons = loadPersons(ctx.store.readList(key(ctx, "persons")));
+  return sales::pdfReply(
+      ctx, debtorsDocument(currentDebtors(ctx, persons, i18n::todayJalali()).report, shell::shopName(ctx.store)),
+      "veldo-debtors");
 }
 
 // The reminder text of a debtor and the message link to its phone.
@@ -599,7 +609,7 @@ void registerAccountingApi(api::Registry& registry) {
   registry.add("accounting.names", partyNames);
   registry.add("accounting.accounts", accountsRead);
   registry.addLongRead("accounting.debtorsCsv", debtorsCsvOp);
-  registry.add("accounting.debtorsDoc", debtorsDoc);
+  registry.addLongRead("accounting.debtorsDoc", debtorsDoc);
   registry.add("accounting.debtorsPdf", debtorsPdf);
   registry.add("accounting.reminder", reminder);
   registry.add("accounting.addPerson", addPersonOp);

@@ -9,10 +9,12 @@
 #include <array>
 #include <chrono>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "accounting/accounting_api.hpp"
+#include "accounting/books_figures.hpp"
 #include "bench/measure.hpp"
 #include "bench/open_workspace.hpp"
 #include "core/api/events.hpp"
@@ -28,8 +30,8 @@ namespace {
 using namespace veldo;
 using namespace veldo::bench;
 
-constexpr std::array<const char*, 5> kOps = {"inventory.view", "inventory.stockList", "products.view",
-                                             "accounting.parties", "club.view"};
+constexpr std::array<const char*, 6> kOps = {"inventory.view",     "inventory.stockList", "products.view",
+                                             "accounting.parties", "club.view",           "accounting.debtorsCsv"};
 
 struct Views {
   api::Registry registry;
@@ -47,6 +49,17 @@ void BM_ViewReply(benchmark::State& state) {
     stock::registerProductsApi(held->registry);
     accounting::registerAccountingApi(held->registry);
     crm::registerClubApi(held->registry);
+  }
+  // The books' running figures, as the program keeps them from its start; made from the
+  // records once when the file has none (the generated one), timed apart.
+  static std::set<store::Store*> kept;
+  if (kept.insert(w->store.get()).second) {
+    auto made = std::chrono::steady_clock::now();
+    if (!accounting::keepBooksFigures(*w->store)) {
+      state.SkipWithError("books figures not kept");
+      return;
+    }
+    state.counters["figures_made_ms"] = secondsSince(made) * 1000;
   }
   std::string_view op = kOps[static_cast<std::size_t>(state.range(1))];
   state.SetLabel(std::string(op));
