@@ -248,57 +248,93 @@ DebtorsReport debtorsReport(const JsonArray& persons, const Movements& sources, 
       persons, [&](const std::string& name, double) { return aging[name]; }, last);
 }
 
+namespace {
+
+// Debt aging over per-day sums, for one today: what it needs of the calendar is worked
+// out once per report, not once per person or lot.
+class DayAger {
+ public:
+  explicit DayAger(std::string_view today)
+      : today_(today),
+        todayDay_(i18n::normalizeDate(today)),
+        c30_(i18n::addDays(today, -30)),
+        c60_(i18n::addDays(today, -60)),
+        c90_(i18n::addDays(today, -90)) {}
+
+  Aging operator()(std::vector<PartyDay> days, double balance) const {
+    Aging aging;
+    aging.balance = money(balance);
+    const bool receivable = balance >= 0;
+    for (auto& d : days)
+      if (d.day.empty()) d.day = todayDay_;
+    auto byDay = [](const PartyDay& a, const PartyDay& b) { return a.day < b.day; };
+    if (!std::is_sorted(days.begin(), days.end(), byDay)) std::sort(days.begin(), days.end(), byDay);
+    struct Lot {
+      std::string_view day;
+      std::int64_t cents;
+    };
+    std::deque<Lot> lots;
+    for (std::size_t i = 0; i < days.size();) {
+      // One day: everything that adds to the debt opens a lot, then what pays it uses up
+      // the oldest lots; what finds none is dropped.
+      std::int64_t up = 0, down = 0;
+      std::size_t j = i;
+      for (; j < days.size() && days[j].day == days[i].day; ++j) up += days[j].up, down += days[j].down;
+      std::int64_t adds = receivable ? up : down, left = receivable ? down : up;
+      if (adds > 0) lots.push_back({days[i].day, adds});
+      while (left > 0 && !lots.empty()) {
+        std::int64_t take = std::min(left, lots.front().cents);
+        lots.front().cents -= take;
+        left -= take;
+        if (lots.front().cents <= 0) lots.pop_front();
+      }
+      i = j;
+    }
+    std::int64_t b[4] = {0, 0, 0, 0}, all = 0;
+    for (const auto& lot : lots) {
+      b[bucketOf(lot.day)] += lot.cents;
+      all += lot.cents;
+    }
+    aging.b0 = static_cast<double>(b[0]) / 100;
+    aging.b1 = static_cast<double>(b[1]) / 100;
+    aging.b2 = static_cast<double>(b[2]) / 100;
+    aging.b3 = static_cast<double>(b[3]) / 100;
+    aging.lots = static_cast<double>(all) / 100;
+    return aging;
+  }
+
+ private:
+  // A lot's bucket by its age in whole days: for the stored form yyyy/mm/dd, text order is
+  // date order, so the days 30, 60 and 90 days back tell it without a calendar sum.
+  int bucketOf(std::string_view day) const {
+    auto plain = [](std::string_view d) {
+      if (d.size() != 10 || d[4] != '/' || d[7] != '/') return false;
+      return std::all_of(d.begin(), d.end(), [](char c) { return c == '/' || (c >= '0' && c <= '9'); });
+    };
+    if (c30_ && c60_ && c90_ && plain(day)) return day >= *c30_ ? 0 : day >= *c60_ ? 1 : day >= *c90_ ? 2 : 3;
+    int age = std::max(0, i18n::daysBetween(day, today_).value_or(0));
+    return age <= 30 ? 0 : age <= 60 ? 1 : age <= 90 ? 2 : 3;
+  }
+
+  std::string today_, todayDay_;
+  std::optional<std::string> c30_, c60_, c90_;
+};
+
+}  // namespace
+
+Aging agingOfDays(std::vector<PartyDay> days, double balance, std::string_view today) {
+  return DayAger(today)(std::move(days), balance);
+}
+
 DebtorsReport debtorsReport(const JsonArray& persons, const PartyFigures& figures, std::string_view today) {
+  DayAger ager(today);
   return reportOf(
       persons,
       [&](const std::string& name, double balance) {
         auto it = figures.days.find(name);
-        return agingOfDays(it == figures.days.end() ? std::vector<PartyDay>{} : it->second, balance, today);
+        return ager(it == figures.days.end() ? std::vector<PartyDay>{} : it->second, balance);
       },
       figures.last);
-}
-
-Aging agingOfDays(std::vector<PartyDay> days, double balance, std::string_view today) {
-  Aging aging;
-  aging.balance = money(balance);
-  const bool receivable = balance >= 0;
-  std::string todayDay = i18n::normalizeDate(today);
-  for (auto& d : days)
-    if (d.day.empty()) d.day = todayDay;
-  std::sort(days.begin(), days.end(), [](const PartyDay& a, const PartyDay& b) { return a.day < b.day; });
-  struct Lot {
-    std::string_view day;
-    std::int64_t cents;
-  };
-  std::deque<Lot> lots;
-  for (std::size_t i = 0; i < days.size();) {
-    // One day: everything that adds to the debt opens a lot, then what pays it uses up
-    // the oldest lots; what finds none is dropped.
-    std::int64_t up = 0, down = 0;
-    std::size_t j = i;
-    for (; j < days.size() && days[j].day == days[i].day; ++j) up += days[j].up, down += days[j].down;
-    std::int64_t adds = receivable ? up : down, left = receivable ? down : up;
-    if (adds > 0) lots.push_back({days[i].day, adds});
-    while (left > 0 && !lots.empty()) {
-      std::int64_t take = std::min(left, lots.front().cents);
-      lots.front().cents -= take;
-      left -= take;
-      if (lots.front().cents <= 0) lots.pop_front();
-    }
-    i = j;
-  }
-  std::int64_t b[4] = {0, 0, 0, 0}, all = 0;
-  for (const auto& lot : lots) {
-    int age = std::max(0, i18n::daysBetween(lot.day, today).value_or(0));
-    b[age <= 30 ? 0 : age <= 60 ? 1 : age <= 90 ? 2 : 3] += lot.cents;
-    all += lot.cents;
-  }
-  aging.b0 = static_cast<double>(b[0]) / 100;
-  aging.b1 = static_cast<double>(b[1]) / 100;
-  aging.b2 = static_cast<double>(b[2]) / 100;
-  aging.b3 = static_cast<double>(b[3]) / 100;
-  aging.lots = static_cast<double>(all) / 100;
-  return aging;
 }
 
 namespace {
