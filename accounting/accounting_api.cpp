@@ -117,7 +117,7 @@ struct Debtors {
 template <typename Db, typename ReadAll>
 Debtors debtorsOf(Db& db, std::string_view workspace, const JsonArray& persons, std::string_view today,
                   ReadAll&& readAll) {
-  if (auto figures = readPartyFigures(db, workspace)) {
+  if (auto figures = readPartyFigures(db, workspace, today)) {
     DebtorsReport report = debtorsReport(persons, *figures, today);
     return {std::move(report), std::move(figures->last)};
   }

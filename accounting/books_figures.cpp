@@ -5,6 +5,7 @@
 
 #include "accounting/customer_numbers.hpp"
 #include "accounting/party_moves.hpp"
+#include "core/i18n/dates.hpp"
 #include "core/records/transaction.hpp"
 #include "core/store/figures.hpp"
 #include "core/store/keys.hpp"
@@ -21,6 +22,9 @@ constexpr int kVersion = 1;
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS books_moves(list TEXT NOT NULL, person TEXT NOT NULL, day TEXT NOT NULL,
   up INTEGER NOT NULL, down INTEGER NOT NULL, n INTEGER NOT NULL, PRIMARY KEY(list, person, day)) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS books_moves_day ON books_moves(list, day);
+CREATE TABLE IF NOT EXISTS books_totals(list TEXT NOT NULL, person TEXT NOT NULL, up INTEGER NOT NULL,
+  down INTEGER NOT NULL, n INTEGER NOT NULL, PRIMARY KEY(list, person)) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS books_acts(list TEXT NOT NULL, person TEXT NOT NULL, day TEXT NOT NULL,
   n INTEGER NOT NULL, PRIMARY KEY(list, person, day)) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS books_last(list TEXT NOT NULL, person TEXT NOT NULL, day TEXT NOT NULL,
@@ -103,6 +107,27 @@ bool change(store::FigureDb& db, std::string_view key, std::string_view before, 
           .bind(3, std::string_view(at.second))
           .run();
   }
+  // Each person's totals over the list: whether their movements go both ways.
+  std::map<std::string_view, std::tuple<std::int64_t, std::int64_t, std::int64_t>> totals;
+  for (const auto& [at, sums] : c.moves) {
+    auto& [up, down, n] = totals[at.first];
+    up += std::get<0>(sums), down += std::get<1>(sums), n += std::get<2>(sums);
+  }
+  for (const auto& [person, sums] : totals) {
+    const auto& [up, down, n] = sums;
+    if (up == 0 && down == 0 && n == 0) continue;
+    db.statement(
+          "INSERT INTO books_totals(list, person, up, down, n) VALUES(?1, ?2, ?3, ?4, ?5) "
+          "ON CONFLICT(list, person) DO UPDATE SET up=up+excluded.up, down=down+excluded.down, n=n+excluded.n")
+        .bind(1, key)
+        .bind(2, person)
+        .bind(3, up)
+        .bind(4, down)
+        .bind(5, n)
+        .run();
+    if (n < 0)
+      db.statement("DELETE FROM books_totals WHERE list=?1 AND person=?2 AND n<=0").bind(1, key).bind(2, person).run();
+  }
   for (const auto& [at, n] : c.acts) {
     if (n == 0) continue;
     std::string_view person = at.first, day = at.second;
@@ -154,8 +179,9 @@ bool change(store::FigureDb& db, std::string_view key, std::string_view before, 
 }
 
 bool clear(store::FigureDb& db, std::string_view key) {
-  for (const char* sql : {"DELETE FROM books_moves WHERE list=?1", "DELETE FROM books_acts WHERE list=?1",
-                          "DELETE FROM books_last WHERE list=?1", "DELETE FROM books_numbers WHERE list=?1"})
+  for (const char* sql : {"DELETE FROM books_moves WHERE list=?1", "DELETE FROM books_totals WHERE list=?1",
+                          "DELETE FROM books_acts WHERE list=?1", "DELETE FROM books_last WHERE list=?1",
+                          "DELETE FROM books_numbers WHERE list=?1"})
     db.statement(sql).bind(1, key).run();
   return true;
 }
@@ -168,27 +194,73 @@ bool kept(Db& db) {
   return q.step() && q.columnInt(0) == kVersion;
 }
 
+// A person's movements are read day by day only when they go both ways (a debt and a
+// payment): only then do the older days change what is left. For everyone else every
+// movement in the direction of their balance stays a lot, so the days older than the
+// oldest bucket's start are summed into one (kOlderDays), read from the totals.
 template <typename Db>
-std::optional<PartyFigures> readFigures(Db& db, std::string_view workspace) {
+std::optional<PartyFigures> readFigures(Db& db, std::string_view workspace, std::string_view today) {
   if (!kept(db)) return std::nullopt;
-  PartyFigures out;
-  store::SqliteStatement moves = db.query("SELECT person, day, up, down FROM books_moves WHERE list=?1");
+  store::SqliteStatement totals = db.query("SELECT person, up, down FROM books_totals WHERE list=?1");
+  store::SqliteStatement recent = db.query(
+      "SELECT person, day, up, down FROM books_moves WHERE list=?1 AND day >= ?2 "
+      "UNION ALL SELECT person, day, up, down FROM books_moves WHERE list=?1 AND day = ''");
+  store::SqliteStatement whole = db.query("SELECT day, up, down FROM books_moves WHERE list=?1 AND person=?2");
   store::SqliteStatement last = db.query("SELECT person, day FROM books_last WHERE list=?1");
-  if (!moves.valid() || !last.valid()) return std::nullopt;
-  for (std::string_view name : kPartyMoveStores) {
-    moves.bind(1, std::string_view(store::workspaceKey(workspace, name)));
-    // Rows come in person order: one look-up per person, not per row.
+  if (!totals.valid() || !recent.valid() || !whole.valid() || !last.valid()) return std::nullopt;
+  std::vector<std::string> keys;
+  for (std::string_view name : kPartyMoveStores) keys.push_back(store::workspaceKey(workspace, name));
+
+  struct Sums {
+    std::int64_t up = 0, down = 0;  // all movements, then what the recent days leave
+  };
+  std::map<std::string, Sums, std::less<>> sums;
+  for (const auto& key : keys) {
+    totals.bind(1, std::string_view(key));
+    while (totals.step()) {
+      Sums& s = sums[std::string(totals.columnText(0))];
+      s.up += totals.columnInt(1);
+      s.down += totals.columnInt(2);
+    }
+    totals.reset();
+  }
+  auto bothWays = [](const Sums& s) { return s.up > 0 && s.down > 0; };
+  // Every day of the bucketed 90 (and the future, and the undated) when today reads.
+  auto cut = i18n::addDays(today, -90);
+  PartyFigures out;
+  for (const auto& key : keys) {
+    if (!cut) break;
+    recent.bind(1, std::string_view(key)).bind(2, std::string_view(*cut));
     std::vector<PartyDay>* days = nullptr;
+    Sums* left = nullptr;
     std::string person;
-    while (moves.step()) {
-      std::string_view p = moves.columnText(0);
+    while (recent.step()) {
+      std::string_view p = recent.columnText(0);
       if (!days || p != person) {
         person = std::string(p);
-        days = &out.days[person];
+        auto it = sums.find(person);
+        left = it == sums.end() || bothWays(it->second) ? nullptr : &it->second;
+        days = left ? &out.days[person] : nullptr;
       }
-      days->push_back({std::string(moves.columnText(1)), moves.columnInt(2), moves.columnInt(3)});
+      if (!days) continue;
+      PartyDay d{std::string(recent.columnText(1)), recent.columnInt(2), recent.columnInt(3)};
+      left->up -= d.up;
+      left->down -= d.down;
+      days->push_back(std::move(d));
     }
-    moves.reset();
+    recent.reset();
+  }
+  for (auto& [person, s] : sums) {
+    if (cut && !bothWays(s)) {
+      if (s.up != 0 || s.down != 0) out.days[person].push_back({std::string(kOlderDays), s.up, s.down});
+      continue;
+    }
+    std::vector<PartyDay>& days = out.days[person];
+    for (const auto& key : keys) {
+      whole.bind(1, std::string_view(key)).bind(2, std::string_view(person));
+      while (whole.step()) days.push_back({std::string(whole.columnText(0)), whole.columnInt(1), whole.columnInt(2)});
+      whole.reset();
+    }
   }
   for (std::string_view name : kActivityStores) {
     last.bind(1, std::string_view(store::workspaceKey(workspace, name)));
@@ -216,12 +288,13 @@ bool keepBooksFigures(store::Store& store) {
   return store.keepFigures(std::move(keeper));
 }
 
-std::optional<PartyFigures> readPartyFigures(store::Store& db, std::string_view workspace) {
-  return readFigures(db, workspace);
+std::optional<PartyFigures> readPartyFigures(store::Store& db, std::string_view workspace, std::string_view today) {
+  return readFigures(db, workspace, today);
 }
 
-std::optional<PartyFigures> readPartyFigures(store::ReadConnection& db, std::string_view workspace) {
-  return readFigures(db, workspace);
+std::optional<PartyFigures> readPartyFigures(store::ReadConnection& db, std::string_view workspace,
+                                             std::string_view today) {
+  return readFigures(db, workspace, today);
 }
 
 std::optional<bool> customersNeedNumbers(store::Store& db, std::string_view workspace) {

@@ -4,6 +4,7 @@
 // person and day instead of every transaction, payment and debt:
 // - books_moves(list, person, day, up, down, n): per person and day, in cents, what the
 //   records of one list add to what the person owes and take from it (party_moves.hpp);
+// - books_totals(list, person, up, down, n): the same summed over all days;
 // - books_acts(list, person, day, n) and books_last(list, person, day): the activity
 //   dates of transactions, payments and manual debts, and each person's latest;
 // - books_numbers(list, no, n): how many persons hold each customer number (0 for a
@@ -26,10 +27,13 @@ namespace veldo::accounting {
 // none of this version). Called once, right after the store opens.
 bool keepBooksFigures(store::Store& store);
 
-// The figures of one workspace, through the store's connection or a reader's; nothing
-// when the file holds no figures of this version (a store that never kept them).
-std::optional<PartyFigures> readPartyFigures(store::Store& db, std::string_view workspace);
-std::optional<PartyFigures> readPartyFigures(store::ReadConnection& db, std::string_view workspace);
+// The figures of one workspace for the debtors report of `today`, through the store's
+// connection or a reader's; nothing when the file holds no figures of this version (a
+// store that never kept them). A person whose movements all go one way gets the days
+// older than the buckets summed into one day, kOlderDays; the report is the same.
+std::optional<PartyFigures> readPartyFigures(store::Store& db, std::string_view workspace, std::string_view today);
+std::optional<PartyFigures> readPartyFigures(store::ReadConnection& db, std::string_view workspace,
+                                             std::string_view today);
 
 // Whether renumberCustomers would change any person of the workspace; nothing when the
 // figures are not kept.

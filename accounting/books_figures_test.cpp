@@ -49,7 +49,7 @@ class BooksFigures : public store::testing::StoreTest {
   JsonArray persons() { return loadPersons(store().readList(key("persons"))); }
   // The report from the figures and from every record, and the same through a reader.
   void expectSameAsRecords(const std::string& why) {
-    auto figures = readPartyFigures(store(), "main");
+    auto figures = readPartyFigures(store(), "main", kToday);
     ASSERT_TRUE(figures) << why;
     Movements moves = all();
     EXPECT_EQ(show(debtorsReport(persons(), *figures, kToday)), show(debtorsReport(persons(), moves, kToday))) << why;
@@ -57,7 +57,7 @@ class BooksFigures : public store::testing::StoreTest {
     auto db = store::ReadConnection::open(store().path());
     ASSERT_TRUE(db);
     db->read([&] {
-      auto read = readPartyFigures(*db, "main");
+      auto read = readPartyFigures(*db, "main", kToday);
       ASSERT_TRUE(read);
       EXPECT_EQ(show(debtorsReport(persons(), *read, kToday)), show(debtorsReport(persons(), *figures, kToday)));
     });
@@ -101,6 +101,20 @@ TEST_F(BooksFigures, TheDebtorsReportFromTheFiguresIsTheOneFromTheRecords) {
          R"({"id":"t1","person":"Ali","kind":"out","amount":100.25,"cash":0,"jalaliDate":")" + d80 + R"("})"},
         {"service_sales", R"({"id":"s1","person":"Ali","amount":80.25,"cash":30,"jalaliDate":")" + d20 + R"("})"},
         {"payments", R"({"id":"p2","person":"Ali","direction":"pay","amount":0.01,"jalaliDate":")" + d10 + R"("})"}}},
+      {"movements one way only: old, recent, undated and future days",
+       R"([{"name":"Sara","balance":900},{"name":"Reza","balance":-60},{"name":"Ali","balance":10}])",
+       {{"debts", R"({"id":"d1","person":"Sara","kind":"receivable","amount":500,"jalaliDate":")" + d100 + R"("})"},
+        {"debts",
+         R"({"id":"d2","person":"Sara","kind":"receivable","amount":100,"jalaliDate":")" + daysAgo(91) + R"("})"},
+        {"debts",
+         R"({"id":"d3","person":"Sara","kind":"receivable","amount":50,"jalaliDate":")" + daysAgo(90) + R"("})"},
+        {"transactions",
+         R"({"id":"t1","person":"Sara","kind":"out","amount":200,"cash":0,"jalaliDate":")" + d45 + R"("})"},
+        {"debts", R"({"id":"d4","person":"Sara","kind":"receivable","amount":30,"jalaliDate":"?"})"},
+        {"debts", R"({"id":"d5","person":"Sara","kind":"receivable","amount":20,"jalaliDate":")" + future + R"("})"},
+        {"transactions",
+         R"({"id":"t2","person":"Reza","kind":"in","amount":60,"cash":0,"jalaliDate":")" + d100 + R"("})"},
+        {"payments", R"({"id":"p1","person":"Ali","direction":"receive","amount":10,"jalaliDate":")" + d10 + R"("})"}}},
       {"recovered and issued cheques, a future date, undated records that count as today",
        R"([{"name":"Mina","balance":-75},{"name":"Omid","balance":20},{"name":"","balance":5}])",
        {{"cheques", R"({"id":"c1","person":"Mina","kind":"issued","amount":50,"status":"recovered","jalaliDate":")" +
@@ -180,9 +194,9 @@ TEST_F(BooksFigures, FiguresFollowEveryKindOfWrite) {
     expectSameAsRecords("step " + std::to_string(step));
     if (HasFailure()) return;
   }
-  auto kept = show(debtorsReport(persons(), *readPartyFigures(store(), "main"), kToday));
+  auto kept = show(debtorsReport(persons(), *readPartyFigures(store(), "main", kToday), kToday));
   ASSERT_TRUE(store().rebuildFigures("accounting.books"));
-  EXPECT_EQ(show(debtorsReport(persons(), *readPartyFigures(store(), "main"), kToday)), kept);
+  EXPECT_EQ(show(debtorsReport(persons(), *readPartyFigures(store(), "main", kToday), kToday)), kept);
 }
 
 // The figures say a renumbering is needed exactly when renumberCustomers would change the
@@ -216,7 +230,7 @@ TEST_F(BooksFigures, RenumberingIsNeededExactlyWhenItWouldChangeAPerson) {
 TEST_F(BooksFigures, AStoreThatKeepsNoFiguresSaysSo) {
   auto other = store::Store::open(dir_ + "/other.db");
   ASSERT_TRUE(other);
-  EXPECT_FALSE(readPartyFigures(*other, "main"));
+  EXPECT_FALSE(readPartyFigures(*other, "main", kToday));
   EXPECT_FALSE(customersNeedNumbers(*other, "main"));
 }
 

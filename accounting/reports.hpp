@@ -44,6 +44,9 @@ struct PartyDay {
   std::string day;
   std::int64_t up = 0, down = 0;
 };
+// A day before every stored date, that figures may use for the sum of a person's days
+// older than the buckets (see readPartyFigures).
+inline constexpr std::string_view kOlderDays = "0000/00/00";
 struct PartyFigures {
   std::map<std::string, std::vector<PartyDay>, std::less<>> days;  // a day may repeat
   std::map<std::string, std::string, std::less<>> last;
