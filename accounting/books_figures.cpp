@@ -203,8 +203,8 @@ std::optional<PartyFigures> readFigures(Db& db, std::string_view workspace, std:
   if (!kept(db)) return std::nullopt;
   store::SqliteStatement totals = db.query("SELECT person, up, down FROM books_totals WHERE list=?1");
   store::SqliteStatement recent = db.query(
-      "SELECT person, day, up, down FROM books_moves WHERE list=?1 AND day >= ?2 "
-      "UNION ALL SELECT person, day, up, down FROM books_moves WHERE list=?1 AND day = ''");
+      "SELECT person, day, up, down FROM books_moves INDEXED BY books_moves_day WHERE list=?1 AND day >= ?2 "
+      "UNION ALL SELECT person, day, up, down FROM books_moves INDEXED BY books_moves_day WHERE list=?1 AND day = ''");
   store::SqliteStatement whole = db.query("SELECT day, up, down FROM books_moves WHERE list=?1 AND person=?2");
   store::SqliteStatement last = db.query("SELECT person, day FROM books_last WHERE list=?1");
   if (!totals.valid() || !recent.valid() || !whole.valid() || !last.valid()) return std::nullopt;

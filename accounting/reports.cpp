@@ -261,14 +261,21 @@ class DayAger {
         c60_(i18n::addDays(today, -60)),
         c90_(i18n::addDays(today, -90)) {}
 
-  Aging operator()(std::vector<PartyDay> days, double balance) const {
+  Aging operator()(const std::vector<PartyDay>& given, double balance) const {
     Aging aging;
     aging.balance = money(balance);
     const bool receivable = balance >= 0;
-    for (auto& d : days)
-      if (d.day.empty()) d.day = todayDay_;
     auto byDay = [](const PartyDay& a, const PartyDay& b) { return a.day < b.day; };
-    if (!std::is_sorted(days.begin(), days.end(), byDay)) std::sort(days.begin(), days.end(), byDay);
+    // Most come in day order with no undated day: used as they are.
+    std::vector<PartyDay> copy;
+    bool undated = std::any_of(given.begin(), given.end(), [](const PartyDay& d) { return d.day.empty(); });
+    if (undated || !std::is_sorted(given.begin(), given.end(), byDay)) {
+      copy = given;
+      for (auto& d : copy)
+        if (d.day.empty()) d.day = todayDay_;
+      std::sort(copy.begin(), copy.end(), byDay);
+    }
+    const std::vector<PartyDay>& days = copy.empty() ? given : copy;
     struct Lot {
       std::string_view day;
       std::int64_t cents;
@@ -323,16 +330,17 @@ class DayAger {
 }  // namespace
 
 Aging agingOfDays(std::vector<PartyDay> days, double balance, std::string_view today) {
-  return DayAger(today)(std::move(days), balance);
+  return DayAger(today)(days, balance);
 }
 
 DebtorsReport debtorsReport(const JsonArray& persons, const PartyFigures& figures, std::string_view today) {
   DayAger ager(today);
+  const std::vector<PartyDay> none;
   return reportOf(
       persons,
       [&](const std::string& name, double balance) {
         auto it = figures.days.find(name);
-        return ager(it == figures.days.end() ? std::vector<PartyDay>{} : it->second, balance);
+        return ager(it == figures.days.end() ? none : it->second, balance);
       },
       figures.last);
 }
@@ -369,9 +377,12 @@ std::vector<const JsonObject*> listedParties(const JsonArray& persons, std::stri
     if (!needle.empty() && i18n::searchText(search).find(needle) == std::string::npos) continue;
     out.push_back(&p);
   }
-  std::stable_sort(out.begin(), out.end(), [](const JsonObject* a, const JsonObject* b) {
-    return std::fabs(moneyOf(*a, "balance")) > std::fabs(moneyOf(*b, "balance"));
-  });
+  // Each balance read once, not at every comparison.
+  std::vector<std::pair<double, const JsonObject*>> keyed;
+  keyed.reserve(out.size());
+  for (const JsonObject* p : out) keyed.emplace_back(std::fabs(moneyOf(*p, "balance")), p);
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (std::size_t i = 0; i < keyed.size(); ++i) out[i] = keyed[i].second;
   return out;
 }
 
