@@ -9,7 +9,6 @@
 #include <array>
 #include <chrono>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -50,17 +49,14 @@ void BM_ViewReply(benchmark::State& state) {
     accounting::registerAccountingApi(held->registry);
     crm::registerClubApi(held->registry);
   }
-  // The books' running figures, as the program keeps them from its start; made from the
-  // records once when the file has none (the generated one), timed apart.
-  static std::set<store::Store*> kept;
-  if (kept.insert(w->store.get()).second) {
-    auto made = std::chrono::steady_clock::now();
-    if (!accounting::keepBooksFigures(*w->store)) {
-      state.SkipWithError("books figures not kept");
-      return;
-    }
-    state.counters["figures_made_ms"] = secondsSince(made) * 1000;
+  // The books' running figures, as the program keeps them from its start: made from the
+  // records when the file has none (the generated one, on its first benchmark), timed.
+  auto made = std::chrono::steady_clock::now();
+  if (!accounting::keepBooksFigures(*w->store)) {
+    state.SkipWithError("books figures not kept");
+    return;
   }
+  state.counters["figures_ms"] = secondsSince(made) * 1000;
   std::string_view op = kOps[static_cast<std::size_t>(state.range(1))];
   state.SetLabel(std::string(op));
   api::Context ctx{*w->store, held->events};
