@@ -5,8 +5,11 @@
 #include <set>
 
 #include "accounting/accounts.hpp"
+#include "accounting/books_figures.hpp"
 #include "accounting/customer_numbers.hpp"
+#include "accounting/debt_record.hpp"
 #include "accounting/money.hpp"
+#include "accounting/payment_record.hpp"
 #include "accounting/persons.hpp"
 #include "accounting/reports.hpp"
 #include "accounting/saved_views.hpp"
@@ -25,6 +28,7 @@
 #include "core/locks/access.hpp"
 #include "core/shell/tour.hpp"
 #include "core/store/keys.hpp"
+#include "core/store/read_connection.hpp"
 #include "core/store/stage_list.hpp"
 #include "core/store/store.hpp"
 #include "core/store/tombstones.hpp"
@@ -90,13 +94,53 @@ JsonObject message(std::string text) { return JsonObject{{"message", std::move(t
 
 // --- Views ---------------------------------------------------------------------------
 
-Movements readMovements(api::Context& ctx, const Books& books) {
-  return {ctx.store.readList(key(ctx, "transactions")),
-          ctx.store.readList(key(ctx, "service_sales")),
-          books.payments,
-          books.debts,
-          ctx.store.readList(key(ctx, "cheques")),
-          ctx.store.readList(key(ctx, "installments"))};
+// Every movement of the current workspace: what the debtors report reads when the store
+// keeps no running figures of the books.
+Movements readMovements(store::Store& st) {
+  auto k = [&](std::string_view name) { return store::storeKey(st, name); };
+  return {st.readList(k("transactions")), st.readList(k("service_sales")), st.readList(k("payments")),
+          st.readList(k("debts")),        st.readList(k("cheques")),       st.readList(k("installments"))};
+}
+
+Movements readMovements(store::ReadConnection& db, std::string_view workspace) {
+  auto list = [&](std::string_view name) { return db.readList(store::workspaceKey(workspace, name)); };
+  return {list("transactions"), list("service_sales"), list("payments"),
+          list("debts"),        list("cheques"),       list("installments")};
+}
+
+// The debtors report and the last activities of the current workspace.
+struct Debtors {
+  DebtorsReport report;
+  std::map<std::string, std::string, std::less<>> last;
+};
+
+template <typename Db, typename ReadAll>
+Debtors debtorsOf(Db& db, std::string_view workspace, const JsonArray& persons, std::string_view today,
+                  ReadAll&& readAll) {
+  if (auto figures = readPartyFigures(db, workspace, today)) {
+    DebtorsReport report = debtorsReport(persons, *figures, today);
+    return {std::move(report), std::move(figures->last)};
+  }
+  Movements moves = readAll();
+  return {debtorsReport(persons, moves, today), lastActivities(moves)};
+}
+
+Debtors currentDebtors(api::Context& ctx, const JsonArray& persons, std::string_view today) {
+  return debtorsOf(ctx.store, store::currentWorkspace(ctx.store), persons, today,
+                   [&] { return readMovements(ctx.store); });
+}
+
+// The newest records of a list (kept newest first), at most `most`, parsed.
+template <typename Read>
+std::vector<std::invoke_result_t<Read, const JsonObject&>> newest(store::Store& st, const std::string& key,
+                                                                  std::size_t most, Read&& read) {
+  std::vector<std::invoke_result_t<Read, const JsonObject&>> out;
+  st.forEachRecordText(key, [&](std::string_view, std::string_view text) {
+    if (out.size() >= most) return false;
+    if (auto v = parseJsonText(text); v && v->is_object()) out.push_back(read(v->get_object()));
+    return true;
+  });
+  return out;
 }
 
 JsonArray accountsView(const JsonArray& accounts) {
@@ -187,18 +231,21 @@ JsonObject partyRow(const JsonObject& p) {
 // applies only while the page shows its box, above 5 persons), one window of the debtors
 // report and of the settled parties; the counts and totals are of the whole lists.
 JsonObject partiesView(api::Context& ctx, const JsonObject& body) {
-  Books books = readBooks(ctx);
-  // The list view renumbers the customers on every load and saves them when any changed.
-  JsonArray renumbered = renumberCustomers(books.persons);
-  if (renumbered != books.persons) {
-    store::Batch batch(ctx.store);
-    stageList(batch, ctx, "persons", books.persons, renumbered);
-    if (batch.commit()) books.persons = loadPersons(ctx.store.readList(key(ctx, "persons")));
+  Books books;
+  books.accounts = readAccounts(ctx);
+  books.persons = loadPersons(ctx.store.readList(key(ctx, "persons")));
+  // The list view renumbers the customers on every load and saves them when any changed;
+  // the running figures tell when none would, without a pass over the persons.
+  if (customersNeedNumbers(ctx.store, store::currentWorkspace(ctx.store)).value_or(true)) {
+    JsonArray renumbered = renumberCustomers(books.persons);
+    if (renumbered != books.persons) {
+      store::Batch batch(ctx.store);
+      stageList(batch, ctx, "persons", books.persons, renumbered);
+      if (batch.commit()) books.persons = loadPersons(ctx.store.readList(key(ctx, "persons")));
+    }
   }
-  Movements moves = readMovements(ctx, books);
   std::string today = i18n::todayJalali();
-  auto report = debtorsReport(books.persons, moves, today);
-  auto last = lastActivities(moves);
+  auto [report, last] = currentDebtors(ctx, books.persons, today);
 
   std::string_view query = books.persons.size() > 5 ? jsonString(body, "q") : std::string_view();
   auto listed = listedParties(books.persons, query, jsonString(body, "tag"));
@@ -213,31 +260,25 @@ JsonObject partiesView(api::Context& ctx, const JsonObject& body) {
     const auto& [name, act] = settledAll[i];
     settled.push_back(JsonObject{{"name", name}, {"lastActivity", act.empty() ? "" : i18n::showDate(act)}});
   }
+  // The settlement history and the manual records show their 10 newest.
+  constexpr std::size_t kHistoryShown = 10;
   JsonArray payments;
-  for (const auto& v : books.payments) {
-    if (payments.size() >= 10) break;
-    if (!v.is_object()) continue;
-    const auto& p = v.get_object();
-    payments.push_back(JsonObject{{"id", jsonString(p, "id")},
-                                  {"person", jsonString(p, "person")},
-                                  {"receive", jsonString(p, "direction") != "pay"},
-                                  {"amountText", i18n::formatMoney(moneyOf(p, "amount"))},
-                                  {"account", accountName(books.accounts, jsonString(p, "accountId"))},
-                                  {"date", i18n::showDate(jsonString(p, "jalaliDate"))},
-                                  {"description", jsonString(p, "description")}});
-  }
+  for (const auto& p : newest(ctx.store, key(ctx, "payments"), kHistoryShown, readPayment))
+    payments.push_back(JsonObject{{"id", p.id},
+                                  {"person", p.person},
+                                  {"receive", !p.pay},
+                                  {"amountText", i18n::formatMoney(p.amount)},
+                                  {"account", accountName(books.accounts, p.accountId)},
+                                  {"date", i18n::showDate(p.jalaliDate)},
+                                  {"description", p.description}});
   JsonArray debts;
-  for (const auto& v : books.debts) {
-    if (debts.size() >= 10) break;
-    if (!v.is_object()) continue;
-    const auto& d = v.get_object();
-    debts.push_back(JsonObject{{"id", jsonString(d, "id")},
-                               {"person", jsonString(d, "person")},
-                               {"receivable", jsonString(d, "kind") != "payable"},
-                               {"amountText", i18n::formatMoney(moneyOf(d, "amount"))},
-                               {"date", i18n::showDate(jsonString(d, "jalaliDate"))},
-                               {"description", jsonString(d, "description")}});
-  }
+  for (const auto& d : newest(ctx.store, key(ctx, "debts"), kHistoryShown, readDebt))
+    debts.push_back(JsonObject{{"id", d.id},
+                               {"person", d.person},
+                               {"receivable", !d.payable},
+                               {"amountText", i18n::formatMoney(d.amount)},
+                               {"date", i18n::showDate(d.jalaliDate)},
+                               {"description", d.description}});
   JsonArray tagList;
   for (auto& t : partyTags(books.persons)) tagList.push_back(Json(std::move(t)));
   JsonObject out{{"persons", std::move(persons)},
@@ -248,7 +289,7 @@ JsonObject partiesView(api::Context& ctx, const JsonObject& body) {
                                                                  api::kWindowMost, "debtors"))},
                  {"settled", std::move(settled)},
                  {"payments", std::move(payments)},
-                 {"paymentsCount", books.payments.size()},
+                 {"paymentsCount", ctx.store.recordCount(key(ctx, "payments"))},
                  {"debts", std::move(debts)},
                  {"accounts", accountsView(books.accounts)},
                  {"today", i18n::showDate(today)}};
@@ -284,10 +325,7 @@ Json accountsRead(api::Context& ctx, const JsonObject&) {
   return api::ok(JsonObject{{"accounts", accountsView(readAccounts(ctx))}});
 }
 
-sales::Document debtorsDocument(api::Context& ctx) {
-  Books books = readBooks(ctx);
-  auto report = debtorsReport(books.persons, readMovements(ctx, books), i18n::todayJalali());
-  std::string shop = shell::shopName(ctx.store);
+sales::Document debtorsDocument(const DebtorsReport& report, const std::string& shop) {
   auto doc = sales::makeDocument(shop.empty() ? "Veldo" : shop, i18n::t("accounting.debtorsTitle"));
   sales::TableBlock table;
   table.head = {i18n::t("accounting.party"), i18n::t("accounting.balance"), i18n::t("accounting.direction"),
@@ -306,23 +344,42 @@ sales::Document debtorsDocument(api::Context& ctx) {
   return doc;
 }
 
-Json debtorsCsvOp(api::Context& ctx, const JsonObject&) {
-  if (auto r = refuseRead(ctx, "persons")) return *r;
-  Books books = readBooks(ctx);
-  auto report = debtorsReport(books.persons, readMovements(ctx, books), i18n::todayJalali());
-  return api::ok(JsonObject{{"fileName", "veldo-debtors.csv"},
-                            {"text", debtorsCsv(report)},
-                            {"message", i18n::t("accounting.debtorsTitle")}});
+// The debtors report's exports are long reads, made off the core thread on a snapshot of
+// the store, so that a sale never waits behind them. What they need of the core (the
+// workspace, today, the shop's name) is taken before.
+template <typename Make>
+api::LongRead debtorsExport(api::Context& ctx, Make make) {
+  if (auto r = refuseRead(ctx, "persons")) return {std::move(*r), nullptr};
+  return {std::nullopt,
+          [workspace = store::currentWorkspace(ctx.store), today = i18n::todayJalali(),
+           shop = shell::shopName(ctx.store), make](store::ReadConnection& db) -> Json {
+            auto persons = loadPersons(db.readList(store::workspaceKey(workspace, "persons")));
+            auto debtors = debtorsOf(db, workspace, persons, today, [&] { return readMovements(db, workspace); });
+            return make(debtors.report, shop);
+          }};
 }
 
-Json debtorsDoc(api::Context& ctx, const JsonObject&) {
-  if (auto r = refuseRead(ctx, "persons")) return *r;
-  return api::ok(JsonObject{{"doc", sales::toJson(debtorsDocument(ctx))}});
+api::LongRead debtorsCsvOp(api::Context& ctx, const JsonObject&) {
+  return debtorsExport(
+      ctx, [title = i18n::t("accounting.debtorsTitle")](const DebtorsReport& report, const std::string&) {
+        return api::ok(JsonObject{{"fileName", "veldo-debtors.csv"}, {"text", debtorsCsv(report)}, {"message", title}});
+      });
 }
 
+api::LongRead debtorsDoc(api::Context& ctx, const JsonObject&) {
+  return debtorsExport(ctx, [](const DebtorsReport& report, const std::string& shop) {
+    return api::ok(JsonObject{{"doc", sales::toJson(debtorsDocument(report, shop))}});
+  });
+}
+
+// The PDF is drawn on the core thread: the drawing shares one font map, which is not for
+// two threads at once. The report itself comes from the running figures.
 Json debtorsPdf(api::Context& ctx, const JsonObject&) {
   if (auto r = refuseRead(ctx, "persons")) return *r;
-  return sales::pdfReply(ctx, debtorsDocument(ctx), "veldo-debtors");
+  auto persons = loadPersons(ctx.store.readList(key(ctx, "persons")));
+  return sales::pdfReply(
+      ctx, debtorsDocument(currentDebtors(ctx, persons, i18n::todayJalali()).report, shell::shopName(ctx.store)),
+      "veldo-debtors");
 }
 
 // The reminder text of a debtor and the message link to its phone.
@@ -551,8 +608,8 @@ void registerAccountingApi(api::Registry& registry) {
   registry.add("accounting.parties", parties);
   registry.add("accounting.names", partyNames);
   registry.add("accounting.accounts", accountsRead);
-  registry.add("accounting.debtorsCsv", debtorsCsvOp);
-  registry.add("accounting.debtorsDoc", debtorsDoc);
+  registry.addLongRead("accounting.debtorsCsv", debtorsCsvOp);
+  registry.addLongRead("accounting.debtorsDoc", debtorsDoc);
   registry.add("accounting.debtorsPdf", debtorsPdf);
   registry.add("accounting.reminder", reminder);
   registry.add("accounting.addPerson", addPersonOp);

@@ -2,6 +2,7 @@
 
 #include "accounting/accounting_api.hpp"
 #include "accounting/accounts.hpp"
+#include "accounting/books_figures.hpp"
 #include "accounting/persons.hpp"
 #include "accounting/reports.hpp"
 #include "accounting/saved_views.hpp"
@@ -372,6 +373,7 @@ class BooksApi : public store::testing::StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
+    ASSERT_TRUE(keepBooksFigures(store()));
     i18n::setCurrentLang(i18n::Lang::fa);
     registerAccountingApi(registry_);
     ctx_ = std::make_unique<api::Context>(api::Context{store(), events_});
@@ -531,6 +533,43 @@ TEST_F(BooksApi, PartiesViewAnswersWindowsOfTheWholeLists) {
   auto offered = call("accounting.names", R"({"q":"person 00"})").at("names").as_array();
   EXPECT_EQ(offered.size(), 10u);
   EXPECT_TRUE(call("accounting.names", R"({"q":""})").at("names").as_array().empty());
+}
+
+// The list view numbers a new customer once and writes nothing on the loads after; the
+// CSV export (a long read on its own connection) is the report of every record.
+TEST_F(BooksApi, PartiesViewNumbersOnceAndTheCsvIsTheWholeReport) {
+  store::Batch b(store());
+  b.put(store::storeKey(store(), "persons"), JsonObject{{"name", "Sara"}, {"balance", 50}});
+  b.put(store::storeKey(store(), "persons"), JsonObject{{"name", "Reza"}, {"balance", -20}, {"customerNo", 100}});
+  b.put(store::storeKey(store(), "debts"), JsonObject{{"id", "d1"},
+                                                      {"person", "Sara"},
+                                                      {"kind", "receivable"},
+                                                      {"amount", 50},
+                                                      {"jalaliDate", "1403/01/01"}});
+  b.put(store::storeKey(store(), "transactions"), JsonObject{{"id", "t1"},
+                                                             {"person", "Reza"},
+                                                             {"kind", "in"},
+                                                             {"amount", 30},
+                                                             {"cash", 10},
+                                                             {"jalaliDate", i18n::todayJalali()}});
+  ASSERT_TRUE(b.commit());
+  ASSERT_TRUE(call("accounting.parties").at("ok").as_bool());
+  auto sara = store().getRecord(store::storeKey(store(), "persons"), "Sara");
+  ASSERT_TRUE(sara);
+  EXPECT_EQ(toJsonText(sara->at("customerNo")), "101");
+  std::uint64_t writes = store().writeSequence();
+  auto again = call("accounting.parties");
+  EXPECT_EQ(store().writeSequence(), writes);
+  EXPECT_EQ(again.at("debtors").at("count"), 2);
+
+  auto csv = call("accounting.debtorsCsv");
+  ASSERT_TRUE(csv.at("ok").as_bool()) << toJsonText(csv);
+  Movements all{read("transactions"), read("service_sales"), read("payments"),
+                read("debts"),        read("cheques"),       read("installments")};
+  EXPECT_EQ(jsonString(csv, "text"), debtorsCsv(debtorsReport(loadPersons(read("persons")), all, i18n::todayJalali())));
+  EXPECT_NE(jsonString(csv, "text").find("Reza,payable,-20,20,0,0,0,"), std::string::npos);
+  ASSERT_TRUE(locks::writeLocalRole(store(), true));
+  EXPECT_FALSE(call("accounting.debtorsCsv").at("ok").as_bool());
 }
 
 }  // namespace

@@ -84,6 +84,15 @@ JsonArray loadPersons(const JsonArray& stored) {
   return out;
 }
 
+JsonArray loadPersons(JsonArray&& stored) {
+  JsonArray out;
+  out.reserve(stored.size());
+  for (auto& p : stored)
+    if (p.is_object() && p.get_object().if_contains("name") && p.get_object().at("name").is_string())
+      out.push_back(std::move(p));
+  return out;
+}
+
 JsonObject* personNamed(JsonArray& persons, std::string_view name) {
   for (auto& p : persons)
     if (p.is_object() && jsonString(p.get_object(), "name") == name) return &p.get_object();

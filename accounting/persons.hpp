@@ -30,6 +30,8 @@ std::string cleanPhone(std::string_view phone);
 
 // The records of `persons` that are objects with a text `name`.
 JsonArray loadPersons(const JsonArray& stored);
+// The same, taking the records instead of copying them.
+JsonArray loadPersons(JsonArray&& stored);
 
 // The person with exactly this name; nothing when absent.
 JsonObject* personNamed(JsonArray& persons, std::string_view name);

@@ -130,8 +130,8 @@ std::map<std::string, Aging> debtAging(const std::vector<std::pair<std::string, 
   return out;
 }
 
-std::map<std::string, std::string> lastActivities(const Movements& s) {
-  std::map<std::string, std::string> out;
+std::map<std::string, std::string, std::less<>> lastActivities(const Movements& s) {
+  std::map<std::string, std::string, std::less<>> out;
   for (const JsonArray* list : {&s.transactions, &s.payments, &s.debts})
     for (const auto& v : *list) {
       if (!v.is_object()) continue;
@@ -193,16 +193,13 @@ std::vector<DueReminder> dueSettlements(const JsonArray& persons, std::string_vi
   return out;
 }
 
-DebtorsReport debtorsReport(const JsonArray& persons, const Movements& sources, std::string_view today) {
+namespace {
+
+// The report's rows and totals, given each debtor's aging and the last activities.
+template <typename AgingOf>
+DebtorsReport reportOf(const JsonArray& persons, AgingOf&& agingOf,
+                       const std::map<std::string, std::string, std::less<>>& last) {
   DebtorsReport report;
-  std::vector<std::pair<std::string, double>> people;
-  for (const auto& v : persons) {
-    if (!v.is_object()) continue;
-    double b = moneyOf(v.get_object(), "balance");
-    if (b != 0) people.emplace_back(std::string(jsonString(v.get_object(), "name")), b);
-  }
-  auto aging = debtAging(people, sources, today);
-  auto last = lastActivities(sources);
   for (const auto& v : persons) {
     if (!v.is_object()) continue;
     const auto& p = v.get_object();
@@ -217,8 +214,8 @@ DebtorsReport debtorsReport(const JsonArray& persons, const Movements& sources, 
     row.note = std::string(jsonString(p, "note"));
     row.settleDue = std::string(jsonString(p, "settleDue"));
     if (p.if_contains("settleRemind")) row.settleRemind = static_cast<int>(jsonNumberOr(p, "settleRemind", 0));
-    row.lastActivity = last[row.name];
-    row.aging = aging[row.name];
+    if (auto it = last.find(row.name); it != last.end()) row.lastActivity = it->second;
+    row.aging = agingOf(row.name, b);
     if (b > 0) {
       report.anyOwes = true;
       report.totalReceivable = addMoney(report.totalReceivable, b);
@@ -234,6 +231,118 @@ DebtorsReport debtorsReport(const JsonArray& persons, const Movements& sources, 
     return a.receivable ? a.balance > b.balance : a.balance < b.balance;
   });
   return report;
+}
+
+}  // namespace
+
+DebtorsReport debtorsReport(const JsonArray& persons, const Movements& sources, std::string_view today) {
+  std::vector<std::pair<std::string, double>> people;
+  for (const auto& v : persons) {
+    if (!v.is_object()) continue;
+    double b = moneyOf(v.get_object(), "balance");
+    if (b != 0) people.emplace_back(std::string(jsonString(v.get_object(), "name")), b);
+  }
+  auto aging = debtAging(people, sources, today);
+  auto last = lastActivities(sources);
+  return reportOf(
+      persons, [&](const std::string& name, double) { return aging[name]; }, last);
+}
+
+namespace {
+
+// Debt aging over per-day sums, for one today: what it needs of the calendar is worked
+// out once per report, not once per person or lot.
+class DayAger {
+ public:
+  explicit DayAger(std::string_view today)
+      : today_(today),
+        todayDay_(i18n::normalizeDate(today)),
+        c30_(i18n::addDays(today, -30)),
+        c60_(i18n::addDays(today, -60)),
+        c90_(i18n::addDays(today, -90)) {}
+
+  Aging operator()(const std::vector<PartyDay>& given, double balance) const {
+    Aging aging;
+    aging.balance = money(balance);
+    const bool receivable = balance >= 0;
+    auto byDay = [](const PartyDay& a, const PartyDay& b) { return a.day < b.day; };
+    // Most come in day order with no undated day: used as they are.
+    std::vector<PartyDay> copy;
+    bool undated = std::any_of(given.begin(), given.end(), [](const PartyDay& d) { return d.day.empty(); });
+    if (undated || !std::is_sorted(given.begin(), given.end(), byDay)) {
+      copy = given;
+      for (auto& d : copy)
+        if (d.day.empty()) d.day = todayDay_;
+      std::sort(copy.begin(), copy.end(), byDay);
+    }
+    const std::vector<PartyDay>& days = copy.empty() ? given : copy;
+    struct Lot {
+      std::string_view day;
+      std::int64_t cents;
+    };
+    std::deque<Lot> lots;
+    for (std::size_t i = 0; i < days.size();) {
+      // One day: everything that adds to the debt opens a lot, then what pays it uses up
+      // the oldest lots; what finds none is dropped.
+      std::int64_t up = 0, down = 0;
+      std::size_t j = i;
+      for (; j < days.size() && days[j].day == days[i].day; ++j) up += days[j].up, down += days[j].down;
+      std::int64_t adds = receivable ? up : down, left = receivable ? down : up;
+      if (adds > 0) lots.push_back({days[i].day, adds});
+      while (left > 0 && !lots.empty()) {
+        std::int64_t take = std::min(left, lots.front().cents);
+        lots.front().cents -= take;
+        left -= take;
+        if (lots.front().cents <= 0) lots.pop_front();
+      }
+      i = j;
+    }
+    std::int64_t b[4] = {0, 0, 0, 0}, all = 0;
+    for (const auto& lot : lots) {
+      b[bucketOf(lot.day)] += lot.cents;
+      all += lot.cents;
+    }
+    aging.b0 = static_cast<double>(b[0]) / 100;
+    aging.b1 = static_cast<double>(b[1]) / 100;
+    aging.b2 = static_cast<double>(b[2]) / 100;
+    aging.b3 = static_cast<double>(b[3]) / 100;
+    aging.lots = static_cast<double>(all) / 100;
+    return aging;
+  }
+
+ private:
+  // A lot's bucket by its age in whole days: for the stored form yyyy/mm/dd, text order is
+  // date order, so the days 30, 60 and 90 days back tell it without a calendar sum.
+  int bucketOf(std::string_view day) const {
+    auto plain = [](std::string_view d) {
+      if (d.size() != 10 || d[4] != '/' || d[7] != '/') return false;
+      return std::all_of(d.begin(), d.end(), [](char c) { return c == '/' || (c >= '0' && c <= '9'); });
+    };
+    if (c30_ && c60_ && c90_ && plain(day)) return day >= *c30_ ? 0 : day >= *c60_ ? 1 : day >= *c90_ ? 2 : 3;
+    int age = std::max(0, i18n::daysBetween(day, today_).value_or(0));
+    return age <= 30 ? 0 : age <= 60 ? 1 : age <= 90 ? 2 : 3;
+  }
+
+  std::string today_, todayDay_;
+  std::optional<std::string> c30_, c60_, c90_;
+};
+
+}  // namespace
+
+Aging agingOfDays(std::vector<PartyDay> days, double balance, std::string_view today) {
+  return DayAger(today)(days, balance);
+}
+
+DebtorsReport debtorsReport(const JsonArray& persons, const PartyFigures& figures, std::string_view today) {
+  DayAger ager(today);
+  const std::vector<PartyDay> none;
+  return reportOf(
+      persons,
+      [&](const std::string& name, double balance) {
+        auto it = figures.days.find(name);
+        return ager(it == figures.days.end() ? none : it->second, balance);
+      },
+      figures.last);
 }
 
 namespace {
@@ -268,9 +377,12 @@ std::vector<const JsonObject*> listedParties(const JsonArray& persons, std::stri
     if (!needle.empty() && i18n::searchText(search).find(needle) == std::string::npos) continue;
     out.push_back(&p);
   }
-  std::stable_sort(out.begin(), out.end(), [](const JsonObject* a, const JsonObject* b) {
-    return std::fabs(moneyOf(*a, "balance")) > std::fabs(moneyOf(*b, "balance"));
-  });
+  // Each balance read once, not at every comparison.
+  std::vector<std::pair<double, const JsonObject*>> keyed;
+  keyed.reserve(out.size());
+  for (const JsonObject* p : out) keyed.emplace_back(std::fabs(moneyOf(*p, "balance")), p);
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (std::size_t i = 0; i < keyed.size(); ++i) out[i] = keyed[i].second;
   return out;
 }
 
@@ -281,8 +393,8 @@ std::vector<std::string> partyTags(const JsonArray& persons) {
   return {tags.begin(), tags.end()};
 }
 
-std::vector<std::pair<std::string, std::string>> settledParties(const JsonArray& persons,
-                                                                const std::map<std::string, std::string>& last) {
+std::vector<std::pair<std::string, std::string>> settledParties(
+    const JsonArray& persons, const std::map<std::string, std::string, std::less<>>& last) {
   std::vector<std::pair<std::string, std::string>> out;
   for (const auto& v : persons) {
     if (!v.is_object()) continue;

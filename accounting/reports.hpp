@@ -34,7 +34,28 @@ std::map<std::string, Aging> debtAging(const std::vector<std::pair<std::string, 
 
 // The latest `jalaliDate` (compared as text) of the person's transactions, payments and
 // manual debts; empty when none.
-std::map<std::string, std::string> lastActivities(const Movements& sources);
+std::map<std::string, std::string, std::less<>> lastActivities(const Movements& sources);
+
+// The running figures the books keep of one workspace (accounting/books_figures.hpp):
+// per person, the sums of their movements per day, in cents and receivable terms (`up`
+// what adds to what they owe, `down` what takes from it; a day empty for movements whose
+// date did not read, which count as today), and their last activity.
+struct PartyDay {
+  std::string day;
+  std::int64_t up = 0, down = 0;
+};
+// A day before every stored date, that figures may use for the sum of a person's days
+// older than the buckets (see readPartyFigures).
+inline constexpr std::string_view kOlderDays = "0000/00/00";
+struct PartyFigures {
+  std::map<std::string, std::vector<PartyDay>, std::less<>> days;  // a day may repeat
+  std::map<std::string, std::string, std::less<>> last;
+};
+
+// debtAging of one person from those sums: the same buckets, computed over days instead
+// of records (on one day what adds to the debt comes first, so a day's sums age as its
+// records do).
+Aging agingOfDays(std::vector<PartyDay> days, double balance, std::string_view today);
 
 struct Birthday {
   std::string name;
@@ -72,10 +93,12 @@ struct DebtorsReport {
   bool anyOwes = false;
 };
 DebtorsReport debtorsReport(const JsonArray& persons, const Movements& sources, std::string_view today);
+// The same report from the running figures.
+DebtorsReport debtorsReport(const JsonArray& persons, const PartyFigures& figures, std::string_view today);
 
 // Persons with a balance of exactly 0 that have a last activity or a settleDue.
-std::vector<std::pair<std::string, std::string>> settledParties(const JsonArray& persons,
-                                                                const std::map<std::string, std::string>& last);
+std::vector<std::pair<std::string, std::string>> settledParties(
+    const JsonArray& persons, const std::map<std::string, std::string, std::less<>>& last);
 
 // The parties list as shown: the largest balance (either way) first, keeping the stored
 // order among equals; only those whose name, phone, note, customer number, region or a

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "accounting/accounting_api.hpp"
+#include "accounting/books_figures.hpp"
 #include "bench/measure.hpp"
 #include "bench/open_workspace.hpp"
 #include "core/api/events.hpp"
@@ -28,8 +29,8 @@ namespace {
 using namespace veldo;
 using namespace veldo::bench;
 
-constexpr std::array<const char*, 5> kOps = {"inventory.view", "inventory.stockList", "products.view",
-                                             "accounting.parties", "club.view"};
+constexpr std::array<const char*, 6> kOps = {"inventory.view",     "inventory.stockList", "products.view",
+                                             "accounting.parties", "club.view",           "accounting.debtorsCsv"};
 
 struct Views {
   api::Registry registry;
@@ -48,6 +49,14 @@ void BM_ViewReply(benchmark::State& state) {
     accounting::registerAccountingApi(held->registry);
     crm::registerClubApi(held->registry);
   }
+  // The books' running figures, as the program keeps them from its start: made from the
+  // records when the file has none (the generated one, on its first benchmark), timed.
+  auto made = std::chrono::steady_clock::now();
+  if (!accounting::keepBooksFigures(*w->store)) {
+    state.SkipWithError("books figures not kept");
+    return;
+  }
+  state.counters["figures_ms"] = secondsSince(made) * 1000;
   std::string_view op = kOps[static_cast<std::size_t>(state.range(1))];
   state.SetLabel(std::string(op));
   api::Context ctx{*w->store, held->events};

@@ -1,6 +1,7 @@
 #include "host/wiring.hpp"
 
 #include "accounting/accounting_api.hpp"
+#include "accounting/books_figures.hpp"
 #include "accounting/palette_sources.hpp"
 #include "accounting/person_health.hpp"
 #include "cloud/server_url.hpp"
@@ -14,6 +15,7 @@
 #include "core/shell/release_api.hpp"
 #include "core/shell/screens_api.hpp"
 #include "core/shell/shell_api.hpp"
+#include "core/store/error_log.hpp"
 #include "core/undo/undo_api.hpp"
 #include "crm/campaigns_api.hpp"
 #include "crm/club_api.hpp"
@@ -31,7 +33,9 @@ namespace veldo::host {
 void keepModuleFigures(store::Store& store) {
   // A module whose running figures live in the store starts its keeper here, one line
   // each: the figures the views read, made from the records when the file has none.
-  crm::keepClubFigures(store);
+  // A keeper that cannot start is logged, and the program runs on without it.
+  if (!crm::keepClubFigures(store)) store::logError(store, "club", "figures not kept");
+  if (!accounting::keepBooksFigures(store)) store::logError(store, "books", "figures not kept");
 }
 
 void registerModules(api::Registry& registry) {

@@ -14,7 +14,8 @@
 
 namespace veldo::store {
 class Store;
-}
+class ReadConnection;
+}  // namespace veldo::store
 
 namespace veldo::undo {
 class UndoStack;
@@ -62,6 +63,33 @@ Json fail(std::string_view message);
 // to every operation.
 Json saveFailedReply(Json reply, bool quota);
 
+// A long read: an operation whose work reads much (a report, an export) and so runs off
+// the core thread, on a read-only connection of its own inside one snapshot, while every
+// other operation (a sale) answers at once. Its prepare step runs on the core thread like
+// any handler: it checks access and captures what the work needs (language, today, the
+// small lists), then hands back either the reply (a refusal) or the work. The work must
+// not touch the Context or the Store: everything it reads comes through its connection
+// or was captured.
+using LongReadWork = std::function<Json(store::ReadConnection& db)>;
+struct LongRead {
+  std::optional<Json> reply;  // set: answered on the core thread, no work
+  LongReadWork work;
+};
+using LongReadPrepare = std::function<LongRead(Context& ctx, const JsonObject& body)>;
+
+// A call begun on the core thread: its reply, or the work of a long read still to run
+// (then `reply` is empty and `dbPath` names the file the work reads).
+struct Started {
+  Json reply;
+  LongReadWork work;
+  std::string dbPath;
+  std::string name;
+};
+// Runs a long read's work on the calling thread: opens its connection, takes the
+// snapshot, runs it. A failure (no connection, a throw) answers errors.generic and puts
+// the reason in `failure` for the caller to log on the core thread.
+Json runLongRead(const Started& started, std::string* failure);
+
 // Asked before every operation runs: a reply refuses the call with it, nothing lets it
 // run. The access locks use it to keep everything but the lock screen closed while the
 // program is locked.
@@ -71,18 +99,26 @@ class Registry {
  public:
   // Names are "<area>.<operation>"; a second registration of a name replaces the first.
   void add(std::string name, Handler handler);
+  // A long read under this name (see LongRead); replaces any operation of the name.
+  void addLongRead(std::string name, LongReadPrepare prepare);
   bool has(std::string_view name) const;
   std::vector<std::string> names() const;
   // Runs an operation on the calling (core) thread. An unknown name, a body that is not
   // an object or an operation that throws gives ok:false with an error text; the failure
   // of a throwing operation is logged. When it ends, an undo entry it pushed but did not
   // commit is dropped, and a failure for lack of room answers as saveFailedReply says.
+  // A long read called this way runs its work at once on the calling thread.
   Json call(Context& ctx, std::string_view name, const Json& body) const;
+  // As call, on the core thread, but a long read's work is handed back instead of run:
+  // the server runs it on a reader thread and sends its reply when it is done.
+  Started start(Context& ctx, std::string_view name, const Json& body) const;
+  bool isLongRead(std::string_view name) const;
   // One gate per registry; a second call replaces the first, an empty one removes it.
   void setGate(Gate gate);
 
  private:
   std::map<std::string, Handler, std::less<>> handlers_;
+  std::map<std::string, LongReadPrepare, std::less<>> longReads_;
   Gate gate_;
 };
 

@@ -14,6 +14,7 @@
 
 #include "core/api/http_connection.hpp"
 #include "core/i18n/messages.hpp"
+#include "core/store/error_log.hpp"
 #include "core/store/store.hpp"
 #include "core/undo/undo_stack.hpp"
 
@@ -374,7 +375,20 @@ void Server::Net::operation(const std::shared_ptr<HttpConnection>& conn, std::st
     } else {
       try {
         std::uint64_t pushes = s.context_.undo->pushCount();
-        r = s.registry_.call(s.context_, op, *parsed);
+        Started started = s.registry_.start(s.context_, op, *parsed);
+        if (started.work) {
+          // A long read: its work runs on a reader thread of its own, and the core thread
+          // goes on with the next call at once. It changes nothing, so no state event.
+          store::Store* st = &s.context_.store;
+          s.loop_.background([done, started = std::move(started), st](const CoreLoop::Poster& post) {
+            std::string failure;
+            Json reply = runLongRead(started, &failure);
+            if (!failure.empty()) post([st, failure] { store::logError(*st, "api", failure); });
+            done->send(jsonReply(200, reply));
+          });
+          return;
+        }
+        r = std::move(started.reply);
         // A change that can be undone says so in its reply, so that the success toast the
         // page raises for it offers the undo button (the event stream may come later).
         if (s.context_.undo->pushCount() != pushes && r.is_object())

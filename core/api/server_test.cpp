@@ -12,12 +12,16 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <optional>
 #include <thread>
 
 #include "core/api/program.hpp"
+#include "core/i18n/dates.hpp"
 #include "core/i18n/messages.hpp"
+#include "core/store/keys.hpp"
+#include "core/store/read_connection.hpp"
 #include "host/wiring.hpp"
 
 namespace veldo::api {
@@ -173,7 +177,7 @@ class ServerTest : public ::testing::Test {
     ProgramOptions o;
     o.dataDir = dir_.string();
     o.timeouts = timeouts_;
-    o.wiring = host::programWiring(nullptr);
+    o.wiring = host::programWiring(registerApis_);
     return o;
   }
   httplib::Result post(const std::string& op, const std::string& body, httplib::Headers headers = {}) {
@@ -192,6 +196,7 @@ class ServerTest : public ::testing::Test {
   std::unique_ptr<httplib::Client> client_;
   std::string launchPath_, cookie_, setCookie_;
   ServerTimeouts timeouts_;
+  std::function<void(Registry&, CoreLoop&)> registerApis_;
 
   // A request with this session, as raw text, that closes the connection after its reply.
   std::string request(const std::string& method, const std::string& path, const std::string& headers,
@@ -477,6 +482,75 @@ TEST_F(ServerTimeoutTest, IdleAndSlowConnectionsAreClosedWhileEventStreamsStayOp
   stream.received().clear();
   EXPECT_TRUE(stream.readUntil(": keep-alive\n\n", 10000)) << "the stream outlives the idle limit";
   EXPECT_EQ(reply(post("app.boot", "{}")).at("ok"), true);
+}
+
+}  // namespace
+}  // namespace veldo::api
+
+namespace veldo::api {
+namespace {
+
+// A long read that reports how many transactions it sees, held inside its snapshot until
+// the test lets it go.
+class LongReadTest : public ServerTest {
+ protected:
+  LongReadTest() {
+    registerApis_ = [this](Registry& r, CoreLoop&) {
+      r.addLongRead("test.report", [this](Context& ctx, const JsonObject&) {
+        LongRead read;
+        read.work = [this, key = store::storeKey(ctx.store, "transactions")](store::ReadConnection& db) -> Json {
+          auto count = [&] {
+            store::SqliteStatement q =
+                db.query("SELECT count(*) FROM records r JOIN lists l ON r.list = l.id WHERE l.key = ?1");
+            q.bind(1, std::string_view(key));
+            q.step();
+            return q.columnInt(0);
+          };
+          std::int64_t before = count();
+          started_.set_value();
+          release_.get_future().wait();
+          return ok(JsonObject{{"before", before}, {"after", count()}});
+        };
+        return read;
+      });
+    };
+  }
+  std::promise<void> started_, release_;
+};
+
+// The sale is answered while the report still runs, and the report reads the store as it
+// was when it began.
+TEST_F(LongReadTest, ASaleAnswersWhileALongReadRunsAndTheReadKeepsItsSnapshot) {
+  program_->loop().call([&] {
+    store::Batch b(program_->store());
+    b.put(
+        store::storeKey(program_->store(), "products"),
+        JsonObject{{"id", "tea"}, {"name", "Tea"}, {"unit", "box"}, {"stock", 5}, {"buyPrice", 40}, {"sellPrice", 60}});
+    EXPECT_TRUE(b.commit());
+  });
+  auto reportThread = std::async(std::launch::async, [&] {
+    httplib::Client c("127.0.0.1", program_->port());
+    return c.Post("/api/test.report", {{"Cookie", cookie_}}, "{}", "application/json");
+  });
+  started_.get_future().wait();
+  auto sale = post("stock.out", R"({"productId":"tea","qty":1,"jalaliDate":")" + i18n::todayJalali() + R"("})");
+  ASSERT_TRUE(sale);
+  EXPECT_EQ(reply(sale).at("ok"), true) << sale->body;
+  release_.set_value();
+  auto report = reportThread.get();
+  ASSERT_TRUE(report);
+  Json r = reply(report);
+  EXPECT_EQ(r.at("ok"), true) << report->body;
+  EXPECT_EQ(r.at("before"), 0);
+  EXPECT_EQ(r.at("after"), 0);
+  // The next read sees the sale.
+  Json again;
+  std::promise<void>().swap(started_);
+  std::promise<void>().swap(release_);
+  release_.set_value();
+  auto next = post("test.report", "{}");
+  ASSERT_TRUE(next);
+  EXPECT_EQ(reply(next).at("after"), 1) << next->body;
 }
 
 }  // namespace

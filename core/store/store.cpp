@@ -157,6 +157,7 @@ DerivedValues& Store::derived() {
 std::unique_ptr<Store> Store::open(const std::string& path, std::string* error) {
   std::unique_ptr<Store> store(new Store());
   if (!store->impl_->open(path, error)) return nullptr;
+  store->path_ = path;
   return store;
 }
 

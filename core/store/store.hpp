@@ -148,6 +148,8 @@ class Store {
   ~Store();
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
+  // The database file it was opened on: what a store::ReadConnection opens beside it.
+  const std::string& path() const { return path_; }
 
   // --- Logical key/value access -------------------------------------------------------
   // The text of a key (an entity store is assembled from its rows); nothing when absent.
@@ -289,6 +291,7 @@ class Store {
   Store();
   std::unique_ptr<StoreImpl> impl_;
   std::unique_ptr<DerivedValues> derived_;  // after impl_: it is dropped first
+  std::string path_;
   friend class Batch;
 };
 
