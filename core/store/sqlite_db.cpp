@@ -68,6 +68,11 @@ void SqliteStatement::reset() {
   sqlite3_clear_bindings(stmt_);
 }
 
+void SqliteStatement::clear() {
+  reset();
+  code_ = 0;
+}
+
 std::int64_t SqliteStatement::columnInt(int column) const { return sqlite3_column_int64(stmt_, column); }
 
 std::string_view SqliteStatement::columnText(int column) const {

@@ -30,6 +30,8 @@ class SqliteStatement {
   // Runs to completion and resets; the SQLite result code (SQLITE_DONE on success).
   int run();
   void reset();
+  // reset(), and forgets the last result code: a statement handed out afresh.
+  void clear();
   // The result code of the last step (SQLITE_ROW, SQLITE_DONE or an error).
   int code() const { return code_; }
   bool valid() const { return stmt_ != nullptr; }

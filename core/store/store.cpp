@@ -198,6 +198,9 @@ void Store::forEachRecordText(std::string_view key, const std::function<bool(std
   impl_->forEachRecordText(key, fn);
 }
 
+bool Store::keepFigures(FigureKeeper keeper) { return impl_->keepFigures(std::move(keeper)); }
+bool Store::rebuildFigures(std::string_view name) { return impl_->rebuildFigures(name); }
+
 std::vector<std::pair<std::string, std::string>> Store::exportTexts(std::string_view prefix) {
   std::vector<std::pair<std::string, std::string>> texts;
   for (auto& key : impl_->keys(prefix))

@@ -314,15 +314,19 @@ void StoreImpl::writeDirect(std::string_view key, std::string text) {
 
 // --- Staged writes ------------------------------------------------------------------
 
+// Record writes tell the figure keepers of the record they change (putRow, applyRemove);
+// whole-value writes tell them the key's whole new content.
 bool StoreImpl::apply(Batch::Op& op) {
+  opKeepers_ = keepersOf(op.key);
   switch (op.kind) {
     case Batch::Op::Kind::Put:
       return applyPut(op.key, op.identity, op.value.get_object(), op.place, op.atPosition ? &op.position : nullptr);
     case Batch::Op::Kind::Remove: return applyRemove(op.key, op.identity);
     case Batch::Op::Kind::WriteJson:
-      return op.asRows ? applyRows(op.key, std::move(op.rows)) : setTextEntry(op.key, std::move(op.text));
-    case Batch::Op::Kind::WriteText: return applyText(op.key, op.text);
-    case Batch::Op::Kind::RemoveKey: return find(op.key) ? dropEntry(op.key) : true;
+      if (!(op.asRows ? applyRows(op.key, std::move(op.rows)) : setTextEntry(op.key, std::move(op.text)))) return false;
+      return tellWhole(op.key);
+    case Batch::Op::Kind::WriteText: return applyText(op.key, op.text) && tellWhole(op.key);
+    case Batch::Op::Kind::RemoveKey: return (find(op.key) ? dropEntry(op.key) : true) && tellWhole(op.key);
   }
   return true;
 }
@@ -344,10 +348,22 @@ bool StoreImpl::applyPut(const std::string& key, const std::string& identity, co
   // Kept as text: edit the list it holds (none when damaged) and write it whole.
   JsonArray list = arrayOfText(entry->text).value_or(JsonArray{});
   putInArray(list, parts->store, identity, record, place);
-  return applyList(key, list);
+  return applyList(key, list) && tellWhole(key);
 }
 
 bool StoreImpl::putRow(const std::string& key, Entry& entry, RecordText record, Place place, const std::int64_t* at) {
+  if (opKeepers_.empty()) return placeRow(key, entry, std::move(record), place, at);
+  // A record only moved tells the keepers nothing.
+  const RecordText* current = entry.list->find(record.identity());
+  RecordText before = current ? *current : RecordText{};
+  RecordText after = record;
+  if (!placeRow(key, entry, std::move(record), place, at)) return false;
+  std::string_view old = before ? before.text() : std::string_view{};
+  return old == after.text() || tellRecord(key, old, after.text());
+}
+
+bool StoreImpl::placeRow(const std::string& key, Entry& entry, RecordText record, Place place,
+                         const std::int64_t* at) {
   RecordList& list = *entry.list;
   auto current = list.positionOf(record.identity());
   auto replaceInPlace = [&](std::int64_t position) {
@@ -384,11 +400,13 @@ bool StoreImpl::applyRemove(const std::string& key, const std::string& identity)
   if (!entry) return true;
   if (entry->rows) {
     auto position = entry->list->positionOf(identity);
-    return position ? eraseRow(key, *entry, *position) : true;
+    if (!position) return true;
+    RecordText before = entry->list->order().find(*position)->second;
+    return eraseRow(key, *entry, *position) && tellRecord(key, before.text(), "");
   }
   auto list = arrayOfText(entry->text);
   if (!list || !removeFromArray(*list, parts->store, identity)) return true;  // damaged text stays
-  return applyList(key, *list);
+  return applyList(key, *list) && tellWhole(key);
 }
 
 bool StoreImpl::applyList(const std::string& key, const JsonArray& list) {

@@ -31,6 +31,9 @@ CREATE TABLE IF NOT EXISTS records(
   text TEXT NOT NULL,
   PRIMARY KEY(list, pos)) WITHOUT ROWID;
 CREATE UNIQUE INDEX IF NOT EXISTS records_identity ON records(list, identity);
+CREATE TABLE IF NOT EXISTS figure_keepers(
+  name TEXT PRIMARY KEY NOT NULL,
+  version INTEGER NOT NULL);
 )sql";
 
 // Columns read from each record's JSON, for the queries of long lists (a product's

@@ -7,9 +7,11 @@
 //   records(list, pos, identity, text) its records, ordered by pos, with the virtual
 //                                      columns product, person, day, kind, invoice from
 //                                      the text, and their indexes
+//   figure_keepers(name, version)      the version of each keeper's figures the file holds
 // `units` is the UTF-16 length of the key's text, kept so that measuring the store needs
 // no walk over the data. A key is in kv or in lists, never in both.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -55,9 +57,12 @@ struct Batch::Op {
 void putInArray(JsonArray& list, std::string_view store, std::string_view identity, JsonObject record, Place place);
 bool removeFromArray(JsonArray& list, std::string_view store, std::string_view identity);
 
+class FigureStatements;
+
 class StoreImpl {
  public:
-  explicit StoreImpl(Store& owner) : owner_(owner) {}
+  explicit StoreImpl(Store& owner);
+  ~StoreImpl();
   bool open(const std::string& path, std::string* error);
 
   // Reading.
@@ -79,6 +84,10 @@ class StoreImpl {
   // program still sees it; it is dropped from disk only.
   void writeDirect(std::string_view key, std::string text);
   void failWritesForTest(WriteFailure failure) { injectedFailure_ = failure; }
+
+  // Running figures (store_figures.cpp).
+  bool keepFigures(FigureKeeper keeper);
+  bool rebuildFigures(std::string_view name);
 
   // Listeners and counters.
   int onWrite(Store::WriteListener listener);
@@ -145,6 +154,7 @@ class StoreImpl {
   bool applyText(const std::string& key, const std::string& text);
   bool applyRows(const std::string& key, std::vector<RowItem> items);
   bool putRow(const std::string& key, Entry& entry, RecordText record, Place place, const std::int64_t* at);
+  bool placeRow(const std::string& key, Entry& entry, RecordText record, Place place, const std::int64_t* at);
 
   // The primitive changes: each writes the database, changes memory, keeps the running
   // totals and leaves an undo step.
@@ -161,6 +171,15 @@ class StoreImpl {
   void undoEntry(const std::string& key, std::optional<Entry> entry);
   std::uint32_t undoKey(const std::string& key);
   bool check(int code);
+
+  // Telling the figure keepers, inside the open transaction; false with lastCode_ set
+  // when a keeper refuses or one of its statements fails.
+  std::vector<const FigureKeeper*> keepersOf(std::string_view key) const;
+  bool callKeeper(const std::function<bool()>& call);
+  bool tellRecord(const std::string& key, std::string_view before, std::string_view after);
+  bool tellWhole(const std::string& key) { return tellWhole(key, opKeepers_); }
+  bool tellWhole(const std::string& key, const std::vector<const FigureKeeper*>& keepers);
+  bool rebuild(const FigureKeeper& keeper);
 
   void addTotals(std::string_view key, const Entry* entry, int sign);
   void undoAll();
@@ -179,6 +198,9 @@ class StoreImpl {
     SqliteStatement insertList, updateList, deleteList;
   } sql_;
   Entries entries_;
+  std::vector<std::unique_ptr<FigureKeeper>> keepers_;
+  std::unique_ptr<FigureStatements> figureDb_;
+  std::vector<const FigureKeeper*> opKeepers_;  // the keepers of the op being applied
   std::uint64_t totalUnits_ = 0;  // over `veldo:` keys: key length + text length
   std::uint64_t totalKeys_ = 0;
 
