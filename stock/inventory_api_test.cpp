@@ -15,6 +15,7 @@
 #include "core/undo/undo_api.hpp"
 #include "crm/loyalty.hpp"
 #include "stock/transactions_api.hpp"
+#include "stock/stock_figures.hpp"
 
 namespace veldo::stock {
 namespace {
@@ -23,6 +24,7 @@ class InventoryApi : public store::testing::StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
+    keepStockFigures(store());
     i18n::setCurrentLang(i18n::Lang::en);
     registerInventoryApi(registry_);
     registerTransactionsApi(registry_);

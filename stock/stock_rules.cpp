@@ -388,10 +388,7 @@ std::size_t restockCount(const std::vector<Product>& products) {
       products.begin(), products.end(), [](const Product& p) { return p.minStock > 0 && p.stock <= p.minStock; }));
 }
 
-Movement readMovement(const JsonObject& record) {
-  return {std::string(jsonString(record, "productId")), jsonString(record, "kind") == "out",
-          finiteOr0(jsonNumberOr(record, "qty", 0)), std::string(jsonString(record, "jalaliDate"))};
-}
+Movement readMovement(const records::Transaction& t) { return {t.productId, t.isOut(), t.qty, t.jalaliDate}; }
 
 StockStats stockStats(const std::vector<Product>& products, const std::vector<Movement>& movements,
                       std::string_view today) {

@@ -19,6 +19,7 @@
 #include "stock/inventory_api.hpp"
 #include "stock/products_api.hpp"
 #include "stock/transactions_api.hpp"
+#include "stock/stock_figures.hpp"
 
 namespace veldo::stock {
 namespace {
@@ -27,6 +28,7 @@ class TypedInput : public store::testing::StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
+    keepStockFigures(store());
     i18n::setCurrentLang(i18n::Lang::en);
     registerInventoryApi(registry_);
     registerTransactionsApi(registry_);

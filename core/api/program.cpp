@@ -15,6 +15,7 @@
 #include "core/settings/settings_record.hpp"
 #include "core/shell/release_api.hpp"
 #include "core/store/workspaces.hpp"
+#include "stock/stock_figures.hpp"
 
 namespace veldo::api {
 
@@ -67,6 +68,8 @@ std::unique_ptr<Program> Program::start(const ProgramOptions& options, embed::Bu
     store::listWorkspaces(*p->store_);  // repairs a damaged list
     i18n::loadLocale(*p->store_);
     settings::startSettings(*p->store_);
+    // The running figures the stock pages read, kept by the store from now on.
+    stock::keepStockFigures(*p->store_);
   });
   p->context_ = std::make_unique<Context>(Context{*p->store_, p->events_, &p->loop_});
   if (options.registerApis) options.registerApis(p->registry_, p->loop_);

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "core/api/app_api.hpp"
+#include "stock/stock_figures.hpp"
 #include "core/api/core_loop.hpp"
 #include "core/api/events.hpp"
 #include "core/api/registry.hpp"
@@ -44,6 +45,7 @@ class Program {
     std::string error;
     store_ = store::Store::open(dir_ + "/veldo.db", &error);
     EXPECT_TRUE(store_) << error;
+    stock::keepStockFigures(*store_);
     i18n::setCurrentLang(i18n::Lang::en);
     host::registerPlatformApi(registry, platform_, nullptr, loop_);
     registerAllApis(registry);

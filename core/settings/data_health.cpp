@@ -6,6 +6,7 @@
 #include "core/i18n/messages.hpp"
 #include "core/i18n/numbers.hpp"
 #include "core/i18n/utf8.hpp"
+#include "core/records/transaction.hpp"
 #include "core/store/keys.hpp"
 #include "core/store/store.hpp"
 #include "core/store/utf16.hpp"
@@ -34,10 +35,10 @@ void eachObject(const JsonArray& list, Fn&& fn) {
     if (v.is_object()) fn(v.get_object());
 }
 
-std::string txnLabel(const JsonObject& t) {
-  std::string_view text = trimmed(t, "description");
-  if (text.empty()) text = trimmed(t, "jalaliDate");
-  if (text.empty()) return std::string(jsonString(t, "id"));
+std::string txnLabel(const records::Transaction& t) {
+  std::string_view text = i18n::trimSpace(t.description);
+  if (text.empty()) text = i18n::trimSpace(t.jalaliDate);
+  if (text.empty()) return t.id;
   return std::string(store::cutUtf16(text, kTxnLabelMax));
 }
 
@@ -85,9 +86,9 @@ std::vector<HealthFinding> checkDataHealth(const HealthData& data) {
       productNoPrice.items.push_back({stock::productKey(p), name});
   });
 
-  eachObject(data.transactions, [&](const JsonObject& t) {
-    if (!productIds.contains(jsonString(t, "productId")))
-      txnNoProduct.items.push_back({std::string(jsonString(t, "id")), txnLabel(t)});
+  eachObject(data.transactions, [&](const JsonObject& record) {
+    records::Transaction t = records::readTransaction(record);
+    if (!productIds.contains(t.productId)) txnNoProduct.items.push_back({t.id, txnLabel(t)});
   });
 
   std::set<std::string_view, std::less<>> personNames;
