@@ -134,14 +134,6 @@ Json committed(store::Batch& batch, JsonObject reply) {
 
 // --- inventory.view --------------------------------------------------------------------
 
-// The products a form offers: both forms list every product the entry may take ("in") or
-// that can be dispatched now ("out"); no side lists all.
-bool offeredOn(std::string_view side, const Product& p, const ProductTable& products) {
-  if (side == "in") return true;
-  if (side == "out") return offeredForDispatch(p, products);
-  return true;
-}
-
 JsonObject productChoice(const Product& p, const ProductTable& products) {
   return JsonObject{{"id", p.id},
                     {"name", p.name},
@@ -156,15 +148,75 @@ JsonObject productChoice(const Product& p, const ProductTable& products) {
                     {"hasWholesale", p.wsPrice > 0}};
 }
 
-constexpr std::size_t kChoiceWindow = 50;    // products in a form's choice unless asked
-constexpr std::size_t kChoiceMost = 200;     // and at most
-constexpr std::size_t kPersonsWindow = 20;   // counterparty suggestions unless asked
+constexpr std::size_t kChoiceWindow = 50;   // products in a form's choice unless asked
+constexpr std::size_t kChoiceMost = 100;    // and at most
+constexpr std::size_t kPersonsWindow = 20;  // counterparty suggestions unless asked
 constexpr std::size_t kPersonsMost = 100;
+constexpr std::size_t kMostChosen = 4;
 
-// The tiles, the forms' choices and the accounts. The product choice is one window of
-// the products matching `q` on the form's `side`, in stored order, with `chosen` (the
-// products the forms hold) always given whole; the counterparty suggestions one window
-// of the persons matching `personQ`. Every part is bounded, so the reply stays small on
+// The texts of a body's array field, at most `most`.
+std::vector<std::string> textsOf(const JsonObject& body, std::string_view name, std::size_t most) {
+  std::vector<std::string> out;
+  if (const Json* v = body.if_contains(name); v && v->is_array())
+    for (const auto& e : v->get_array())
+      if (e.is_string() && out.size() < most) out.emplace_back(e.get_string());
+  return out;
+}
+
+// One form's product choice: a window (fields with the prefix, "in" or "out") of the
+// products matching the form's search, in stored order; the entry takes every product,
+// the dispatch those that can go out now.
+void putChoice(JsonObject& reply, const JsonObject& body, const ProductIndex& index, bool out) {
+  std::string_view side = out ? "out" : "in";
+  const ProductTable& products = index.table();
+  std::string q(jsonString(body, std::string(side) + "Q"));
+  std::vector<std::uint32_t> matching = index.list(q, ProductSort::name, i18n::currentLang());
+  std::sort(matching.begin(), matching.end());
+  std::vector<const Product*> offered;
+  for (auto i : matching)
+    if (!out || offeredForDispatch(products.product(i), products)) offered.push_back(&products.product(i));
+  api::ListWindow w = api::readWindow(body, offered.size(), kChoiceWindow, kChoiceMost, side);
+  JsonArray list;
+  for (std::size_t i = w.offset; i < w.end(); ++i) list.emplace_back(productChoice(*offered[i], products));
+  reply[std::string(side) + "Products"] = std::move(list);
+  api::putWindow(reply, w, side);
+}
+
+// The counterparty suggestions: a window of the persons matching `personQ` (name, phone
+// or customer number), and `known`: the persons named in `knownPersons` exactly.
+void putPersons(JsonObject& reply, const JsonObject& body, store::Store& st, const std::string& wid) {
+  std::string_view q = i18n::trimSpace(jsonString(body, "personQ"));
+  std::vector<std::string> names = textsOf(body, "knownPersons", kMostChosen);
+  std::vector<JsonObject> matching;
+  JsonArray known;
+  for (const auto& p : st.readList(key(wid, "persons"))) {
+    if (!p.is_object()) continue;
+    const JsonObject& o = p.get_object();
+    double no = jsonNumberOr(o, "customerNo", 0);
+    std::string_view name = jsonString(o, "name"), phone = jsonString(o, "phone");
+    bool isKnown = std::find(names.begin(), names.end(), name) != names.end();
+    bool matches = q.empty() || i18n::matchesSearch(std::string(name) + " " + std::string(phone) + " " +
+                                                        (no > 0 ? i18n::numberText(no) : std::string()),
+                                                    q);
+    if (!isKnown && !matches) continue;
+    JsonObject row{{"name", name},
+                   {"customerNoText", no > 0 ? i18n::localDigits(i18n::numberText(no)) : ""},
+                   {"phone", phone}};
+    if (isKnown) known.emplace_back(row);
+    if (matches) matching.push_back(std::move(row));
+  }
+  api::ListWindow w = api::readWindow(body, matching.size(), kPersonsWindow, kPersonsMost, "persons");
+  JsonArray persons;
+  for (std::size_t i = w.offset; i < w.end(); ++i) persons.emplace_back(std::move(matching[i]));
+  reply["persons"] = std::move(persons);
+  reply["known"] = std::move(known);
+  api::putWindow(reply, w, "persons");
+}
+
+// The tiles, the two forms' choices and the accounts, every list one window: each form's
+// products matching its search (`inQ`, `outQ`, windows `in…` and `out…`), `chosen` (the
+// products the forms hold, given whole wherever they are), the counterparty suggestions;
+// `inTotal` and `outTotal` count what each form can take at all. The reply stays small on
 // any workspace.
 Json viewOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseRead(ctx)) return *r;
@@ -182,23 +234,12 @@ Json viewOp(api::Context& ctx, const JsonObject& body) {
                    {"lowText", i18n::formatNumber(static_cast<double>(s.low))}};
   if (!seller) tiles["valueText"] = i18n::formatMoneyCompact(s.inventoryValue);
 
-  std::string_view side = jsonString(body, "side");
-  std::vector<std::uint32_t> matching = index->list(jsonString(body, "q"), ProductSort::name, i18n::currentLang());
-  std::sort(matching.begin(), matching.end());  // the stored order
-  std::vector<const Product*> offered;
-  std::size_t outCount = 0;
+  std::size_t outTotal = 0;
   for (const auto& p : products.products())
-    if (offeredForDispatch(p, products)) ++outCount;
-  for (auto i : matching)
-    if (offeredOn(side, products.product(i), products)) offered.push_back(&products.product(i));
-  api::ListWindow w = api::readWindow(body, offered.size(), kChoiceWindow, kChoiceMost);
-  JsonArray list;
-  for (std::size_t i = w.offset; i < w.end(); ++i) list.emplace_back(productChoice(*offered[i], products));
+    if (offeredForDispatch(p, products)) ++outTotal;
   JsonArray chosen;
-  if (const Json* c = body.if_contains("chosen"); c && c->is_array())
-    for (const auto& id : c->get_array())
-      if (chosen.size() < 4 && id.is_string())
-        if (const Product* p = products.find(id.get_string())) chosen.emplace_back(productChoice(*p, products));
+  for (const auto& id : textsOf(body, "chosen", kMostChosen))
+    if (const Product* p = products.find(id)) chosen.emplace_back(productChoice(*p, products));
 
   // The account choice: sellers see no balances (the accounting module is hidden from
   // them).
@@ -209,36 +250,19 @@ Json viewOp(api::Context& ctx, const JsonObject& body) {
       if (!seller) o["balanceText"] = i18n::formatMoney(jsonNumberOr(a.get_object(), "balance", 0));
       accounts.emplace_back(std::move(o));
     }
-  std::string_view personQ = i18n::trimSpace(jsonString(body, "personQ"));
-  std::vector<JsonObject> people;
-  for (const auto& p : ctx.store.readList(key(wid, "persons"))) {
-    if (!p.is_object()) continue;
-    const JsonObject& o = p.get_object();
-    double no = jsonNumberOr(o, "customerNo", 0);
-    std::string noText = no > 0 ? i18n::localDigits(i18n::numberText(no)) : "";
-    std::string_view name = jsonString(o, "name"), phone = jsonString(o, "phone");
-    if (!personQ.empty() &&
-        !i18n::matchesSearch(std::string(name) + " " + std::string(phone) + " " + i18n::numberText(no), personQ))
-      continue;
-    people.push_back(JsonObject{{"name", name}, {"customerNoText", noText}, {"phone", phone}});
-  }
-  api::ListWindow pw = api::readWindow(body, people.size(), kPersonsWindow, kPersonsMost, "persons");
-  JsonArray persons;
-  for (std::size_t i = pw.offset; i < pw.end(); ++i) persons.emplace_back(std::move(people[i]));
 
   JsonObject reply{{"ok", true},
                    {"tiles", std::move(tiles)},
-                   {"products", std::move(list)},
                    {"chosen", std::move(chosen)},
-                   {"inCount", static_cast<std::int64_t>(products.size())},
-                   {"outCount", static_cast<std::int64_t>(outCount)},
+                   {"inTotal", static_cast<std::int64_t>(products.size())},
+                   {"outTotal", static_cast<std::int64_t>(outTotal)},
                    {"accounts", std::move(accounts)},
-                   {"persons", std::move(persons)},
                    {"seller", seller},
                    {"currencySuffix", i18n::currencySuffix()},
                    {"today", i18n::todayText()}};
-  api::putWindow(reply, w);
-  api::putWindow(reply, pw, "persons");
+  putChoice(reply, body, *index, false);
+  putChoice(reply, body, *index, true);
+  putPersons(reply, body, ctx.store, wid);
   return reply;
 }
 
