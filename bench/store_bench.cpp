@@ -1,5 +1,6 @@
 // The store on generated workspaces of 1,000 to 1,000,000 transactions: writing one
-// changed record, prepending a new one, and opening the database cold.
+// changed record, prepending a new one, opening the database cold, and the first put
+// after opening it.
 //
 // Each write is timed on its own (manual time = Batch::put + commit); the counters give
 // the median, the 99th percentile and the slowest of the single writes of a run, and the
@@ -137,6 +138,56 @@ void BM_LoadStore(benchmark::State& state) {
   state.counters["rss_growth_MiB"] = growth;
 }
 
+// The first sale after start: a new Store on the database and one new transaction put
+// at the front of the list. The transactions stay on disk, so neither the open nor the
+// put reads the list; rss_growth_MiB shows what the store holds after it.
+void BM_PutIntoFreshStore(benchmark::State& state) {
+  const std::string& path = generatedDatabase(sizeForTransactions(static_cast<std::size_t>(state.range(0))));
+  if (path.empty()) {
+    state.SkipWithError("cannot generate the workspace");
+    return;
+  }
+  double growth = 0;
+  std::size_t count = 0;
+  std::vector<double> openSeconds, putSeconds;
+  for (auto _ : state) {
+    releaseFreeMemory();
+    double before = residentMiB();
+    auto start = std::chrono::steady_clock::now();
+    auto s = store::Store::open(path);
+    if (!s) {
+      state.SkipWithError("cannot open the database");
+      break;
+    }
+    openSeconds.push_back(secondsSince(start));
+    const std::string id = store::newId("t");
+    auto put = std::chrono::steady_clock::now();
+    store::Batch batch(*s);
+    batch.put(kTransactions, JsonObject{{"id", id}, {"productId", "p1"}, {"kind", "out"}, {"qty", 1}},
+              store::Place::Front);
+    bool ok = batch.commit();
+    putSeconds.push_back(secondsSince(put));
+    double seconds = secondsSince(start);
+    count = s->recordCount(kTransactions);
+    growth = std::max(growth, residentMiB() - before);
+    // Untimed: take it out again, so that every run meets a list of the same size.
+    store::Batch undo(*s);
+    undo.remove(kTransactions, id);
+    ok = ok && undo.commit();
+    s.reset();
+    if (!ok) {
+      state.SkipWithError("commit failed");
+      break;
+    }
+    state.SetIterationTime(seconds);
+  }
+  state.counters["records"] = static_cast<double>(count);
+  state.counters["open_ms"] = percentile(openSeconds, 0.5) * 1e3;
+  state.counters["put_ms"] = percentile(putSeconds, 0.5) * 1e3;
+  state.counters["peak_MiB"] = peakResidentMiB();
+  state.counters["rss_growth_MiB"] = growth;
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
   for (long n : {1'000L, 10'000L, 100'000L, 1'000'000L}) b->Arg(n);
   b->ArgName("records")->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -144,6 +195,7 @@ void sizes(benchmark::internal::Benchmark* b) {
 
 // Loads first: peak memory only grows, so it is measured before anything else is held.
 BENCHMARK(BM_LoadStore)->Apply(sizes);
+BENCHMARK(BM_PutIntoFreshStore)->Apply(sizes);
 BENCHMARK(BM_WriteChangedRecord)->Apply(sizes);
 BENCHMARK(BM_PrependNewRecord)->Apply(sizes);
 

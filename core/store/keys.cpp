@@ -1,5 +1,6 @@
 #include "core/store/keys.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <unordered_set>
@@ -34,6 +35,15 @@ bool isStoreName(std::string_view name) {
 bool isDocumentStore(std::string_view name) { return name == "lists" || name == "cashcounts" || name == "years"; }
 
 bool isEntityStore(std::string_view name) { return isStoreName(name) && !isDocumentStore(name); }
+
+bool isGrowingStore(std::string_view name) {
+  // menuOrders: the café's orders, a store of its own once the menu has one.
+  static constexpr std::string_view kGrowing[] = {
+      "transactions", "service_sales", "payments",     "debts",           "activities",
+      "expenses",     "cheques",       "installments", "membership_uses", "menuOrders",
+  };
+  return std::find(std::begin(kGrowing), std::end(kGrowing), name) != std::end(kGrowing);
+}
 
 std::string workspaceKey(std::string_view workspaceId, std::string_view store) {
   std::string key(kPrefix);

@@ -28,6 +28,9 @@ bool isStoreName(std::string_view name);
 bool isEntityStore(std::string_view name);
 // One JSON value per workspace: `lists`, `cashcounts`, `years`.
 bool isDocumentStore(std::string_view name);
+// The stores that grow without bound (movements, payments, activities…): the store keeps
+// them on disk and reads them through SQL, never whole into memory.
+bool isGrowingStore(std::string_view name);
 
 // `veldo:<workspace id>:<store name>`.
 std::string workspaceKey(std::string_view workspaceId, std::string_view store);

@@ -14,7 +14,10 @@
 // whole.
 //
 // The core is the only writer, so loaded stores are kept in memory; a store is loaded on
-// first use. Every call runs on the core thread. Nothing here throws to its caller.
+// first use. The growing stores (isGrowingStore: transactions, payments, debts…) are
+// never loaded: their records are read and written through SQL, and a whole read of one
+// is assembled from a scan. Every call runs on the core thread. Nothing here throws to
+// its caller.
 #include <concepts>
 #include <cstdint>
 #include <functional>

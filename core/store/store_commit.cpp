@@ -46,11 +46,17 @@ bool StoreImpl::commit(Batch& batch) {
   std::string failedKey = ops.front()->key;
   // Load what the batch edits before the transaction, so no load reads half-written rows.
   // A key that is only removed need not be loaded, unless a replace listener is to hear
-  // what it held.
+  // what it held. Record writes into a growing store go through SQL: its rows are loaded
+  // only for a whole-list write, which needs them all anyway.
+  std::unordered_set<std::string_view> whole;
+  for (const auto& op : ops)
+    if (op->kind == Batch::Op::Kind::WriteJson || op->kind == Batch::Op::Kind::WriteText) whole.insert(op->key);
   for (const auto& op : ops) {
     if (op->kind == Batch::Op::Kind::RemoveKey && !watched(op->key)) continue;
     Entry* entry = find(op->key);
-    if (entry && !ensureLoaded(*entry, op->key)) {
+    if (!entry) continue;
+    bool load = whole.count(op->key) || op->kind == Batch::Op::Kind::RemoveKey;
+    if (!(load ? ensureLoaded(*entry, op->key) : ready(*entry, op->key))) {
       failure = WriteFailure::Error;
       failedKey = op->key;
       break;
@@ -72,11 +78,11 @@ bool StoreImpl::commit(Batch& batch) {
     for (const std::string& key : touchedLists_) {
       if (failure != WriteFailure::None) break;
       Entry* entry = find(key);
-      if (!entry || !entry->rows || !entry->list) continue;
+      if (!entry || !entry->rows) continue;
       auto& st = sql_.updateList;
       st.bind(1, entry->listId)
-          .bind(2, static_cast<std::int64_t>(entry->list->size()))
-          .bind(3, static_cast<std::int64_t>(entry->list->units()));
+          .bind(2, static_cast<std::int64_t>(entry->count()))
+          .bind(3, static_cast<std::int64_t>(entry->units()));
       if (!check(st.run())) {
         failure = failureOf(lastCode_);
         failedKey = key;
@@ -99,6 +105,7 @@ bool StoreImpl::commit(Batch& batch) {
     totalUnits_ = savedUnits;
     totalKeys_ = savedKeys;
     touchedLists_.clear();
+    for (const auto& op : ops) settle(op->key);
     reportFailure(failedKey, failure);
     notifyCommit(ops, failure);
     notifyWrite(heard, false);
@@ -107,6 +114,7 @@ bool StoreImpl::commit(Batch& batch) {
   notifyReplaced();
   clearUndo();
   touchedLists_.clear();
+  for (const auto& op : ops) settle(op->key);
   ++writeSequence_;
   for (const auto& op : ops) keyVersions_[op->key] = writeSequence_;
   notifyCommit(ops, WriteFailure::None);
@@ -220,7 +228,14 @@ void StoreImpl::undoAll() {
       continue;
     }
     Entry* entry = find(key);
-    if (!entry || !entry->list) continue;
+    if (!entry) continue;
+    if (!entry->list) {  // kept on disk: the rollback took the row back
+      if (step.counted) {
+        entry->storedCount = step.count;
+        entry->storedUnits = step.units;
+      }
+      continue;
+    }
     if (step.record)
       entry->list->set(step.position, std::move(step.record));
     else
@@ -240,8 +255,15 @@ std::uint32_t StoreImpl::undoKey(const std::string& key) {
   return static_cast<std::uint32_t>(undoKeys_.size() - 1);
 }
 
-void StoreImpl::undoRow(const std::string& key, std::int64_t position, RecordText record, RecordText inserted) {
-  undo_.push_back(UndoStep{undoKey(key), -1, position, std::move(record), std::move(inserted)});
+void StoreImpl::undoRow(const std::string& key, const Entry& entry, std::int64_t position, RecordText record,
+                        RecordText inserted) {
+  UndoStep step{undoKey(key), -1, position, std::move(record), std::move(inserted)};
+  if (!entry.list) {
+    step.counted = true;
+    step.count = entry.storedCount;
+    step.units = entry.storedUnits;
+  }
+  undo_.push_back(std::move(step));
 }
 
 void StoreImpl::undoEntry(const std::string& key, std::optional<Entry> entry) {
@@ -352,41 +374,48 @@ bool StoreImpl::applyPut(const std::string& key, const std::string& identity, co
 }
 
 bool StoreImpl::putRow(const std::string& key, Entry& entry, RecordText record, Place place, const std::int64_t* at) {
-  if (opKeepers_.empty()) return placeRow(key, entry, std::move(record), place, at);
+  std::int64_t position = 0;
+  RecordText current;
+  if (!findRow(entry, record.identity(), position, current)) return false;
+  RecordText after = opKeepers_.empty() ? RecordText{} : record;
+  if (!placeRow(key, entry, std::move(record), place, at, current ? &position : nullptr, current)) return false;
+  if (opKeepers_.empty()) return true;
   // A record only moved tells the keepers nothing.
-  const RecordText* current = entry.list->find(record.identity());
-  RecordText before = current ? *current : RecordText{};
-  RecordText after = record;
-  if (!placeRow(key, entry, std::move(record), place, at)) return false;
-  std::string_view old = before ? before.text() : std::string_view{};
-  return old == after.text() || tellRecord(key, old, after.text());
+  std::string_view before = current ? current.text() : std::string_view{};
+  return before == after.text() || tellRecord(key, before, after.text());
 }
 
-bool StoreImpl::placeRow(const std::string& key, Entry& entry, RecordText record, Place place,
-                         const std::int64_t* at) {
-  RecordList& list = *entry.list;
-  auto current = list.positionOf(record.identity());
-  auto replaceInPlace = [&](std::int64_t position) {
-    if (list.order().find(position)->second.text() == record.text()) return true;
-    return replaceRow(key, entry, position, std::move(record));
+// `current` is the position of the record with the same identity (none when absent),
+// `currentRecord` that record.
+bool StoreImpl::placeRow(const std::string& key, Entry& entry, RecordText record, Place place, const std::int64_t* at,
+                         const std::int64_t* current, const RecordText& currentRecord) {
+  auto replaceInPlace = [&] {
+    if (currentRecord.text() == record.text()) return true;
+    return replaceRow(key, entry, *current, std::move(record), &currentRecord);
   };
   if (at) {
-    if (current && *current == *at) return replaceInPlace(*at);
-    if (list.order().find(*at) == list.order().end()) {
-      if (current && !eraseRow(key, entry, *current)) return false;
+    if (current && *current == *at) return replaceInPlace();
+    RecordText holder;
+    if (!rowAt(entry, *at, holder)) return false;
+    if (!holder) {
+      if (current && !eraseRow(key, entry, *current, &currentRecord)) return false;
       return insertRow(key, entry, *at, std::move(record));
     }
     place = Place::Keep;  // held by another record
   }
+  std::int64_t edge = 0;
   if (place == Place::Keep) {
-    if (current) return replaceInPlace(*current);
-    return insertRow(key, entry, list.empty() ? 0 : list.backPosition() + kPositionGap, std::move(record));
+    if (current) return replaceInPlace();
+    if (!edgePosition(entry, false, edge)) return false;
+    return insertRow(key, entry, entry.count() == 0 ? 0 : edge + kPositionGap, std::move(record));
   }
   bool front = place == Place::Front;
-  if (current && *current == (front ? list.frontPosition() : list.backPosition())) return replaceInPlace(*current);
-  if (current && !eraseRow(key, entry, *current)) return false;
+  if (!edgePosition(entry, front, edge)) return false;
+  if (current && *current == edge) return replaceInPlace();
+  if (current && !eraseRow(key, entry, *current, &currentRecord)) return false;
+  if (!edgePosition(entry, front, edge)) return false;
   std::int64_t position = 0;
-  if (!list.empty()) position = front ? list.frontPosition() - kPositionGap : list.backPosition() + kPositionGap;
+  if (entry.count() > 0) position = front ? edge - kPositionGap : edge + kPositionGap;
   return insertRow(key, entry, position, std::move(record));
 }
 
@@ -399,10 +428,11 @@ bool StoreImpl::applyRemove(const std::string& key, const std::string& identity)
   Entry* entry = find(key);
   if (!entry) return true;
   if (entry->rows) {
-    auto position = entry->list->positionOf(identity);
-    if (!position) return true;
-    RecordText before = entry->list->order().find(*position)->second;
-    return eraseRow(key, *entry, *position) && tellRecord(key, before.text(), "");
+    std::int64_t position = 0;
+    RecordText before;
+    if (!findRow(*entry, identity, position, before)) return false;
+    if (!before) return true;
+    return eraseRow(key, *entry, position, &before) && tellRecord(key, before.text(), "");
   }
   auto list = arrayOfText(entry->text);
   if (!list || !removeFromArray(*list, parts->store, identity)) return true;  // damaged text stays
@@ -521,35 +551,54 @@ bool StoreImpl::insertRow(const std::string& key, Entry& entry, std::int64_t pos
   auto& st = sql_.insertRow;
   st.bind(1, entry.listId).bind(2, position).bind(3, record.identity()).bind(4, record.text());
   if (!check(st.run())) return false;
+  undoRow(key, entry, position, RecordText{}, record);
   addTotals(key, &entry, -1);
-  RecordText inserted = record;
-  entry.list->set(position, std::move(record));
+  if (entry.list)
+    entry.list->set(position, std::move(record));
+  else
+    countRows(entry, 1, static_cast<std::int64_t>(record.units()));
   addTotals(key, &entry, +1);
-  undoRow(key, position, RecordText{}, std::move(inserted));
   touchedLists_.insert(key);
   return true;
 }
 
-bool StoreImpl::replaceRow(const std::string& key, Entry& entry, std::int64_t position, RecordText record) {
+bool StoreImpl::replaceRow(const std::string& key, Entry& entry, std::int64_t position, RecordText record,
+                           const RecordText* old) {
+  RecordText was;
+  if (old)
+    was = *old;
+  else if (!rowAt(entry, position, was))
+    return false;
   auto& st = sql_.updateRow;
   st.bind(1, entry.listId).bind(2, position).bind(3, record.text());
   if (!check(st.run())) return false;
+  undoRow(key, entry, position, was);
   addTotals(key, &entry, -1);
-  RecordText old = entry.list->set(position, std::move(record));
+  if (entry.list)
+    entry.list->set(position, std::move(record));
+  else
+    countRows(entry, 0, static_cast<std::int64_t>(record.units()) - static_cast<std::int64_t>(was.units()));
   addTotals(key, &entry, +1);
-  undoRow(key, position, std::move(old));
   touchedLists_.insert(key);
   return true;
 }
 
-bool StoreImpl::eraseRow(const std::string& key, Entry& entry, std::int64_t position) {
+bool StoreImpl::eraseRow(const std::string& key, Entry& entry, std::int64_t position, const RecordText* old) {
+  RecordText was;
+  if (old)
+    was = *old;
+  else if (!rowAt(entry, position, was))
+    return false;
   auto& st = sql_.deleteRow;
   st.bind(1, entry.listId).bind(2, position);
   if (!check(st.run())) return false;
+  undoRow(key, entry, position, was);
   addTotals(key, &entry, -1);
-  RecordText old = entry.list->erase(position);
+  if (entry.list)
+    entry.list->erase(position);
+  else
+    countRows(entry, -1, -static_cast<std::int64_t>(was.units()));
   addTotals(key, &entry, +1);
-  undoRow(key, position, std::move(old));
   touchedLists_.insert(key);
   return true;
 }

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <deque>
 #include <map>
 
 #include "core/store/keys.hpp"
@@ -60,7 +61,7 @@ class FigureStatements final : public FigureDb {
  private:
   SqliteDb& db_;
   std::map<std::string, SqliteStatement, std::less<>> cache_;
-  std::vector<SqliteStatement> refused_;
+  std::deque<SqliteStatement> refused_;  // stays put as it grows: keepers hold references
   std::vector<SqliteStatement*> handedOut_;
   int failedCode_ = 0;
 };
@@ -116,9 +117,11 @@ bool StoreImpl::tellWhole(const std::string& key, const std::vector<const Figure
     return true;
   };
   if (entry->rows) {
-    for (const auto& [position, record] : entry->list->order())
-      if (!tell(record.text())) return false;
-    return true;
+    bool told = true;
+    bool read = forEachRow(*entry, [&](std::int64_t, std::string_view, std::string_view text) {
+      return (told = tell(text));
+    });
+    return told && read;
   }
   auto parsed = parseJsonText(entry->text);
   if (!parsed || !parsed->is_array()) return true;
@@ -134,7 +137,7 @@ bool StoreImpl::rebuild(const FigureKeeper& keeper) {
     auto parts = parseStoreKey(key);
     if (!parts || std::find(keeper.stores.begin(), keeper.stores.end(), parts->store) == keeper.stores.end())
       continue;
-    if (!ensureLoaded(entry, key)) return false;
+    if (!ready(entry, key)) return false;
     keys.push_back(key);
   }
   if (!check(db_.exec("BEGIN IMMEDIATE"))) return false;

@@ -137,12 +137,17 @@ bool StoreImpl::prepareStatements() {
   sql_.updateRow = db_.prepare("UPDATE records SET text=?3 WHERE list=?1 AND pos=?2");
   sql_.deleteRow = db_.prepare("DELETE FROM records WHERE list=?1 AND pos=?2");
   sql_.deleteRows = db_.prepare("DELETE FROM records WHERE list=?1");
+  sql_.selectIdentity = db_.prepare("SELECT pos, text FROM records WHERE list=?1 AND identity=?2");
+  sql_.selectAt = db_.prepare("SELECT identity, text FROM records WHERE list=?1 AND pos=?2");
+  sql_.selectFront = db_.prepare("SELECT pos FROM records WHERE list=?1 ORDER BY pos LIMIT 1");
+  sql_.selectBack = db_.prepare("SELECT pos FROM records WHERE list=?1 ORDER BY pos DESC LIMIT 1");
   sql_.insertList = db_.prepare("INSERT INTO lists(key, count, units) VALUES(?1, 0, 2)");
   sql_.updateList = db_.prepare("UPDATE lists SET count=?2, units=?3 WHERE id=?1");
   sql_.deleteList = db_.prepare("DELETE FROM lists WHERE id=?1");
   for (SqliteStatement* s :
        {&sql_.selectText, &sql_.upsertText, &sql_.deleteText, &sql_.selectRows, &sql_.insertRow, &sql_.updateRow,
-        &sql_.deleteRow, &sql_.deleteRows, &sql_.insertList, &sql_.updateList, &sql_.deleteList})
+        &sql_.deleteRow, &sql_.deleteRows, &sql_.insertList, &sql_.updateList, &sql_.deleteList, &sql_.selectIdentity,
+        &sql_.selectAt, &sql_.selectFront, &sql_.selectBack})
     if (!s->valid()) return false;
   return true;
 }
@@ -195,11 +200,25 @@ bool StoreImpl::ensureLoaded(Entry& entry, std::string_view key) {
   int code = st.code();
   st.reset();
   if (code != SQLITE_DONE) return false;
+  ++listLoads_;
   list->setLoadedUnits(entry.storedUnits);
   addTotals(key, &entry, -1);
   entry.list = std::move(list);
   addTotals(key, &entry, +1);
   return true;
+}
+
+bool StoreImpl::ready(Entry& entry, std::string_view key) {
+  if (entry.rows && isGrowingStore(storeNameOf(key))) return true;
+  return ensureLoaded(entry, key);
+}
+
+void StoreImpl::settle(const std::string& key) {
+  Entry* entry = find(key);
+  if (!entry || !entry->rows || !entry->list || !isGrowingStore(storeNameOf(key))) return;
+  entry->storedCount = entry->list->size();
+  entry->storedUnits = entry->list->units();
+  entry->list.reset();
 }
 
 void StoreImpl::addTotals(std::string_view key, const Entry* entry, int sign) {
@@ -216,26 +235,26 @@ void StoreImpl::addTotals(std::string_view key, const Entry* entry, int sign) {
 
 std::optional<std::string> StoreImpl::readText(std::string_view key) {
   Entry* entry = find(key);
-  if (!entry || !ensureLoaded(*entry, key)) return std::nullopt;
+  if (!entry || !ready(*entry, key)) return std::nullopt;
   if (!entry->rows) return entry->text;
-  std::size_t bytes = 2 + entry->list->size();
-  for (const auto& [pos, record] : entry->list->order()) bytes += record.text().size();
   std::string text;
-  text.reserve(bytes);
+  text.reserve(static_cast<std::size_t>(entry->units()));
   text += '[';
   bool first = true;
-  for (const auto& [pos, record] : entry->list->order()) {
+  bool ok = forEachRow(*entry, [&](std::int64_t, std::string_view, std::string_view record) {
     if (!first) text += ',';
     first = false;
-    text += record.text();
-  }
+    text += record;
+    return true;
+  });
+  if (!ok) return std::nullopt;
   text += ']';
   return text;
 }
 
 Json StoreImpl::readJson(std::string_view key, const Json& fallback) {
   Entry* entry = find(key);
-  if (!entry || !ensureLoaded(*entry, key)) return fallback;
+  if (!entry || !ready(*entry, key)) return fallback;
   if (!entry->rows) {
     if (entry->text.empty()) return fallback;
     auto parsed = parseJsonText(entry->text);
@@ -246,15 +265,19 @@ Json StoreImpl::readJson(std::string_view key, const Json& fallback) {
     return std::move(*parsed);
   }
   JsonArray list;
-  list.reserve(entry->list->size());
-  for (const auto& [pos, record] : entry->list->order()) {
-    auto parsed = parseJsonText(record.text());
+  list.reserve(static_cast<std::size_t>(entry->count()));
+  bool corrupt = false;
+  bool ok = forEachRow(*entry, [&](std::int64_t, std::string_view, std::string_view text) {
+    auto parsed = parseJsonText(text);
     if (!parsed) {  // only when the file was changed behind the program's back
-      logError(owner_, "storage.corrupt", key);
-      return fallback;
+      corrupt = true;
+      return false;
     }
     list.push_back(std::move(*parsed));
-  }
+    return true;
+  });
+  if (corrupt) logError(owner_, "storage.corrupt", key);
+  if (!ok || corrupt) return fallback;
   return Json(std::move(list));
 }
 
@@ -267,11 +290,12 @@ std::vector<std::string> StoreImpl::keys(std::string_view prefix) const {
 
 std::optional<JsonObject> StoreImpl::getRecord(std::string_view key, std::string_view identity) {
   Entry* entry = find(key);
-  if (!entry || !ensureLoaded(*entry, key)) return std::nullopt;
+  if (!entry || !ready(*entry, key)) return std::nullopt;
   if (entry->rows) {
-    const RecordText* record = entry->list->find(identity);
-    if (!record) return std::nullopt;
-    auto parsed = parseJsonText(record->text());
+    std::int64_t position = 0;
+    RecordText record;
+    if (!findRow(*entry, identity, position, record) || !record) return std::nullopt;
+    auto parsed = parseJsonText(record.text());
     if (!parsed || !parsed->is_object()) return std::nullopt;
     return std::move(parsed->get_object());
   }
@@ -295,10 +319,9 @@ std::size_t StoreImpl::recordCount(std::string_view key) {
 void StoreImpl::forEachRecordText(std::string_view key,
                                   const std::function<bool(std::string_view, std::string_view)>& fn) {
   Entry* entry = find(key);
-  if (!entry || !ensureLoaded(*entry, key)) return;
+  if (!entry || !ready(*entry, key)) return;
   if (entry->rows) {
-    for (const auto& [pos, record] : entry->list->order())
-      if (!fn(record.identity(), record.text())) return;
+    forEachRow(*entry, [&](std::int64_t, std::string_view identity, std::string_view text) { return fn(identity, text); });
     return;
   }
   auto list = arrayOfText(entry->text);

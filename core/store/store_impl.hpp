@@ -10,6 +10,11 @@
 //   figure_keepers(name, version)      the version of each keeper's figures the file holds
 // `units` is the UTF-16 length of the key's text, kept so that measuring the store needs
 // no walk over the data. A key is in kv or in lists, never in both.
+//
+// The rows of an entity store are loaded into memory on first use, except those of a
+// growing store (isGrowingStore): their entry holds only the list's id, count and units,
+// and every read or record write goes through SQL. A whole-list write of one loads it for
+// the commit and lets it go afterwards.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -84,6 +89,9 @@ class StoreImpl {
   // program still sees it; it is dropped from disk only.
   void writeDirect(std::string_view key, std::string text);
   void failWritesForTest(WriteFailure failure) { injectedFailure_ = failure; }
+  // For tests: how often a list of rows was read whole (loaded, or scanned from disk).
+  std::uint64_t listLoadsForTest() const { return listLoads_; }
+  std::uint64_t listScansForTest() const { return listScans_; }
 
   // Running figures (store_figures.cpp).
   bool keepFigures(FigureKeeper keeper);
@@ -116,7 +124,8 @@ class StoreImpl {
     bool textLoaded = false;
     std::string text;
     std::uint64_t textUnits = 0;
-    // Kept as rows (lists/records); the list is loaded on first use.
+    // Kept as rows (lists/records); the list is loaded on first use, never for a
+    // growing store outside a whole-list write.
     std::int64_t listId = 0;
     std::uint64_t storedCount = 0;  // from the lists table, until loaded
     std::uint64_t storedUnits = 0;
@@ -136,13 +145,32 @@ class StoreImpl {
     std::int64_t position = 0;
     RecordText record;
     RecordText inserted;  // a row put into a free position: the record put there
+    // A row change of a list kept on disk: its count and units before the change.
+    bool counted = false;
+    std::uint64_t count = 0;
+    std::uint64_t units = 0;
   };
 
   bool addRecordColumns();
   bool prepareStatements();
   bool loadIndex();
   bool ensureLoaded(Entry& entry, std::string_view key);
+  // ensureLoaded, except that the rows of a growing store stay on disk.
+  bool ready(Entry& entry, std::string_view key);
   Entry* find(std::string_view key);
+  // Lets the rows of a growing store go once a commit is over.
+  void settle(const std::string& key);
+
+  // Rows of a list, loaded or on disk. False when the database fails a read.
+  // The record with this identity (empty when absent) and its position.
+  bool findRow(const Entry& entry, std::string_view identity, std::int64_t& position, RecordText& record);
+  bool rowAt(const Entry& entry, std::int64_t position, RecordText& record);
+  // The lowest (front) or highest position; 0 for an empty list.
+  bool edgePosition(const Entry& entry, bool front, std::int64_t& position);
+  // Every row in position order; stops when fn returns false.
+  bool forEachRow(const Entry& entry,
+                  const std::function<bool(std::int64_t position, std::string_view identity, std::string_view text)>& fn);
+  bool readFailed(int code);
 
   // Applying staged writes inside the open transaction; false with lastCode_ set when
   // the database refuses one.
@@ -154,20 +182,26 @@ class StoreImpl {
   bool applyText(const std::string& key, const std::string& text);
   bool applyRows(const std::string& key, std::vector<RowItem> items);
   bool putRow(const std::string& key, Entry& entry, RecordText record, Place place, const std::int64_t* at);
-  bool placeRow(const std::string& key, Entry& entry, RecordText record, Place place, const std::int64_t* at);
+  bool placeRow(const std::string& key, Entry& entry, RecordText record, Place place, const std::int64_t* at,
+                const std::int64_t* current, const RecordText& currentRecord);
 
   // The primitive changes: each writes the database, changes memory, keeps the running
   // totals and leaves an undo step.
   bool insertRow(const std::string& key, Entry& entry, std::int64_t position, RecordText record);
-  bool replaceRow(const std::string& key, Entry& entry, std::int64_t position, RecordText record);
-  bool eraseRow(const std::string& key, Entry& entry, std::int64_t position);
+  // `old` is the record at the position when the caller has it.
+  bool replaceRow(const std::string& key, Entry& entry, std::int64_t position, RecordText record,
+                  const RecordText* old = nullptr);
+  bool eraseRow(const std::string& key, Entry& entry, std::int64_t position, const RecordText* old = nullptr);
   bool setTextEntry(const std::string& key, std::string text);
   bool createList(const std::string& key);
   bool clearList(const std::string& key);
   bool dropEntry(const std::string& key);
   bool deleteStoredForm(const Entry& entry, std::string_view key);
   std::optional<Entry> takeEntry(const std::string& key);
-  void undoRow(const std::string& key, std::int64_t position, RecordText record, RecordText inserted = {});
+  void undoRow(const std::string& key, const Entry& entry, std::int64_t position, RecordText record,
+               RecordText inserted = {});
+  // A row change of a list kept on disk: its count and units move by these.
+  static void countRows(Entry& entry, std::int64_t rows, std::int64_t textUnits);
   void undoEntry(const std::string& key, std::optional<Entry> entry);
   std::uint32_t undoKey(const std::string& key);
   bool check(int code);
@@ -195,6 +229,7 @@ class StoreImpl {
   struct Statements {
     SqliteStatement selectText, upsertText, deleteText;
     SqliteStatement selectRows, insertRow, updateRow, deleteRow, deleteRows;
+    SqliteStatement selectIdentity, selectAt, selectFront, selectBack;
     SqliteStatement insertList, updateList, deleteList;
   } sql_;
   Entries entries_;
@@ -211,6 +246,8 @@ class StoreImpl {
   std::unordered_set<std::string> touchedLists_;
   int lastCode_ = 0;
   WriteFailure injectedFailure_ = WriteFailure::None;
+  std::uint64_t listLoads_ = 0;
+  std::uint64_t listScans_ = 0;
 
   std::map<int, Store::WriteListener> writeListeners_;
   std::map<int, Store::ReplaceListener> replaceListeners_;

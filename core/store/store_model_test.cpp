@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 
 #include "core/store/test_support.hpp"
@@ -42,7 +43,20 @@ struct Model {
   }
 };
 
+// Plays 400 random batches on the list under kKey and checks it after each.
+void playRandomWrites(std::string_view kKey, const std::function<Store&()>& store, const std::function<void()>& reopen);
+
 TEST_F(StoreTest, RandomRecordWritesMatchAPlainList) {
+  playRandomWrites(kKey, [&]() -> Store& { return store(); }, [&] { reopen(); });
+}
+
+// The same for a growing store, whose rows are written and read through SQL only.
+TEST_F(StoreTest, RandomRecordWritesToAGrowingStoreMatchAPlainList) {
+  playRandomWrites("veldo:main:transactions", [&]() -> Store& { return store(); }, [&] { reopen(); });
+}
+
+void playRandomWrites(std::string_view kKey, const std::function<Store&()>& store, const std::function<void()>& reopen) {
+  auto readText = [&](std::string_view key) { return store().readText(key).value_or("<absent>"); };
   std::mt19937 random(20240301);
   auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   Model model;
