@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <unordered_map>
@@ -323,8 +324,22 @@ Json companionsOp(api::Context& ctx, const JsonObject& body) {
     std::vector<std::string> ids;
     for (const auto& q : index->table().products())
       if (i18n::trimSpace(q.name) == chosen) ids.push_back(q.id);
-    auto sales = companionSalesOf(ctx.store, transactionsKey(wid), ids);
-    for (const auto& c : companionProducts(sales, index->table(), p->name, 3))
+    // Counted per product by the store; a name several products share is counted again
+    // over its products, so that a buyer of two of them counts once.
+    std::string k = transactionsKey(wid);
+    std::map<std::string, std::vector<std::string>> byName;  // other name → its products bought
+    std::map<std::string, int> shared;
+    for (const auto& [id, buyers] : buyersAlsoOf(ctx.store, k, ids)) {
+      const Product* other = index->table().find(id);
+      if (!other) continue;
+      std::string name(i18n::trimSpace(other->name));
+      if (name == chosen) continue;
+      byName[name].push_back(id);
+      shared[name] = buyers;
+    }
+    for (const auto& [name, others] : byName)
+      if (others.size() > 1) shared[name] = buyersOfBoth(ctx.store, k, ids, others);
+    for (const auto& c : rankCompanions(shared, index->table(), 3))
       items.emplace_back(JsonObject{
           {"name", c.name},
           {"productId", c.productId},

@@ -618,6 +618,41 @@ TEST_F(InventoryApi, StockOutAndSellBookTheSameSale) {
 
 // The stock list answers one window of the filtered, sorted list; the count is the whole
 // list's, and search, the low-only filter and the sort apply before the window is cut.
+// Products bought together: buyers are counted once per name, even when several products
+// share it; refunded and unpriced dispatches and buyers of other products count nothing.
+TEST_F(InventoryApi, CompanionsCountEachBuyerOncePerName) {
+  store::Batch b(store());
+  b.put(key("products"), JsonObject{{"id", "tea2"}, {"name", " Tea "}, {"unit", "box"}, {"stock", 5}});
+  b.put(key("products"), JsonObject{{"id", "milk"}, {"name", "Milk"}, {"unit", "L"}, {"stock", 5}});
+  int n = 0;
+  auto sale = [&](std::string productId, std::string person, JsonObject extra = {}) {
+    JsonObject t{{"id", "c" + std::to_string(n++)}, {"productId", productId}, {"kind", "out"}, {"qty", 1},
+                 {"jalaliDate", "1403/01/01"}, {"amount", 10}, {"person", person}};
+    for (auto& [k, v] : extra) t[k] = v;
+    b.put(key("transactions"), std::move(t), store::Place::Front);
+  };
+  sale("rice", "Sara");
+  sale("tea", "Sara");
+  sale("tea2", " Sara ");
+  sale("rice", "Reza");
+  sale("tea2", "Reza");
+  sale("rice", "Mina");
+  sale("milk", "Mina", {{"refunded", true}});
+  sale("milk", "Omid");
+  sale("rice", "Omid", {{"amount", 0}});
+  ASSERT_TRUE(b.commit());
+  JsonArray items = call("inventory.companions", JsonObject{{"productId", "rice"}}).at("items").as_array();
+  ASSERT_EQ(items.size(), 1u) << toJsonText(items);
+  EXPECT_EQ(jsonString(items[0].as_object(), "name"), "Tea");
+  EXPECT_EQ(jsonString(items[0].as_object(), "buyersText"),
+            i18n::fill(i18n::t("inventory.companionBuyers"), {{"n", "2"}}));
+  // Undone, the sales count no more.
+  store::Batch gone(store());
+  for (int i = 0; i < n; ++i) gone.remove(key("transactions"), "c" + std::to_string(i));
+  ASSERT_TRUE(gone.commit());
+  EXPECT_TRUE(call("inventory.companions", JsonObject{{"productId", "rice"}}).at("items").as_array().empty());
+}
+
 // The view answers windows: each form's products (the dispatch only those that can go
 // out), the counterparty suggestions, and the picked products and persons wherever they
 // are; the reply stays small however large the workspace and whatever window is asked.

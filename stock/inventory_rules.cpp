@@ -126,6 +126,13 @@ std::vector<Companion> companionProducts(const std::vector<CompanionSale>& sales
     for (const auto& n : names)
       if (n != chosen) ++shared[n];
   }
+  return rankCompanions(shared, products, limit);
+}
+
+std::vector<Companion> rankCompanions(const std::map<std::string, int>& shared, const ProductTable& products,
+                                      std::size_t limit) {
+  std::vector<Companion> out;
+  if (limit == 0) return out;
   // The first product of each name that can be dispatched now.
   std::map<std::string, std::string> offered;
   for (const auto& p : products.products())

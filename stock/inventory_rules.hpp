@@ -6,6 +6,7 @@
 // cost or profit (the fields are left out).
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,6 +61,10 @@ std::vector<Companion> companionProducts(const std::vector<CompanionSale>& sales
                                          std::string_view name, std::size_t limit);
 std::vector<Companion> companionProducts(const JsonArray& transactions, const ProductTable& products,
                                          std::string_view name, std::size_t limit);
+// The same from the counts already made: for each other (trimmed) name, the persons who
+// bought both.
+std::vector<Companion> rankCompanions(const std::map<std::string, int>& shared, const ProductTable& products,
+                                      std::size_t limit);
 
 // --- Buy price drift ------------------------------------------------------------------
 

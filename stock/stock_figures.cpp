@@ -235,27 +235,41 @@ double purchasedBy(store::Store& store, std::string_view listKey, std::string_vi
   return s.step() ? s.columnDouble(0) : 0;
 }
 
-std::vector<CompanionSale> companionSalesOf(store::Store& store, std::string_view key,
-                                            const std::vector<std::string>& productIds) {
-  std::set<std::string> buyers;
-  {
-    auto s = store.query("SELECT person FROM stock_pair WHERE list=?1 AND product=?2");
-    if (!s.valid()) return {};
-    for (const auto& id : productIds) {
-      s.bind(1, key).bind(2, id);
-      while (s.step()) buyers.emplace(s.columnText(0));
-      s.reset();
-    }
-  }
-  std::vector<CompanionSale> out;
-  auto s = store.query("SELECT product FROM stock_pair WHERE list=?1 AND person=?2");
+namespace {
+
+// A list of ids as one bound JSON text, read back with json_each.
+std::string idsJson(const std::vector<std::string>& ids) {
+  JsonArray list;
+  for (const auto& id : ids) list.emplace_back(id);
+  return toJsonText(list);
+}
+
+constexpr const char* kBuyersOf =
+    "WITH buyers AS (SELECT DISTINCT person FROM stock_pair WHERE list=?1 AND product IN "
+    "(SELECT value FROM json_each(?2))) ";
+
+}  // namespace
+
+std::map<std::string, int> buyersAlsoOf(store::Store& store, std::string_view key,
+                                        const std::vector<std::string>& chosen) {
+  std::map<std::string, int> out;
+  auto s = store.query(std::string(kBuyersOf) +
+                       "SELECT p.product, COUNT(*) FROM buyers b JOIN stock_pair p ON p.list=?1 AND "
+                       "p.person=b.person GROUP BY p.product");
   if (!s.valid()) return out;
-  for (const auto& person : buyers) {
-    s.bind(1, key).bind(2, person);
-    while (s.step()) out.push_back({person, std::string(s.columnText(0))});
-    s.reset();
-  }
+  s.bind(1, key).bind(2, idsJson(chosen));
+  while (s.step()) out.emplace(std::string(s.columnText(0)), static_cast<int>(s.columnInt(1)));
   return out;
+}
+
+int buyersOfBoth(store::Store& store, std::string_view key, const std::vector<std::string>& chosen,
+                 const std::vector<std::string>& others) {
+  auto s = store.query(std::string(kBuyersOf) +
+                       "SELECT COUNT(DISTINCT p.person) FROM buyers b JOIN stock_pair p ON p.list=?1 AND "
+                       "p.person=b.person WHERE p.product IN (SELECT value FROM json_each(?3))");
+  if (!s.valid()) return 0;
+  s.bind(1, key).bind(2, idsJson(chosen)).bind(3, idsJson(others));
+  return s.step() ? static_cast<int>(s.columnInt(0)) : 0;
 }
 
 void forEachProductRecord(store::Store& store, std::string_view key, std::string_view productId, bool withNote,

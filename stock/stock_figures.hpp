@@ -14,6 +14,7 @@
 // Every table is keyed by the list key it sums, so workspaces stay apart.
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,10 +51,14 @@ std::vector<Movement> productMovementsSince(store::Store& store, std::string_vie
 // transactions, or the service sales).
 double purchasedBy(store::Store& store, std::string_view listKey, std::string_view person);
 
-// The sales with a buyer of everyone who bought one of these products, one per buyer and
-// product: all that the products bought together with them are counted from.
-std::vector<CompanionSale> companionSalesOf(store::Store& store, std::string_view transactionsKey,
-                                            const std::vector<std::string>& productIds);
+// The products bought together with one of `chosen`: for each product its buyers bought,
+// how many of those buyers bought it.
+std::map<std::string, int> buyersAlsoOf(store::Store& store, std::string_view transactionsKey,
+                                        const std::vector<std::string>& chosen);
+// How many persons bought one of `chosen` and one of `others` (for a name several
+// products share, whose buyers must be counted once).
+int buyersOfBoth(store::Store& store, std::string_view transactionsKey, const std::vector<std::string>& chosen,
+                 const std::vector<std::string>& others);
 
 // Walks the records naming a product, newest first, through the product index; stops
 // when fn returns false. `withNote` skips the records without a note.
