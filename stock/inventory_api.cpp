@@ -636,7 +636,7 @@ Json drawerOp(api::Context& ctx, const JsonObject& body) {
   DrawerFigures figures{totals.in, totals.out, productMovementsSince(ctx.store, k, productId, recentCutoff(today))};
   std::vector<records::Transaction> newest;
   std::size_t seen = 0, priced = 0;
-  forEachProductRecord(ctx.store, k, productId, false, [&](const records::Transaction& r) {
+  forEachProductRecord(ctx.store, k, productId, [&](const records::Transaction& r) {
     ++seen;
     bool price = priced < kDrawerPrices && drawerUnitPrice(r, seller);
     if (price) ++priced;

@@ -33,6 +33,8 @@ CREATE TABLE IF NOT EXISTS stock_buyer(list TEXT NOT NULL, person TEXT NOT NULL,
 CREATE TABLE IF NOT EXISTS stock_pair(list TEXT NOT NULL, person TEXT NOT NULL, product TEXT NOT NULL,
   records INTEGER NOT NULL, PRIMARY KEY(list, person, product)) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS stock_pair_product ON stock_pair(list, product);
+CREATE TABLE IF NOT EXISTS stock_note(list TEXT NOT NULL, product TEXT NOT NULL, id TEXT NOT NULL,
+  PRIMARY KEY(list, product, id)) WITHOUT ROWID;
 )sql";
 
 // The quantity a record moves: its qty rounded as every quantity is, so sums are exact at
@@ -122,6 +124,16 @@ std::optional<Purchase> purchaseOf(const records::Transaction& t) {
   return Purchase{std::move(person), amount};
 }
 
+// The records with a note, per product: the stock list shows each product's newest notes.
+bool countNote(store::FigureDb& db, std::string_view list, const records::Transaction& t, int sign) {
+  if (i18n::trimSpace(t.description).empty() || t.id.empty()) return true;
+  auto& s = db.statement(sign > 0 ? "INSERT OR IGNORE INTO stock_note(list, product, id) VALUES(?1, ?2, ?3)"
+                                  : "DELETE FROM stock_note WHERE list=?1 AND product=?2 AND id=?3");
+  if (!s.valid()) return false;
+  s.bind(1, list).bind(2, t.productId).bind(3, t.id);
+  return s.run() == SQLITE_DONE;
+}
+
 bool countTransaction(store::FigureDb& db, std::string_view list, const records::Transaction& t, int sign) {
   double qty = movedQty(t);
   bool out = t.isOut();
@@ -138,6 +150,7 @@ bool countTransaction(store::FigureDb& db, std::string_view list, const records:
                 "DELETE FROM stock_day WHERE list=?1 AND day=?2 AND product=?3", {list, t.jalaliDate, t.productId},
                 out, qty, sign))
     return false;
+  if (!countNote(db, list, t, sign)) return false;
   if (auto p = purchaseOf(t)) {
     if (!countBuyer(db, list, p->person, p->amount, sign)) return false;
     // The sales with a buyer, for the products bought together.
@@ -168,7 +181,8 @@ bool countText(store::FigureDb& db, std::string_view list, std::string_view text
 
 bool clearList(store::FigureDb& db, std::string_view list) {
   for (const char* sql : {"DELETE FROM stock_product WHERE list=?1", "DELETE FROM stock_day WHERE list=?1",
-                          "DELETE FROM stock_buyer WHERE list=?1", "DELETE FROM stock_pair WHERE list=?1"}) {
+                          "DELETE FROM stock_buyer WHERE list=?1", "DELETE FROM stock_pair WHERE list=?1",
+                          "DELETE FROM stock_note WHERE list=?1"}) {
     auto& s = db.statement(sql);
     if (!s.valid()) return false;
     s.bind(1, list);
@@ -193,7 +207,7 @@ std::vector<Movement> readMovements(store::SqliteStatement& s) {
 bool keepStockFigures(store::Store& store) {
   store::FigureKeeper k;
   k.name = std::string(kStockFigures);
-  k.version = 1;
+  k.version = 2;
   k.schema = kSchema;
   k.stores = {std::string(kTransactions), std::string(kServiceSales)};
   k.change = [](store::FigureDb& db, std::string_view key, std::string_view before, std::string_view after) {
@@ -272,13 +286,10 @@ int buyersOfBoth(store::Store& store, std::string_view key, const std::vector<st
   return s.step() ? static_cast<int>(s.columnInt(0)) : 0;
 }
 
-void forEachProductRecord(store::Store& store, std::string_view key, std::string_view productId, bool withNote,
+void forEachProductRecord(store::Store& store, std::string_view key, std::string_view productId,
                           const std::function<bool(const records::Transaction& record)>& fn) {
-  auto s = store.query(withNote ? "SELECT r.text FROM lists l JOIN records r ON r.list=l.id "
-                                  "WHERE l.key=?1 AND r.product=?2 AND json_type(r.text, '$.description')='text' "
-                                  "ORDER BY r.pos"
-                                : "SELECT r.text FROM lists l JOIN records r ON r.list=l.id "
-                                  "WHERE l.key=?1 AND r.product=?2 ORDER BY r.pos");
+  auto s = store.query(
+      "SELECT r.text FROM lists l JOIN records r ON r.list=l.id WHERE l.key=?1 AND r.product=?2 ORDER BY r.pos");
   if (!s.valid()) return;
   s.bind(1, key).bind(2, productId);
   while (s.step()) {
@@ -291,10 +302,15 @@ std::vector<NoteLine> newestNotes(store::Store& store, std::string_view key, std
                                   std::size_t limit) {
   std::vector<NoteLine> out;
   if (limit == 0) return out;
-  forEachProductRecord(store, key, productId, true, [&](const records::Transaction& record) {
-    if (auto n = noteLineOf(record)) out.push_back(std::move(*n));
-    return out.size() < limit;
-  });
+  // The records with a note, found through the kept list of them, in list order.
+  auto s = store.query(
+      "SELECT r.text FROM stock_note n JOIN lists l ON l.key=n.list JOIN records r ON r.list=l.id AND "
+      "r.identity=n.id WHERE n.list=?1 AND n.product=?2 ORDER BY r.pos LIMIT ?3");
+  if (!s.valid()) return out;
+  s.bind(1, key).bind(2, productId).bind(3, static_cast<std::int64_t>(limit));
+  while (s.step())
+    if (auto t = records::parseTransaction(s.columnText(0)))
+      if (auto n = noteLineOf(*t)) out.push_back(std::move(*n));
   return out;
 }
 

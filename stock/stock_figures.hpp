@@ -9,7 +9,8 @@
 //   forecasts);
 // - per buyer: the purchase total over the sales and the service sales (the points a sale
 //   may redeem);
-// - per buyer and product: the sales with a buyer (the products bought together).
+// - per buyer and product: the sales with a buyer (the products bought together);
+// - per product: the records with a note (the stock list's newest notes).
 //
 // Every table is keyed by the list key it sums, so workspaces stay apart.
 #include <cstddef>
@@ -61,11 +62,11 @@ int buyersOfBoth(store::Store& store, std::string_view transactionsKey, const st
                  const std::vector<std::string>& others);
 
 // Walks the records naming a product, newest first, through the product index; stops
-// when fn returns false. `withNote` skips the records without a note.
+// when fn returns false.
 void forEachProductRecord(store::Store& store, std::string_view transactionsKey, std::string_view productId,
-                          bool withNote, const std::function<bool(const records::Transaction& record)>& fn);
+                          const std::function<bool(const records::Transaction& record)>& fn);
 
-// A product's newest `limit` note lines.
+// A product's newest `limit` note lines, through the kept list of the records with a note.
 std::vector<NoteLine> newestNotes(store::Store& store, std::string_view transactionsKey, std::string_view productId,
                                   std::size_t limit);
 

@@ -44,7 +44,8 @@ std::vector<Kept> keepAll(store::Store& st) {
             "SELECT list||'|'||day||'|'||product||'|'||(qty_in+0.0)||'|'||(qty_out+0.0)||'|'||records FROM stock_day "
             "ORDER BY list, day, product",
             "SELECT list||'|'||person||'|'||(total+0.0)||'|'||records FROM stock_buyer ORDER BY list, person",
-            "SELECT list||'|'||person||'|'||product||'|'||records FROM stock_pair ORDER BY list, person, product"}}};
+            "SELECT list||'|'||person||'|'||product||'|'||records FROM stock_pair ORDER BY list, person, product",
+            "SELECT list||'|'||product||'|'||id FROM stock_note ORDER BY list, product, id"}}};
 }
 
 std::string tableText(store::Store& st, const std::string& sql) {
