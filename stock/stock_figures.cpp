@@ -235,8 +235,10 @@ std::vector<Movement> movementsSince(store::Store& store, std::string_view key, 
 
 std::vector<Movement> productMovementsSince(store::Store& store, std::string_view key, std::string_view productId,
                                             std::string_view fromDay) {
+  // The index is named: without it the planner would walk every product's days.
   auto s = store.query(
-      "SELECT day, product, qty_in, qty_out FROM stock_day WHERE list=?1 AND product=?2 AND day>=?3");
+      "SELECT day, product, qty_in, qty_out FROM stock_day INDEXED BY stock_day_product "
+      "WHERE list=?1 AND product=?2 AND day>=?3");
   if (!s.valid()) return {};
   s.bind(1, key).bind(2, productId).bind(3, fromDay);
   return readMovements(s);
@@ -258,9 +260,11 @@ std::string idsJson(const std::vector<std::string>& ids) {
   return toJsonText(list);
 }
 
+// The buyers of the chosen products first, then what each of them bought: the join order
+// and the index are fixed, as the planner would otherwise walk the whole list.
 constexpr const char* kBuyersOf =
-    "WITH buyers AS (SELECT DISTINCT person FROM stock_pair WHERE list=?1 AND product IN "
-    "(SELECT value FROM json_each(?2))) ";
+    "WITH buyers AS (SELECT DISTINCT person FROM stock_pair INDEXED BY stock_pair_product WHERE list=?1 AND "
+    "product IN (SELECT value FROM json_each(?2))) ";
 
 }  // namespace
 
@@ -268,7 +272,7 @@ std::map<std::string, int> buyersAlsoOf(store::Store& store, std::string_view ke
                                         const std::vector<std::string>& chosen) {
   std::map<std::string, int> out;
   auto s = store.query(std::string(kBuyersOf) +
-                       "SELECT p.product, COUNT(*) FROM buyers b JOIN stock_pair p ON p.list=?1 AND "
+                       "SELECT p.product, COUNT(*) FROM buyers b CROSS JOIN stock_pair p WHERE p.list=?1 AND "
                        "p.person=b.person GROUP BY p.product");
   if (!s.valid()) return out;
   s.bind(1, key).bind(2, idsJson(chosen));
@@ -279,8 +283,8 @@ std::map<std::string, int> buyersAlsoOf(store::Store& store, std::string_view ke
 int buyersOfBoth(store::Store& store, std::string_view key, const std::vector<std::string>& chosen,
                  const std::vector<std::string>& others) {
   auto s = store.query(std::string(kBuyersOf) +
-                       "SELECT COUNT(DISTINCT p.person) FROM buyers b JOIN stock_pair p ON p.list=?1 AND "
-                       "p.person=b.person WHERE p.product IN (SELECT value FROM json_each(?3))");
+                       "SELECT COUNT(DISTINCT p.person) FROM buyers b CROSS JOIN stock_pair p WHERE p.list=?1 AND "
+                       "p.person=b.person AND p.product IN (SELECT value FROM json_each(?3))");
   if (!s.valid()) return 0;
   s.bind(1, key).bind(2, idsJson(chosen)).bind(3, idsJson(others));
   return s.step() ? static_cast<int>(s.columnInt(0)) : 0;
@@ -288,8 +292,11 @@ int buyersOfBoth(store::Store& store, std::string_view key, const std::vector<st
 
 void forEachProductRecord(store::Store& store, std::string_view key, std::string_view productId,
                           const std::function<bool(const records::Transaction& record)>& fn) {
+  // Through the product index, in list order; named, as the planner would rather walk the
+  // whole list in order.
   auto s = store.query(
-      "SELECT r.text FROM lists l JOIN records r ON r.list=l.id WHERE l.key=?1 AND r.product=?2 ORDER BY r.pos");
+      "SELECT r.text FROM lists l CROSS JOIN records r INDEXED BY records_product "
+      "WHERE l.key=?1 AND r.list=l.id AND r.product=?2 ORDER BY r.pos");
   if (!s.valid()) return;
   s.bind(1, key).bind(2, productId);
   while (s.step()) {
@@ -303,9 +310,11 @@ std::vector<NoteLine> newestNotes(store::Store& store, std::string_view key, std
   std::vector<NoteLine> out;
   if (limit == 0) return out;
   // The records with a note, found through the kept list of them, in list order.
+  // The join order is fixed: the product's notes first, each record found by its identity.
   auto s = store.query(
-      "SELECT r.text FROM stock_note n JOIN lists l ON l.key=n.list JOIN records r ON r.list=l.id AND "
-      "r.identity=n.id WHERE n.list=?1 AND n.product=?2 ORDER BY r.pos LIMIT ?3");
+      "SELECT r.text FROM stock_note n CROSS JOIN lists l CROSS JOIN records r "
+      "WHERE n.list=?1 AND n.product=?2 AND l.key=n.list AND r.list=l.id AND r.identity=n.id "
+      "ORDER BY r.pos LIMIT ?3");
   if (!s.valid()) return out;
   s.bind(1, key).bind(2, productId).bind(3, static_cast<std::int64_t>(limit));
   while (s.step())
