@@ -68,6 +68,14 @@ TEST_F(StoreTest, RecordWritesAndReadsOfAGrowingStoreNeverLoadIt) {
   EXPECT_EQ(read.back().as_object()["id"], "t7");
   EXPECT_EQ(store().measure().bytes, walk(store()).bytes);
   EXPECT_EQ(impl.listLoadsForTest(), 0u);
+
+  // A whole-list write loads the list for its commit only.
+  read.erase(read.begin());
+  ASSERT_TRUE(store().writeList(kTransactions, read));
+  EXPECT_EQ(impl.listLoadsForTest(), 1u);
+  auto scans = impl.listScansForTest();
+  store().forEachRecordText(kTransactions, [](std::string_view, std::string_view) { return false; });
+  EXPECT_EQ(impl.listScansForTest(), scans + 1);
   reopen();
   EXPECT_EQ(store().readList(kTransactions), read);
 }
