@@ -103,8 +103,8 @@ std::string cachedWorkspace(const std::string& cacheDir, const WorkspaceSize& si
     return {};
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::fprintf(stderr, "generated %zu transactions, %zu products, %zu persons in %.1f s into %s\n",
-               size.transactions, size.products, size.persons, seconds, done.c_str());
+  std::fprintf(stderr, "generated %zu transactions, %zu products, %zu persons in %.1f s into %s\n", size.transactions,
+               size.products, size.persons, seconds, done.c_str());
   return done.string();
 }
 

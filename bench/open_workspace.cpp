@@ -7,6 +7,7 @@
 
 #include "bench/generated_databases.hpp"
 #include "core/store/keys.hpp"
+#include "stock/stock_figures.hpp"
 
 namespace veldo::bench {
 namespace {
@@ -28,6 +29,11 @@ OpenWorkspace* openWorkspace(std::size_t transactions, benchmark::State& state) 
   auto opened = path.empty() ? nullptr : store::Store::open(path, &why);
   if (!opened) {
     state.SkipWithError(("cannot open the generated workspace: " + why).c_str());
+    return nullptr;
+  }
+  // As the program starts: the keepers of the running figures (already in the file).
+  if (!stock::keepStockFigures(*opened)) {
+    state.SkipWithError("the running figures could not be kept");
     return nullptr;
   }
   const std::string key = store::workspaceKey(kGeneratedWorkspace, "transactions");

@@ -100,9 +100,9 @@ SaleSetup prepareSale(Running& r) {
   const Session& s = r.session;
   Conn c(r.program->port());
   auto today = s.call(c, "i18n.today", "{}");
-  auto created = s.call(c, "products.create",
-                        R"({"name":"Bench tea","unit":"box","type":"Drink","buyPrice":"40","sellPrice":"60"})",
-                        kReplyWaitMs);
+  auto created =
+      s.call(c, "products.create",
+             R"({"name":"Bench tea","unit":"box","type":"Drink","buyPrice":"40","sellPrice":"60"})", kReplyWaitMs);
   if (!replyOk(today) || !replyOk(created)) {
     out.error = "setup: " + replyError(replyOk(today) ? created : today);
     return out;
@@ -126,17 +126,18 @@ SaleSetup prepareSale(Running& r) {
                            accountId = std::string(identity);
                            return false;
                          });
-    st.forEachRecordText(store::workspaceKey(kGeneratedWorkspace, "persons"), [&](std::string_view, std::string_view text) {
-      auto p = parseJsonText(text);
-      if (!p || !p->is_object() || !p->as_object().contains("customerNo")) return true;
-      name = std::string(jsonString(p->as_object(), "name"));
-      return name.empty();
-    });
+    st.forEachRecordText(store::workspaceKey(kGeneratedWorkspace, "persons"),
+                         [&](std::string_view, std::string_view text) {
+                           auto p = parseJsonText(text);
+                           if (!p || !p->is_object() || !p->as_object().contains("customerNo")) return true;
+                           name = std::string(jsonString(p->as_object(), "name"));
+                           return name.empty();
+                         });
     return std::pair{accountId, name};
   });
-  JsonObject sale{{"productId", id},     {"qty", "1"},          {"unit", ""},         {"jalaliDate", date},
-                  {"description", ""},   {"price", "retail"},   {"amount", "60"},     {"discountPct", ""},
-                  {"discount", ""},      {"coupon", ""},        {"taxPct", ""},       {"cash", "60"},
+  JsonObject sale{{"productId", id},      {"qty", "1"},         {"unit", ""},       {"jalaliDate", date},
+                  {"description", ""},    {"price", "retail"},  {"amount", "60"},   {"discountPct", ""},
+                  {"discount", ""},       {"coupon", ""},       {"taxPct", ""},     {"cash", "60"},
                   {"accountId", account}, {"person", customer}, {"redeemPoints", 0}};
   out.body = toJsonText(sale);
   return out;
@@ -259,8 +260,7 @@ int measureSession(const std::string& dataDir, int rounds, int coreSales) {
       saleMs.add(ms);
       readMs.add(msSince(asked));
     }
-    if (!saleMs.ms.empty())
-      emit({"during", heavyOp, num(readMs.at(0.5)), num(saleMs.at(0.5)), num(saleMs.at(1.0))});
+    if (!saleMs.ms.empty()) emit({"during", heavyOp, num(readMs.at(0.5)), num(saleMs.at(0.5)), num(saleMs.at(1.0))});
   }
 
   // 4. Sales through the registry on the core thread, timed there (no HTTP, no queue).

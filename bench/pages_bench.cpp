@@ -227,11 +227,16 @@ int runAll(int argc, char** argv) {
     std::string a = argv[i];
     if (i + 1 >= argc) return usage();
     std::string value = argv[++i];
-    if (a == "--cache") cache = value;
-    else if (a == "--sizes") sizes = parseSizes(value);
-    else if (a == "--rounds") rounds = std::atoi(value.c_str());
-    else if (a == "--sales") sales = std::atoi(value.c_str());
-    else return usage();
+    if (a == "--cache")
+      cache = value;
+    else if (a == "--sizes")
+      sizes = parseSizes(value);
+    else if (a == "--rounds")
+      rounds = std::atoi(value.c_str());
+    else if (a == "--sales")
+      sales = std::atoi(value.c_str());
+    else
+      return usage();
   }
   if (sizes.empty() || rounds < 1 || sales < 1) return usage();
   auto started = Clock::now();

@@ -113,7 +113,8 @@ void BM_TrivialCallUnderLoad(benchmark::State& state) {
   std::vector<std::unique_ptr<Conn>> streams, idle, slow;
   for (int i = 0; i < 50; ++i) {
     streams.push_back(std::make_unique<Conn>(port));
-    streams.back()->send("GET /api/events HTTP/1.1\r\nHost: " + s->session.host + "\r\nCookie: " + s->session.cookie + "\r\n\r\n");
+    streams.back()->send("GET /api/events HTTP/1.1\r\nHost: " + s->session.host + "\r\nCookie: " + s->session.cookie +
+                         "\r\n\r\n");
     if (!streams.back()->readUntil("event: state")) {
       state.SkipWithError("an event stream did not open");
       return;

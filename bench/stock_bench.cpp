@@ -332,10 +332,28 @@ void BM_InventoryDrawer(benchmark::State& state) {
   state.counters["first_ms"] = first * 1000;
 }
 
+// The open inventory page re-read after a sale (untimed): `inventory.view`, the tiles and
+// both forms' first windows, as the page asks for it after the sale's change event.
+void BM_InventoryViewAfterSale(benchmark::State& state) {
+  InventoryBench* b = inventoryBench(state);
+  if (!b) return;
+  JsonObject sale{{"productId", kProductId},      {"qty", "1"},
+                  {"jalaliDate", kDate},          {"amount", "120"},
+                  {"accountId", b->sale.account}, {"person", b->sale.person}};
+  b->registry.call(*b->ctx, "inventory.view", JsonObject{});
+  std::vector<double> seconds;
+  for (auto _ : state) {
+    b->registry.call(*b->ctx, "inventory.sell", sale);  // untimed
+    if (!timedCall(state, *b, "inventory.view", JsonObject{}, seconds)) break;
+  }
+  report(state, seconds);
+}
+
 BENCHMARK(BM_PricedStockOut)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_PricedStockOutWholeStore)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_InventorySell)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_InventorySell)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_InventoryViewAfterSale)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_InventoryStockList)
     ->Arg(0)
     ->Arg(1)

@@ -25,6 +25,7 @@
 #include "stock/inventory_api.hpp"
 #include "stock/palette_sources.hpp"
 #include "stock/products_api.hpp"
+#include "stock/stock_figures.hpp"
 #include "stock/stock_health.hpp"
 #include "stock/transactions_api.hpp"
 
@@ -36,6 +37,7 @@ void keepModuleFigures(store::Store& store) {
   // A keeper that cannot start is logged, and the program runs on without it.
   if (!crm::keepClubFigures(store)) store::logError(store, "club", "figures not kept");
   if (!accounting::keepBooksFigures(store)) store::logError(store, "books", "figures not kept");
+  if (!stock::keepStockFigures(store)) store::logError(store, "stock", "figures not kept");
 }
 
 void registerModules(api::Registry& registry) {

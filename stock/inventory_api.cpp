@@ -1,10 +1,9 @@
 #include "stock/inventory_api.hpp"
 
-#include <string.h>
-
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <unordered_map>
@@ -20,6 +19,7 @@
 #include "core/i18n/messages.hpp"
 #include "core/i18n/money.hpp"
 #include "core/i18n/numbers.hpp"
+#include "core/i18n/text.hpp"
 #include "core/i18n/units.hpp"
 #include "core/i18n/utf8.hpp"
 #include "core/locks/access.hpp"
@@ -43,6 +43,7 @@
 #include "stock/product_store.hpp"
 #include "stock/sale_path.hpp"
 #include "stock/sale_pricing.hpp"
+#include "stock/stock_figures.hpp"
 #include "stock/stock_rules.hpp"
 #include "stock/stock_store.hpp"
 
@@ -93,363 +94,15 @@ std::shared_ptr<const ProductIndex> catalog(api::Context& ctx, const std::string
   return productCatalog(ctx.store, key(wid, "products"));
 }
 
-// --- What the page needs of the transactions, in one pass ----------------------------
+// --- What the page reads of the transactions ------------------------------------------
 //
-// The movements of the last 31 days (tiles, charts, forecasts), each product's newest 5
-// notes, the priced sales with a buyer (companions), each buyer's purchase total (the
-// points a sale may redeem) and each product's quantity totals and number of records (the
-// drawer). Built from the record texts: only records that can matter are parsed, the
-// product figures of the others read from their text. Kept while the day is the same. The store tells which records of
-// the transactions change after that (this page's movements, an undo, another screen, a sync), each with its text
-// before: the next read takes each changed record's old text out and puts its text now in, instead of a rebuild. A
-// product whose notes a change touches has its newest notes read again (only texts naming it are parsed). A change of
-// the whole key rebuilds.
+// Running figures kept by the store (stock_figures.hpp) and queries through the record
+// indexes: nothing here passes over every record.
 
-// What every record naming a product adds up to.
-struct ProductFigures {
-  double in = 0, out = 0;   // quantities, as the drawer sums them
-  std::size_t records = 0;  // records whose productId is the product's
-};
+std::string transactionsKey(const std::string& wid) { return key(wid, "transactions"); }
 
-struct TransactionDigest {
-  std::vector<Movement> recent;
-  std::vector<std::string> recentIds;                            // the identity of each recent movement's record
-  std::unordered_map<std::string, std::vector<NoteLine>> notes;  // newest first
-  std::vector<CompanionSale> sales;
-  std::unordered_map<std::string, double> purchased;         // trimmed person → purchase total
-  std::unordered_map<std::string, ProductFigures> products;  // by productId
-};
-
-// The records changed since the digest was last brought up to date: each identity once,
-// with its text then (none when it was not there).
-struct ChangeLog {
-  bool whole = false;  // the key was written whole, or too much changed: rebuild
-  std::vector<std::pair<std::string, store::RecordText>> changed;
-  std::unordered_set<std::string> seen;
-  void clear() {
-    whole = false;
-    changed.clear();
-    seen.clear();
-  }
-};
-
-// Past this many changed records one pass over all of them costs less than the changes.
-constexpr std::size_t kMaxLoggedChanges = 50'000;
-
-struct DigestCache {
-  std::weak_ptr<undo::UndoStack> owner;
-  const store::Store* store = nullptr;
-  std::string key, today;
-  std::uint64_t version = 0;
-  std::shared_ptr<TransactionDigest> digest;
-  std::shared_ptr<ChangeLog> log;
-  int listener = 0;
-};
-
-DigestCache& digestCache() {
-  static DigestCache c;
-  return c;
-}
-
-int listenForChanges(store::Store& st, const std::string& k, const std::shared_ptr<ChangeLog>& log) {
-  std::weak_ptr<ChangeLog> weak = log;
-  return st.onReplace({[k](std::string_view key) { return key == k; },
-                       [weak](const store::Replaced& before) {
-                         auto l = weak.lock();
-                         if (!l || l->whole) return;
-                         if (before.what != store::Replaced::What::Record || l->changed.size() >= kMaxLoggedChanges) {
-                           l->clear();
-                           l->whole = true;
-                           return;
-                         }
-                         if (!l->seen.insert(std::string(before.identity)).second) return;
-                         l->changed.emplace_back(std::string(before.identity), before.existed && before.record
-                                                                                   ? *before.record
-                                                                                   : store::RecordText{});
-                       }});
-}
-
-bool contains(std::string_view text, std::string_view needle) {
-  return memmem(text.data(), text.size(), needle.data(), needle.size()) != nullptr;
-}
-
-std::size_t findText(std::string_view text, std::string_view needle, std::size_t from = 0) {
-  if (from > text.size()) return std::string_view::npos;
-  const void* at = memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
-  return at ? static_cast<std::size_t>(static_cast<const char*>(at) - text.data()) : std::string_view::npos;
-}
-
-// The text of a plain string field ("name":"value") of a compact record; nothing when it
-// is absent or holds an escape (the caller parses the record then).
-std::optional<std::string_view> textField(std::string_view text, std::string_view needle) {
-  auto at = findText(text, needle);
-  if (at == std::string_view::npos) return std::nullopt;
-  auto start = at + needle.size();
-  auto end = text.find('"', start);
-  if (end == std::string_view::npos) return std::nullopt;
-  std::string_view v = text.substr(start, end - start);
-  if (v.find('\\') != std::string_view::npos) return std::nullopt;
-  return v;
-}
-
-// `"productId":"…"` as a record's text holds it.
-std::string productNeedle(std::string_view productId) {
-  std::string needle = "\"productId\":";
-  appendJsonString(needle, productId);
-  return needle;
-}
-
-// A record's part in its product's figures, put in (+1) or taken out (-1).
-void countRecord(TransactionDigest& d, std::string_view productId, bool out, double qty, int sign) {
-  auto it = d.products.find(std::string(productId));
-  if (sign < 0) {
-    if (it == d.products.end()) return;
-    if (--it->second.records == 0) {
-      d.products.erase(it);  // nothing left of it, nor any rounding left over
-      return;
-    }
-  } else {
-    if (it == d.products.end()) it = d.products.emplace(std::string(productId), ProductFigures{}).first;
-    ++it->second.records;
-  }
-  double& total = out ? it->second.out : it->second.in;
-  total = roundQty(total + sign * qty);
-}
-
-// Where a compact flat record's own key starts (npos: absent): found once, right after
-// the record's opening brace or a comma. False when the text leaves a doubt.
-bool ownKey(std::string_view text, std::string_view needle, std::size_t& at) {
-  at = findText(text, needle);
-  if (at == std::string_view::npos) return true;
-  if (at == 0 || (text[at - 1] != '{' && text[at - 1] != ',')) return false;
-  return findText(text, needle, at + needle.size()) == std::string_view::npos;
-}
-
-// A plain text value at `at` (just past its key): none when the value is not a text, as
-// jsonString reads it. False when it holds an escape.
-bool plainText(std::string_view text, std::size_t at, std::string_view& value) {
-  if (at >= text.size() || text[at] != '"') return true;
-  auto end = text.find('"', at + 1);
-  if (end == std::string_view::npos) return false;
-  value = text.substr(at + 1, end - at - 1);
-  return value.find('\\') == std::string_view::npos;
-}
-
-// The product figures of a record read from its text, as readMovement reads the parsed
-// record: only for a flat record (no object inside, so every key found is its own) with
-// productId, kind and qty each at most once and plainly written. False when the text does
-// not allow it: the caller parses the record then.
-bool countRecordText(TransactionDigest& d, std::string_view text) {
-  if (text.size() < 2 || text.front() != '{' || text.find('{', 1) != std::string_view::npos) return false;
-  constexpr std::string_view kProduct = "\"productId\":", kKind = "\"kind\":", kQty = "\"qty\":";
-  std::size_t productAt, kindAt, qtyAt;
-  if (!ownKey(text, kProduct, productAt) || !ownKey(text, kKind, kindAt) || !ownKey(text, kQty, qtyAt)) return false;
-  std::string_view productId, kind;
-  if (productAt != std::string_view::npos && !plainText(text, productAt + kProduct.size(), productId)) return false;
-  if (kindAt != std::string_view::npos && !plainText(text, kindAt + kKind.size(), kind)) return false;
-  double qty = 0;
-  if (qtyAt != std::string_view::npos) {
-    auto start = qtyAt + kQty.size();
-    auto end = text.find_first_of(",}", start);
-    if (end == std::string_view::npos) return false;
-    std::string_view token = text.substr(start, end - start);
-    if (!token.empty() && (token.front() == '-' || (token.front() >= '0' && token.front() <= '9'))) {
-      auto parsed = parseJsonText(token);  // the number read as the record's parse reads it
-      auto n = parsed ? jsonNumber(*parsed) : std::nullopt;
-      if (!n) return false;
-      qty = std::isfinite(*n) ? *n : 0;
-    }  // not a number: 0
-  }
-  countRecord(d, productId, kind == "out", qty, 1);
-  return true;
-}
-
-// What a record adds besides its notes, and its note (front: the record is newer than
-// every other).
-void addNote(TransactionDigest& d, const std::string& productId, NoteLine note, bool front) {
-  auto& list = d.notes[productId];
-  if (front) {
-    list.insert(list.begin(), std::move(note));
-    if (list.size() > kNotesPerProduct) list.pop_back();
-  } else if (list.size() < kNotesPerProduct) {
-    list.push_back(std::move(note));
-  }
-}
-
-void addFigures(TransactionDigest& d, const JsonObject& record, const Movement& m, std::string_view identity,
-                std::string_view cutoff) {
-  countRecord(d, m.productId, m.out, m.qty, 1);
-  if (m.jalaliDate >= cutoff) {
-    d.recent.push_back(m);
-    d.recentIds.emplace_back(identity);
-  }
-  if (auto s = companionSaleOf(record)) d.sales.push_back(std::move(*s));
-  if (crm::isPurchaseTransaction(record))
-    if (double a = crm::purchaseAmount(record); a > 0)
-      if (std::string_view who = crm::purchaserOf(record); !who.empty()) {
-        double& total = d.purchased[std::string(who)];
-        total = accounting::addMoney(total, a);
-      }
-}
-
-// Takes out what addFigures put in for this record as it was.
-void takeFigures(TransactionDigest& d, const JsonObject& record, const Movement& m, std::string_view identity,
-                 std::string_view cutoff) {
-  countRecord(d, m.productId, m.out, m.qty, -1);
-  if (m.jalaliDate >= cutoff)
-    for (std::size_t i = d.recentIds.size(); i-- > 0;)
-      if (d.recentIds[i] == identity) {
-        std::swap(d.recent[i], d.recent.back());
-        std::swap(d.recentIds[i], d.recentIds.back());
-        d.recent.pop_back();
-        d.recentIds.pop_back();
-        break;
-      }
-  if (auto s = companionSaleOf(record)) {
-    auto it = std::find_if(d.sales.begin(), d.sales.end(), [&](const CompanionSale& c) {
-      return c.productId == s->productId && c.person == s->person;
-    });
-    if (it != d.sales.end()) {
-      std::swap(*it, d.sales.back());
-      d.sales.pop_back();
-    }
-  }
-  if (crm::isPurchaseTransaction(record))
-    if (double a = crm::purchaseAmount(record); a > 0)
-      if (std::string_view who = crm::purchaserOf(record); !who.empty()) {
-        auto it = d.purchased.find(std::string(who));
-        if (it != d.purchased.end()) it->second = accounting::addMoney(it->second, -a);
-      }
-}
-
-void addToDigest(TransactionDigest& d, const JsonObject& record, std::string_view identity, std::string_view cutoff,
-                 bool front) {
-  Movement m = readMovement(record);
-  if (auto n = noteLineOf(record)) addNote(d, m.productId, std::move(*n), front);
-  addFigures(d, record, m, identity, cutoff);
-}
-
-std::shared_ptr<TransactionDigest> buildDigest(store::Store& st, const std::string& k, std::string_view cutoff) {
-  auto d = std::make_shared<TransactionDigest>();
-  st.forEachRecordText(k, [&](std::string_view identity, std::string_view text) {
-    bool mayMatter = false;
-    auto date = textField(text, "\"jalaliDate\":\"");
-    if (!date || *date >= cutoff) mayMatter = true;
-    if (!mayMatter && contains(text, "\"description\":\"")) {
-      auto pid = textField(text, "\"productId\":\"");
-      if (!pid || contains(text, "\"consumed\""))
-        mayMatter = true;
-      else {
-        auto it = d->notes.find(std::string(*pid));
-        mayMatter = it == d->notes.end() || it->second.size() < kNotesPerProduct;
-      }
-    }
-    if (!mayMatter && contains(text, "\"kind\":\"out\"") && contains(text, "\"person\":\"") &&
-        contains(text, "\"amount\":") && !contains(text, "\"refunded\":true"))
-      mayMatter = true;
-    if (!mayMatter && countRecordText(*d, text)) return true;
-    if (auto parsed = parseJsonText(text); parsed && parsed->is_object()) {
-      if (mayMatter)
-        addToDigest(*d, parsed->get_object(), identity, cutoff, false);
-      else {
-        Movement m = readMovement(parsed->get_object());
-        countRecord(*d, m.productId, m.out, m.qty, 1);
-      }
-    }
-    return true;
-  });
-  return d;
-}
-
-// A product's newest notes, read again: only the texts naming it with a description are
-// parsed, and the walk stops at the fifth note.
-void reloadNotes(store::Store& st, const std::string& k, TransactionDigest& d, const std::string& productId) {
-  std::vector<NoteLine> list;
-  std::string needle = productNeedle(productId);
-  st.forEachRecordText(k, [&](std::string_view, std::string_view text) {
-    if (!contains(text, needle) || !contains(text, "\"description\":")) return true;
-    if (auto parsed = parseJsonText(text);
-        parsed && parsed->is_object() && jsonString(parsed->get_object(), "productId") == productId)
-      if (auto n = noteLineOf(parsed->get_object())) list.push_back(std::move(*n));
-    return list.size() < kNotesPerProduct;
-  });
-  if (list.empty())
-    d.notes.erase(productId);
-  else
-    d.notes[productId] = std::move(list);
-}
-
-// Brings the kept digest up to the store from the changes heard; false when it must be
-// rebuilt.
-bool catchUp(store::Store& st, DigestCache& c, std::string_view cutoff) {
-  if (!c.log || c.log->whole) return false;
-  TransactionDigest& d = *c.digest;
-  std::set<std::string> notesOf;  // products whose notes changed
-  auto apply = [&](const JsonObject& record, std::string_view identity, bool in) {
-    Movement m = readMovement(record);
-    if (noteLineOf(record)) notesOf.insert(m.productId);
-    if (in)
-      addFigures(d, record, m, identity, cutoff);
-    else
-      takeFigures(d, record, m, identity, cutoff);
-  };
-  for (const auto& [identity, before] : c.log->changed) {
-    if (before)
-      if (auto parsed = parseJsonText(before.text()); parsed && parsed->is_object())
-        apply(parsed->get_object(), identity, false);
-    if (auto now = st.getRecord(c.key, identity)) apply(*now, identity, true);
-  }
-  for (const auto& productId : notesOf) reloadNotes(st, c.key, d, productId);
-  c.log->clear();
-  return true;
-}
-
-struct Digest {
-  std::shared_ptr<TransactionDigest> data;
-  std::string today, cutoff;
-};
-
-Digest digest(api::Context& ctx, const std::string& wid) {
-  std::string today = i18n::todayJalali();
-  std::string cutoff = i18n::addDays(today, -kRecentDays).value_or("");
-  std::string k = key(wid, "transactions");
-  DigestCache& c = digestCache();
-  std::uint64_t version = ctx.store.keyVersion(k);
-  // The same store for certain: its undo stack, which it outlives, is the one the cache
-  // was made with.
-  bool ours = c.digest && ctx.undo && c.owner.lock() == ctx.undo && c.store == &ctx.store && c.key == k;
-  if (ours && c.today == today) {
-    if (c.version == version) return {c.digest, today, cutoff};
-    if (catchUp(ctx.store, c, cutoff)) {
-      c.version = version;
-      return {c.digest, today, cutoff};
-    }
-  }
-  if (!ctx.undo) return {buildDigest(ctx.store, k, cutoff), today, cutoff};
-  // A listener left on another store finds its log gone and does nothing.
-  if (ours && c.listener) ctx.store.offReplace(c.listener);
-  auto log = std::make_shared<ChangeLog>();
-  int listener = listenForChanges(ctx.store, k, log);
-  auto d = buildDigest(ctx.store, k, cutoff);
-  c = DigestCache{ctx.undo, &ctx.store, k, today, version, d, log, listener};
-  return {d, today, cutoff};
-}
-
-// After a movement of our own, the newest record: when it is all that changed since the
-// digest was current, it goes in front of its product's notes without reading them again.
-void digestAfterWrite(api::Context& ctx, const std::string& wid, std::uint64_t before, const JsonObject& record) {
-  DigestCache& c = digestCache();
-  std::string k = key(wid, "transactions");
-  if (!c.digest || !c.log || c.store != &ctx.store || c.owner.lock() != ctx.undo || c.key != k || c.version != before)
-    return;
-  std::string_view identity = jsonString(record, "id");
-  const auto& changed = c.log->changed;
-  if (c.log->whole || changed.size() != 1 || changed[0].first != identity || changed[0].second) return;
-  std::string cutoff = i18n::addDays(c.today, -kRecentDays).value_or("");
-  addToDigest(*c.digest, record, identity, cutoff, true);
-  c.log->clear();
-  c.version = ctx.store.keyVersion(k);
-}
+// The first day of the recent movements (the forecasts' 30 days, with the day they start on).
+std::string recentCutoff(std::string_view today) { return i18n::addDays(today, -kRecentDays).value_or(""); }
 
 // --- Shared pieces -------------------------------------------------------------------
 
@@ -465,18 +118,100 @@ Json committed(store::Batch& batch, JsonObject reply) {
   return api::ok(std::move(reply));
 }
 
-bool isOk(const Json& reply) { return reply.as_object().at("ok").as_bool(); }
-
 // --- inventory.view --------------------------------------------------------------------
 
-Json viewOp(api::Context& ctx, const JsonObject&) {
+JsonObject productChoice(const Product& p, const ProductTable& products) {
+  return JsonObject{{"id", p.id},
+                    {"name", p.name},
+                    {"seller", p.seller},
+                    {"unit", p.unit},
+                    {"subUnit", p.subUnit},
+                    {"subFactor", p.subFactor},
+                    {"saleType", saleTypeName(p.saleType)},
+                    {"label", productLabel(p, products)},
+                    {"canIn", true},
+                    {"canOut", offeredForDispatch(p, products)},
+                    {"hasWholesale", p.wsPrice > 0}};
+}
+
+constexpr std::size_t kChoiceWindow = 50;   // products in a form's choice unless asked
+constexpr std::size_t kChoiceMost = 100;    // and at most
+constexpr std::size_t kPersonsWindow = 20;  // counterparty suggestions unless asked
+constexpr std::size_t kPersonsMost = 100;
+constexpr std::size_t kMostChosen = 4;
+
+// The texts of a body's array field, at most `most`.
+std::vector<std::string> textsOf(const JsonObject& body, std::string_view name, std::size_t most) {
+  std::vector<std::string> out;
+  if (const Json* v = body.if_contains(name); v && v->is_array())
+    for (const auto& e : v->get_array())
+      if (e.is_string() && out.size() < most) out.emplace_back(e.get_string());
+  return out;
+}
+
+// One form's product choice: a window (fields with the prefix, "in" or "out") of the
+// products matching the form's search, in stored order; the entry takes every product,
+// the dispatch those that can go out now.
+void putChoice(JsonObject& reply, const JsonObject& body, const ProductIndex& index, bool out) {
+  std::string_view side = out ? "out" : "in";
+  const ProductTable& products = index.table();
+  std::string q(jsonString(body, std::string(side) + "Q"));
+  std::vector<std::uint32_t> matching = index.list(q, ProductSort::name, i18n::currentLang());
+  std::sort(matching.begin(), matching.end());
+  std::vector<const Product*> offered;
+  for (auto i : matching)
+    if (!out || offeredForDispatch(products.product(i), products)) offered.push_back(&products.product(i));
+  api::ListWindow w = api::readWindow(body, offered.size(), kChoiceWindow, kChoiceMost, side);
+  JsonArray list;
+  for (std::size_t i = w.offset; i < w.end(); ++i) list.emplace_back(productChoice(*offered[i], products));
+  reply[std::string(side) + "Products"] = std::move(list);
+  api::putWindow(reply, w, side);
+}
+
+// The counterparty suggestions: a window of the persons matching `personQ` (name, phone
+// or customer number), and `known`: the persons named in `knownPersons` exactly.
+void putPersons(JsonObject& reply, const JsonObject& body, store::Store& st, const std::string& wid) {
+  std::string_view q = i18n::trimSpace(jsonString(body, "personQ"));
+  std::vector<std::string> names = textsOf(body, "knownPersons", kMostChosen);
+  std::vector<JsonObject> matching;
+  JsonArray known;
+  for (const auto& p : st.readList(key(wid, "persons"))) {
+    if (!p.is_object()) continue;
+    const JsonObject& o = p.get_object();
+    double no = jsonNumberOr(o, "customerNo", 0);
+    std::string_view name = jsonString(o, "name"), phone = jsonString(o, "phone");
+    bool isKnown = std::find(names.begin(), names.end(), name) != names.end();
+    bool matches = q.empty() || i18n::matchesSearch(std::string(name) + " " + std::string(phone) + " " +
+                                                        (no > 0 ? i18n::numberText(no) : std::string()),
+                                                    q);
+    if (!isKnown && !matches) continue;
+    JsonObject row{{"name", name},
+                   {"customerNoText", no > 0 ? i18n::localDigits(i18n::numberText(no)) : ""},
+                   {"phone", phone}};
+    if (isKnown) known.emplace_back(row);
+    if (matches) matching.push_back(std::move(row));
+  }
+  api::ListWindow w = api::readWindow(body, matching.size(), kPersonsWindow, kPersonsMost, "persons");
+  JsonArray persons;
+  for (std::size_t i = w.offset; i < w.end(); ++i) persons.emplace_back(std::move(matching[i]));
+  reply["persons"] = std::move(persons);
+  reply["known"] = std::move(known);
+  api::putWindow(reply, w, "persons");
+}
+
+// The tiles, the two forms' choices and the accounts, every list one window: each form's
+// products matching its search (`inQ`, `outQ`, windows `in…` and `out…`), `chosen` (the
+// products the forms hold, given whole wherever they are), the counterparty suggestions;
+// `inTotal` and `outTotal` count what each form can take at all. The reply stays small on
+// any workspace.
+Json viewOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseRead(ctx)) return *r;
   std::string wid = store::currentWorkspace(ctx.store);
   bool seller = locks::isSeller(ctx.store);
   auto index = catalog(ctx, wid);
   const ProductTable& products = index->table();
-  Digest dg = digest(ctx, wid);
-  StockStats s = stockStats(products.products(), dg.data->recent, dg.today);
+  std::string today = i18n::todayJalali();
+  StockStats s = stockStats(products.products(), movementsSince(ctx.store, transactionsKey(wid), today), today);
   JsonObject tiles{{"productsText", i18n::formatNumber(static_cast<double>(s.products))},
                    {"totalStockText", i18n::formatQty(s.totalStock)},
                    {"todayInText", i18n::formatQty(s.todayIn)},
@@ -485,21 +220,13 @@ Json viewOp(api::Context& ctx, const JsonObject&) {
                    {"lowText", i18n::formatNumber(static_cast<double>(s.low))}};
   if (!seller) tiles["valueText"] = i18n::formatMoneyCompact(s.inventoryValue);
 
-  JsonArray list;
-  for (const auto& p : products.products()) {
-    JsonObject o{{"id", p.id},
-                 {"name", p.name},
-                 {"seller", p.seller},
-                 {"unit", p.unit},
-                 {"subUnit", p.subUnit},
-                 {"subFactor", p.subFactor},
-                 {"saleType", saleTypeName(p.saleType)},
-                 {"label", productLabel(p, products)},
-                 {"canIn", true},
-                 {"canOut", offeredForDispatch(p, products)},
-                 {"hasWholesale", p.wsPrice > 0}};
-    list.emplace_back(std::move(o));
-  }
+  std::size_t outTotal = 0;
+  for (const auto& p : products.products())
+    if (offeredForDispatch(p, products)) ++outTotal;
+  JsonArray chosen;
+  for (const auto& id : textsOf(body, "chosen", kMostChosen))
+    if (const Product* p = products.find(id)) chosen.emplace_back(productChoice(*p, products));
+
   // The account choice: sellers see no balances (the accounting module is hidden from
   // them).
   JsonArray accounts;
@@ -509,22 +236,20 @@ Json viewOp(api::Context& ctx, const JsonObject&) {
       if (!seller) o["balanceText"] = i18n::formatMoney(jsonNumberOr(a.get_object(), "balance", 0));
       accounts.emplace_back(std::move(o));
     }
-  JsonArray persons;
-  for (const auto& p : ctx.store.readList(key(wid, "persons"))) {
-    if (!p.is_object()) continue;
-    const JsonObject& o = p.get_object();
-    double no = jsonNumberOr(o, "customerNo", 0);
-    persons.emplace_back(JsonObject{{"name", jsonString(o, "name")},
-                                    {"customerNoText", no > 0 ? i18n::localDigits(i18n::numberText(no)) : ""},
-                                    {"phone", jsonString(o, "phone")}});
-  }
-  return api::ok(JsonObject{{"tiles", std::move(tiles)},
-                            {"products", std::move(list)},
-                            {"accounts", std::move(accounts)},
-                            {"persons", std::move(persons)},
-                            {"seller", seller},
-                            {"currencySuffix", i18n::currencySuffix()},
-                            {"today", i18n::todayText()}});
+
+  JsonObject reply{{"ok", true},
+                   {"tiles", std::move(tiles)},
+                   {"chosen", std::move(chosen)},
+                   {"inTotal", static_cast<std::int64_t>(products.size())},
+                   {"outTotal", static_cast<std::int64_t>(outTotal)},
+                   {"accounts", std::move(accounts)},
+                   {"seller", seller},
+                   {"currencySuffix", i18n::currencySuffix()},
+                   {"today", i18n::todayText()}};
+  putChoice(reply, body, *index, false);
+  putChoice(reply, body, *index, true);
+  putPersons(reply, body, ctx.store, wid);
+  return reply;
 }
 
 // --- inventory.findPerson --------------------------------------------------------------
@@ -579,8 +304,27 @@ Json companionsOp(api::Context& ctx, const JsonObject& body) {
   const Product* p = index->table().find(jsonString(body, "productId"));
   JsonArray items;
   if (p) {
-    Digest dg = digest(ctx, wid);
-    for (const auto& c : companionProducts(dg.data->sales, index->table(), p->name, 3))
+    // The buyers of every product of the chosen name, and what else each of them bought.
+    std::string chosen(i18n::trimSpace(p->name));
+    std::vector<std::string> ids;
+    for (const auto& q : index->table().products())
+      if (i18n::trimSpace(q.name) == chosen) ids.push_back(q.id);
+    // Counted per product by the store; a name several products share is counted again
+    // over its products, so that a buyer of two of them counts once.
+    std::string k = transactionsKey(wid);
+    std::map<std::string, std::vector<std::string>> byName;  // other name → its products bought
+    std::map<std::string, int> shared;
+    for (const auto& [id, buyers] : buyersAlsoOf(ctx.store, k, ids)) {
+      const Product* other = index->table().find(id);
+      if (!other) continue;
+      std::string name(i18n::trimSpace(other->name));
+      if (name == chosen) continue;
+      byName[name].push_back(id);
+      shared[name] = buyers;
+    }
+    for (const auto& [name, others] : byName)
+      if (others.size() > 1) shared[name] = buyersOfBoth(ctx.store, k, ids, others);
+    for (const auto& c : rankCompanions(shared, index->table(), 3))
       items.emplace_back(JsonObject{
           {"name", c.name},
           {"productId", c.productId},
@@ -667,10 +411,7 @@ Json entryOp(api::Context& ctx, const JsonObject& body) {
   if (p && in.money && !locks::isSeller(ctx.store))
     if (auto d = buyPriceDrift(p->buyPrice, in.money->amount, in.qty))
       reply["drift"] = JsonObject{{"productId", p->id}, {"old", d->oldPrice}, {"next", d->newPrice}, {"text", d->text}};
-  std::uint64_t before = ctx.store.keyVersion(key(wid, "transactions"));
-  Json answer = committed(batch, std::move(reply));
-  if (isOk(answer)) digestAfterWrite(ctx, wid, before, r.transaction);
-  return answer;
+  return committed(batch, std::move(reply));
 }
 
 Json updateBuyOp(api::Context& ctx, const JsonObject& body) {
@@ -697,21 +438,11 @@ const JsonObject* personIn(const JsonArray& persons, std::string_view name) {
   return nullptr;
 }
 
-// A customer's purchase total: the transactions' part from the digest (kept between
-// sales), the service sales naming them read directly (few, and not in the digest).
+// A customer's purchase total over the sales and the service sales, from the running
+// figures.
 double purchaseTotalOf(api::Context& ctx, const std::string& wid, const std::string& name) {
-  std::string needle = boost::json::serialize(Json(name));
-  needle = needle.substr(1, needle.size() - 2);
-  JsonArray services;
-  ctx.store.forEachRecordText(key(wid, "service_sales"), [&](std::string_view, std::string_view text) {
-    if (text.find(needle) == std::string_view::npos) return true;
-    if (auto parsed = parseJsonText(text); parsed && parsed->is_object()) services.emplace_back(std::move(*parsed));
-    return true;
-  });
-  Digest dg = digest(ctx, wid);
-  auto bought = dg.data->purchased.find(name);
-  return accounting::addMoney(bought == dg.data->purchased.end() ? 0 : bought->second,
-                              crm::purchaseTotals(name, {}, services).total);
+  return accounting::addMoney(purchasedBy(ctx.store, transactionsKey(wid), name),
+                              purchasedBy(ctx.store, key(wid, "service_sales"), name));
 }
 
 double availablePointsOf(api::Context& ctx, const std::string& wid, std::string_view person,
@@ -755,10 +486,8 @@ Json sell(api::Context& ctx, const JsonObject& body) {
   StoreInvoiceBook invoices(ctx.store, batch, wid);
   PlannedSale plan = planSale(draft, records, invoices, batch.time());
   if (!plan.ok) return api::fail(plan.error);
-  std::uint64_t before = ctx.store.keyVersion(key(wid, "transactions"));
   if (!commitSale(ctx, batch, wid, plan, i18n::t("undoOps.exit"))) return api::fail(i18n::t("errors.generic"));
   const JsonObject& first = plan.lines.front().transaction;
-  if (plan.lines.size() == 1) digestAfterWrite(ctx, wid, before, first);
   JsonObject reply{{"id", jsonString(first, "id")},
                    {"emptied", plan.emptied},
                    {"message", i18n::t(plan.emptied ? "inventory.exitEmptied" : "inventory.exitOk")}};
@@ -792,30 +521,27 @@ Json stockListOp(api::Context& ctx, const JsonObject& body) {
   std::string wid = store::currentWorkspace(ctx.store);
   bool seller = locks::isSeller(ctx.store);
   Listed l = listedProducts(ctx, wid, body);
-  Digest dg = digest(ctx, wid);
-  // The 30-day outflow of each product, from the recent movements.
-  std::unordered_map<std::string, std::vector<Movement>> outs;
-  for (const auto& m : dg.data->recent)
-    if (m.out) outs[m.productId].push_back(m);
+  std::string k = transactionsKey(wid);
+  std::string today = i18n::todayJalali();
+  std::string cutoff = recentCutoff(today);
   std::int64_t now = clock::nowMs();
-  static const std::vector<Movement> none;
-  static const std::vector<NoteLine> noNotes;
-  // Only the window is turned into rows; the count is the whole filtered list's.
+  // Only the window is turned into rows, each with its product's recent movements (the
+  // 30-day forecasts) and newest notes; the count is the whole filtered list's.
   api::ListWindow w = api::readWindow(body, l.products.size());
   JsonArray rows;
   rows.reserve(w.end() - w.offset);
   for (std::size_t i = w.offset; i < w.end(); ++i) {
     const Product* p = l.products[i];
-    auto o = outs.find(p->id);
-    const auto& moves = o == outs.end() ? none : o->second;
+    auto moves = productMovementsSince(ctx.store, k, p->id, cutoff);
     StockForecast f{daysLeft(p->stock, moves, p->id, now), suggestedOrder(p->stock, moves, p->id, now)};
-    auto n = dg.data->notes.find(p->id);
-    rows.emplace_back(stockRow(*p, seller, f, n == dg.data->notes.end() ? noNotes : n->second));
+    rows.emplace_back(stockRow(*p, seller, f, newestNotes(ctx.store, k, p->id, kNotesPerProduct)));
   }
+  // The week of every product: its seven days' movements.
+  auto week = movementsSince(ctx.store, k, i18n::addDays(today, -6).value_or(""));
   // Made whole here rather than through api::ok, which would copy every row once more.
   JsonObject reply{{"ok", true},
                    {"countText", i18n::formatNumber(static_cast<double>(w.count))},
-                   {"week", weekChart(dg.data->recent, dg.today, WeekScale{})}};
+                   {"week", weekChart(week, today, WeekScale{})}};
   api::putWindow(reply, w);
   reply["rows"] = std::move(rows);
   return reply;
@@ -876,10 +602,9 @@ Json pdfOp(api::Context& ctx, const JsonObject& body) {
 
 // --- inventory.drawer ----------------------------------------------------------------------
 //
-// The totals and the week come from the kept digest; the records shown are found by
-// walking the transactions from the newest (the list's front) and stopping once the
-// newest 8 and the first 8 priced are in hand, or every record of the product (the
-// digest counts them) has been seen.
+// The totals and the week come from the running figures; the records shown are read
+// through the product index from the newest, stopping once the newest 8 and the first 8
+// priced are in hand, or every record of the product has been seen.
 
 Json drawerOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseRead(ctx)) return *r;
@@ -889,46 +614,20 @@ Json drawerOp(api::Context& ctx, const JsonObject& body) {
   const Product* p = products.find(productId);
   if (!p) return api::fail(i18n::t("errors.notFoundProduct"));
   bool seller = locks::isSeller(ctx.store);
-  std::string k = key(wid, "transactions");
-  // Only texts naming its id are parsed.
-  std::string needle = productNeedle(productId);
-  auto walk = [&](const std::function<bool(JsonObject)>& take) {
-    ctx.store.forEachRecordText(k, [&](std::string_view, std::string_view text) {
-      if (!contains(text, needle)) return true;
-      auto parsed = parseJsonText(text);
-      if (!parsed || !parsed->is_object() || jsonString(parsed->get_object(), "productId") != productId) return true;
-      return take(std::move(parsed->get_object()));
-    });
-  };
-  if (!ctx.undo) {  // no kept digest (a context of its own): all of the product's records
-    std::vector<JsonObject> records;
-    walk([&](JsonObject r) {
-      records.push_back(std::move(r));
-      return true;
-    });
-    return api::ok(drawerData(*p, products, records, seller, i18n::todayJalali()));
-  }
-  Digest dg = digest(ctx, wid);
-  DrawerFigures figures;
-  std::size_t count = 0;
-  if (auto it = dg.data->products.find(productId); it != dg.data->products.end()) {
-    figures.totalIn = it->second.in;
-    figures.totalOut = it->second.out;
-    count = it->second.records;
-  }
-  for (const auto& m : dg.data->recent)
-    if (m.productId == productId) figures.week.push_back(m);
-  std::vector<JsonObject> newest;
+  std::string k = transactionsKey(wid);
+  std::string today = i18n::todayJalali();
+  ProductTotals totals = productTotals(ctx.store, k, productId);
+  DrawerFigures figures{totals.in, totals.out, productMovementsSince(ctx.store, k, productId, recentCutoff(today))};
+  std::vector<records::Transaction> newest;
   std::size_t seen = 0, priced = 0;
-  if (count > 0)
-    walk([&](JsonObject r) {
-      ++seen;
-      bool price = priced < kDrawerPrices && drawerUnitPrice(r, seller);
-      if (price) ++priced;
-      if (seen <= kDrawerLatest || price) newest.push_back(std::move(r));
-      return seen < count && (seen < kDrawerLatest || priced < kDrawerPrices);
-    });
-  return api::ok(drawerData(*p, products, newest, figures, seller, dg.today));
+  forEachProductRecord(ctx.store, k, productId, [&](const records::Transaction& r) {
+    ++seen;
+    bool price = priced < kDrawerPrices && drawerUnitPrice(r, seller);
+    if (price) ++priced;
+    if (seen <= kDrawerLatest || price) newest.push_back(r);
+    return seen < kDrawerLatest || priced < kDrawerPrices;
+  });
+  return api::ok(drawerData(*p, products, newest, figures, seller, today));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/api/events.hpp"
+#include "core/api/list_window.hpp"
 #include "core/api/registry.hpp"
 #include "core/i18n/dates.hpp"
 #include "core/i18n/messages.hpp"
@@ -14,6 +15,7 @@
 #include "core/store/test_support.hpp"
 #include "core/undo/undo_api.hpp"
 #include "crm/loyalty.hpp"
+#include "stock/stock_figures.hpp"
 #include "stock/transactions_api.hpp"
 
 namespace veldo::stock {
@@ -23,6 +25,7 @@ class InventoryApi : public store::testing::StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
+    keepStockFigures(store());
     i18n::setCurrentLang(i18n::Lang::en);
     registerInventoryApi(registry_);
     registerTransactionsApi(registry_);
@@ -615,6 +618,112 @@ TEST_F(InventoryApi, StockOutAndSellBookTheSameSale) {
 
 // The stock list answers one window of the filtered, sorted list; the count is the whole
 // list's, and search, the low-only filter and the sort apply before the window is cut.
+// Products bought together: buyers are counted once per name, even when several products
+// share it; refunded and unpriced dispatches and buyers of other products count nothing.
+TEST_F(InventoryApi, CompanionsCountEachBuyerOncePerName) {
+  store::Batch b(store());
+  b.put(key("products"), JsonObject{{"id", "tea2"}, {"name", " Tea "}, {"unit", "box"}, {"stock", 5}});
+  b.put(key("products"), JsonObject{{"id", "milk"}, {"name", "Milk"}, {"unit", "L"}, {"stock", 5}});
+  int n = 0;
+  auto sale = [&](std::string productId, std::string person, JsonObject extra = {}) {
+    JsonObject t{{"id", "c" + std::to_string(n++)}, {"productId", productId}, {"kind", "out"},   {"qty", 1},
+                 {"jalaliDate", "1403/01/01"},      {"amount", 10},           {"person", person}};
+    for (auto& [k, v] : extra) t[k] = v;
+    b.put(key("transactions"), std::move(t), store::Place::Front);
+  };
+  sale("rice", "Sara");
+  sale("tea", "Sara");
+  sale("tea2", " Sara ");
+  sale("rice", "Reza");
+  sale("tea2", "Reza");
+  sale("rice", "Mina");
+  sale("milk", "Mina", {{"refunded", true}});
+  sale("milk", "Omid");
+  sale("rice", "Omid", {{"amount", 0}});
+  ASSERT_TRUE(b.commit());
+  JsonArray items = call("inventory.companions", JsonObject{{"productId", "rice"}}).at("items").as_array();
+  ASSERT_EQ(items.size(), 1u) << toJsonText(items);
+  EXPECT_EQ(jsonString(items[0].as_object(), "name"), "Tea");
+  EXPECT_EQ(jsonString(items[0].as_object(), "buyersText"),
+            i18n::fill(i18n::t("inventory.companionBuyers"), {{"n", "2"}}));
+  // Undone, the sales count no more.
+  store::Batch gone(store());
+  for (int i = 0; i < n; ++i) gone.remove(key("transactions"), "c" + std::to_string(i));
+  ASSERT_TRUE(gone.commit());
+  EXPECT_TRUE(call("inventory.companions", JsonObject{{"productId", "rice"}}).at("items").as_array().empty());
+}
+
+// The view answers windows: each form's products (the dispatch only those that can go
+// out), the counterparty suggestions, and the picked products and persons wherever they
+// are; the reply stays small however large the workspace and whatever window is asked.
+TEST_F(InventoryApi, ViewAnswersWindowsOfTheFormsChoices) {
+  store::Batch b(store());
+  // Long names in Persian letters, so that each row weighs what a real one does.
+  const std::string longName = "برنج ایرانی درجه یک دانه بلند معطر ";
+  for (int i = 0; i < 3000; ++i)
+    b.put(key("products"), JsonObject{{"id", "p" + std::to_string(i)},
+                                      {"name", longName + std::to_string(i)},
+                                      {"seller", "شرکت پخش مواد غذایی گلستان"},
+                                      {"unit", "kg"},
+                                      {"subUnit", "g"},
+                                      {"subFactor", 1000},
+                                      {"stock", i % 3 == 0 ? 0 : i},
+                                      {"sellPrice", 2}});
+  for (int i = 0; i < 2000; ++i)
+    b.put(key("persons"), JsonObject{{"name", "مشتری شماره " + std::to_string(i)},
+                                     {"customerNo", 100 + i},
+                                     {"phone", "0912" + std::to_string(1000000 + i)}});
+  ASSERT_TRUE(b.commit());
+  // Rice (no stock) and Tea come first, then the 3,000; a third of these have no stock.
+  const std::int64_t all = 3002, out = 2001;
+
+  JsonObject first = call("inventory.view");
+  EXPECT_EQ(first.at("inProducts").as_array().size(), 50u);
+  EXPECT_EQ(first.at("inCount").as_int64(), all);
+  EXPECT_EQ(first.at("inTotal").as_int64(), all);
+  EXPECT_EQ(first.at("outCount").as_int64(), out);
+  EXPECT_EQ(first.at("outTotal").as_int64(), out);
+  EXPECT_EQ(jsonString(first.at("inProducts").as_array()[0].as_object(), "id"), "rice");
+  EXPECT_EQ(jsonString(first.at("outProducts").as_array()[0].as_object(), "id"), "tea");
+  EXPECT_EQ(jsonString(first.at("tiles").as_object(), "productsText"), "3,002");
+  EXPECT_EQ(first.at("persons").as_array().size(), 20u);
+  EXPECT_EQ(first.at("personsCount").as_int64(), 2000);
+  EXPECT_EQ(jsonString(first, "inWindowText"), api::windowText(api::ListWindow{0, 50, 3002}));
+
+  // A search and a window within it, on each side; a product picked outside both.
+  JsonObject asked = call("inventory.view", JsonObject{{"inQ", "بلند معطر 12"},
+                                                       {"inOffset", 2},
+                                                       {"inLimit", 3},
+                                                       {"outQ", "بلند معطر 12"},
+                                                       {"chosen", JsonArray{"p2999", "nope"}},
+                                                       {"personQ", "شماره 19"},
+                                                       {"knownPersons", JsonArray{"مشتری شماره 7"}}});
+  auto ids = [](const Json& list) {
+    std::vector<std::string> out;
+    for (const auto& r : list.as_array()) out.emplace_back(jsonString(r.as_object(), "id"));
+    return out;
+  };
+  // 12, 120–129 and 1200–1299: 111 products in stored order.
+  EXPECT_EQ(asked.at("inCount").as_int64(), 111);
+  EXPECT_EQ(ids(asked.at("inProducts")), (std::vector<std::string>{"p121", "p122", "p123"}));
+  EXPECT_EQ(asked.at("outCount").as_int64(), 72);  // those whose number is no multiple of 3
+  for (const auto& id : ids(asked.at("outProducts"))) EXPECT_NE(std::stoi(id.substr(1)) % 3, 0) << id;
+  EXPECT_EQ(ids(asked.at("chosen")), (std::vector<std::string>{"p2999"}));
+  EXPECT_EQ(asked.at("personsCount").as_int64(), 111);  // 19, 190–199, 1900–1999
+  ASSERT_EQ(asked.at("known").as_array().size(), 1u);
+  EXPECT_EQ(jsonString(asked.at("known").as_array()[0].as_object(), "customerNoText"), "107");
+  EXPECT_EQ(asked.at("inTotal").as_int64(), all);  // what the form can take at all, whatever the search
+
+  // The largest windows one may ask for keep the reply small.
+  JsonObject widest =
+      call("inventory.view",
+           JsonObject{{"inLimit", 100000}, {"outLimit", 100000}, {"personsLimit", 100000}, {"outOffset", 1900}});
+  EXPECT_EQ(widest.at("inProducts").as_array().size(), 100u);
+  EXPECT_EQ(widest.at("outProducts").as_array().size(), 100u);
+  EXPECT_EQ(widest.at("persons").as_array().size(), 100u);
+  EXPECT_LT(toJsonText(widest).size(), 200u * 1024);
+}
+
 TEST_F(InventoryApi, StockListAnswersOneWindowOfTheWholeList) {
   store::Batch b(store());
   char name[16];

@@ -100,14 +100,12 @@ bool offeredForDispatch(const Product& p, const ProductTable& products) {
 
 // --- Products bought together ---------------------------------------------------------
 
-std::optional<CompanionSale> companionSaleOf(const JsonObject& t) {
-  if (jsonString(t, "kind") != "out") return std::nullopt;
-  if (const Json* r = t.if_contains("refunded"); r && r->is_bool() && r->as_bool()) return std::nullopt;
-  if (!(i18n::round2(finiteOr0(jsonNumberOr(t, "amount", 0))) > 0)) return std::nullopt;
-  std::string person = trimmed(jsonString(t, "person"));
-  std::string productId(jsonString(t, "productId"));
-  if (person.empty() || productId.empty()) return std::nullopt;
-  return CompanionSale{std::move(person), std::move(productId)};
+std::optional<CompanionSale> companionSaleOf(const records::Transaction& t) {
+  if (!t.isOut() || t.refunded) return std::nullopt;
+  if (!(i18n::round2(t.money.amount) > 0)) return std::nullopt;
+  std::string person = trimmed(t.money.person);
+  if (person.empty() || t.productId.empty()) return std::nullopt;
+  return CompanionSale{std::move(person), t.productId};
 }
 
 std::vector<Companion> companionProducts(const std::vector<CompanionSale>& sales, const ProductTable& products,
@@ -128,6 +126,13 @@ std::vector<Companion> companionProducts(const std::vector<CompanionSale>& sales
     for (const auto& n : names)
       if (n != chosen) ++shared[n];
   }
+  return rankCompanions(shared, products, limit);
+}
+
+std::vector<Companion> rankCompanions(const std::map<std::string, int>& shared, const ProductTable& products,
+                                      std::size_t limit) {
+  std::vector<Companion> out;
+  if (limit == 0) return out;
   // The first product of each name that can be dispatched now.
   std::map<std::string, std::string> offered;
   for (const auto& p : products.products())
@@ -156,7 +161,7 @@ std::vector<Companion> companionProducts(const JsonArray& transactions, const Pr
   std::vector<CompanionSale> sales;
   for (const auto& t : transactions)
     if (t.is_object())
-      if (auto s = companionSaleOf(t.get_object())) sales.push_back(std::move(*s));
+      if (auto s = companionSaleOf(records::readTransaction(t.get_object()))) sales.push_back(std::move(*s));
   return companionProducts(sales, products, name, limit);
 }
 
@@ -271,11 +276,10 @@ JsonObject typeBadge(const Product& p) {
   return JsonObject{{"text", p.type}, {"background", c.background}, {"foreground", c.foreground}};
 }
 
-std::optional<NoteLine> noteLineOf(const JsonObject& t) {
-  std::string note = trimmed(jsonString(t, "description"));
+std::optional<NoteLine> noteLineOf(const records::Transaction& t) {
+  std::string note = trimmed(t.description);
   if (note.empty()) return std::nullopt;
-  return NoteLine{jsonString(t, "kind") == "out", finiteOr0(jsonNumberOr(t, "qty", 0)),
-                  std::string(jsonString(t, "jalaliDate")), std::move(note)};
+  return NoteLine{t.isOut(), t.qty, t.jalaliDate, std::move(note)};
 }
 
 JsonObject stockRow(const Product& p, bool seller, const StockForecast& forecast, const std::vector<NoteLine>& notes) {
@@ -308,17 +312,16 @@ JsonObject stockRow(const Product& p, bool seller, const StockForecast& forecast
   return row;
 }
 
-std::optional<double> drawerUnitPrice(const JsonObject& r, bool seller) {
-  bool out = jsonString(r, "kind") == "out";
-  if (seller && !out) return std::nullopt;
-  double amount = finiteOr0(jsonNumberOr(r, "amount", 0)), qty = finiteOr0(jsonNumberOr(r, "qty", 0));
+std::optional<double> drawerUnitPrice(const records::Transaction& r, bool seller) {
+  if (seller && !r.isOut()) return std::nullopt;
+  double amount = r.money.amount, qty = r.qty;
   if (!(amount > 0) || !(qty > 0)) return std::nullopt;
   double unit = i18n::round2(amount / qty);
   if (!(unit > 0)) return std::nullopt;
   return unit;
 }
 
-DrawerFigures drawerFigures(const std::vector<JsonObject>& records) {
+DrawerFigures drawerFigures(const std::vector<records::Transaction>& records) {
   DrawerFigures f;
   f.week.reserve(records.size());
   for (const auto& r : records) {
@@ -329,7 +332,7 @@ DrawerFigures drawerFigures(const std::vector<JsonObject>& records) {
   return f;
 }
 
-JsonObject drawerData(const Product& p, const ProductTable& products, const std::vector<JsonObject>& newest,
+JsonObject drawerData(const Product& p, const ProductTable& products, const std::vector<records::Transaction>& newest,
                       const DrawerFigures& figures, bool seller, std::string_view today) {
   std::string lang(i18n::langCode(i18n::currentLang()));
   WeekScale scale{64, 3, 2, lang == "en" ? std::size_t{3} : std::size_t{6}};
@@ -342,8 +345,7 @@ JsonObject drawerData(const Product& p, const ProductTable& products, const std:
   std::vector<Price> prices;
   for (const auto& r : newest) {
     if (prices.size() >= kDrawerPrices) break;
-    if (auto unit = drawerUnitPrice(r, seller))
-      prices.push_back({std::string(jsonString(r, "jalaliDate")), jsonString(r, "kind") == "out", *unit});
+    if (auto unit = drawerUnitPrice(r, seller)) prices.push_back({r.jalaliDate, r.isOut(), *unit});
   }
   double top = 0;
   for (const auto& pr : prices) top = std::max(top, pr.price);
@@ -356,13 +358,13 @@ JsonObject drawerData(const Product& p, const ProductTable& products, const std:
 
   JsonArray latest;
   for (std::size_t i = 0; i < newest.size() && i < kDrawerLatest; ++i) {
-    const JsonObject& r = newest[i];
-    bool out = jsonString(r, "kind") == "out";
+    const records::Transaction& r = newest[i];
+    bool out = r.isOut();
     latest.emplace_back(JsonObject{{"kind", out ? "out" : "in"},
                                    {"kindText", kindText(out)},
-                                   {"qtyText", i18n::formatQtyUnit(finiteOr0(jsonNumberOr(r, "qty", 0)), p.unit)},
-                                   {"date", i18n::localDigits(i18n::showDate(jsonString(r, "jalaliDate")))},
-                                   {"note", trimmed(jsonString(r, "description"))}});
+                                   {"qtyText", i18n::formatQtyUnit(r.qty, p.unit)},
+                                   {"date", i18n::localDigits(i18n::showDate(r.jalaliDate))},
+                                   {"note", trimmed(r.description)}});
   }
   std::string stockText = p.saleType == SaleType::recipe
                               ? i18n::formatQtyUnit(producibleCount(p, products), p.unit)
@@ -378,7 +380,7 @@ JsonObject drawerData(const Product& p, const ProductTable& products, const std:
                     {"latest", std::move(latest)}};
 }
 
-JsonObject drawerData(const Product& p, const ProductTable& products, const std::vector<JsonObject>& records,
+JsonObject drawerData(const Product& p, const ProductTable& products, const std::vector<records::Transaction>& records,
                       bool seller, std::string_view today) {
   return drawerData(p, products, records, drawerFigures(records), seller, today);
 }

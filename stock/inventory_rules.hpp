@@ -6,12 +6,14 @@
 // cost or profit (the fields are left out).
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/i18n/messages.hpp"
+#include "core/records/transaction.hpp"
 #include "core/store/json_text.hpp"
 #include "stock/product.hpp"
 #include "stock/stock_rules.hpp"
@@ -45,7 +47,7 @@ struct CompanionSale {
   std::string person, productId;
 };
 // An `out` record that is not refunded, has an amount above 0 (round2) and a person.
-std::optional<CompanionSale> companionSaleOf(const JsonObject& transaction);
+std::optional<CompanionSale> companionSaleOf(const records::Transaction& transaction);
 
 struct Companion {
   std::string name;       // the other product's name
@@ -59,6 +61,10 @@ std::vector<Companion> companionProducts(const std::vector<CompanionSale>& sales
                                          std::string_view name, std::size_t limit);
 std::vector<Companion> companionProducts(const JsonArray& transactions, const ProductTable& products,
                                          std::string_view name, std::size_t limit);
+// The same from the counts already made: for each other (trimmed) name, the persons who
+// bought both.
+std::vector<Companion> rankCompanions(const std::map<std::string, int>& shared, const ProductTable& products,
+                                      std::size_t limit);
 
 // --- Buy price drift ------------------------------------------------------------------
 
@@ -112,7 +118,7 @@ struct NoteLine {
   std::string date, note;  // stored date, trimmed note
 };
 // A record's note line, when it has one.
-std::optional<NoteLine> noteLineOf(const JsonObject& transaction);
+std::optional<NoteLine> noteLineOf(const records::Transaction& transaction);
 
 struct StockForecast {
   std::optional<double> daysLeft, order;
@@ -126,7 +132,7 @@ JsonObject stockRow(const Product& product, bool seller, const StockForecast& fo
 
 // The unit price a record shows in the drawer's price history: round2(amount ÷ quantity)
 // when both are above 0 and the result is too; sellers see dispatches only.
-std::optional<double> drawerUnitPrice(const JsonObject& record, bool seller);
+std::optional<double> drawerUnitPrice(const records::Transaction& record, bool seller);
 
 // How many of a product's newest records the drawer shows, and how many priced ones its
 // price history takes.
@@ -140,7 +146,7 @@ struct DrawerFigures {
   std::vector<Movement> week;
 };
 // The figures over every record of the product.
-DrawerFigures drawerFigures(const std::vector<JsonObject>& records);
+DrawerFigures drawerFigures(const std::vector<records::Transaction>& records);
 
 // The drawer of one product: {name, sellerUnit, typeBadge, stockText, totalInText,
 // totalOutText, week, prices: [{date, kind, priceText, px}], latest: [{kind, kindText,
@@ -148,10 +154,11 @@ DrawerFigures drawerFigures(const std::vector<JsonObject>& records);
 // least its newest kDrawerLatest and the first kDrawerPrices with a drawerUnitPrice (or
 // all it has). The price history lists those priced records oldest first; the bar is the
 // price over the largest one shown, 18 px.
-JsonObject drawerData(const Product& product, const ProductTable& products, const std::vector<JsonObject>& newest,
-                      const DrawerFigures& figures, bool seller, std::string_view today);
+JsonObject drawerData(const Product& product, const ProductTable& products,
+                      const std::vector<records::Transaction>& newest, const DrawerFigures& figures, bool seller,
+                      std::string_view today);
 // The same over all of the product's records, newest first.
-JsonObject drawerData(const Product& product, const ProductTable& products, const std::vector<JsonObject>& records,
-                      bool seller, std::string_view today);
+JsonObject drawerData(const Product& product, const ProductTable& products,
+                      const std::vector<records::Transaction>& records, bool seller, std::string_view today);
 
 }  // namespace veldo::stock

@@ -228,16 +228,18 @@ TEST_F(InventoryRules, StockRowAndDrawerRedactBuyPricesForSellers) {
   JsonObject row = stockRow(milk, false, StockForecast{}, {{true, 0.25, "1404/09/25", "latte"}});
   EXPECT_EQ(jsonString(row, "stockText"), "9.6 L (9,600 ml)");
   EXPECT_EQ(jsonString(row.at("notes").as_array()[0].as_object(), "qtyText"), "0.25 L");
-  JsonObject drawer = drawerData(
-      milk, dairy, {JsonObject{{"productId", "m"}, {"kind", "in"}, {"qty", 0.125}, {"jalaliDate", "1404/09/26"}}},
-      false, "1404/09/26");
+  JsonObject drawer =
+      drawerData(milk, dairy,
+                 {records::readTransaction(
+                     JsonObject{{"productId", "m"}, {"kind", "in"}, {"qty", 0.125}, {"jalaliDate", "1404/09/26"}})},
+                 false, "1404/09/26");
   EXPECT_EQ(jsonString(drawer, "stockText"), "9.6 L (9,600 ml)");
   EXPECT_EQ(jsonString(drawer, "totalInText"), "0.125 L");
   EXPECT_EQ(jsonString(drawer.at("latest").as_array()[0].as_object(), "qtyText"), "0.125 L");
   EXPECT_FALSE(seller.contains("valueText"));
   EXPECT_FALSE(seller.contains("daysLeftText"));  // more than 14 days
 
-  std::vector<JsonObject> records;
+  std::vector<records::Transaction> records;
   for (int i = 0; i < 10; ++i) {
     bool out = i % 2 == 0;
     JsonObject r{{"productId", "p"},
@@ -245,9 +247,10 @@ TEST_F(InventoryRules, StockRowAndDrawerRedactBuyPricesForSellers) {
                  {"qty", 2},
                  {"jalaliDate", "1404/09/26"},
                  {"amount", out ? 60 + i : 40 + i}};
-    records.push_back(r);
+    records.push_back(records::readTransaction(r));
   }
-  records.push_back(JsonObject{{"productId", "p"}, {"kind", "in"}, {"qty", 5}, {"jalaliDate", "1404/09/01"}});
+  records.push_back(records::readTransaction(
+      JsonObject{{"productId", "p"}, {"kind", "in"}, {"qty", 5}, {"jalaliDate", "1404/09/01"}}));
   JsonObject d = drawerData(p, products, records, false, "1404/09/26");
   EXPECT_EQ(jsonString(d, "totalInText"), "15 kg");  // five entries of 2, and 5
   EXPECT_EQ(jsonString(d, "totalOutText"), "10 kg");

@@ -6,6 +6,7 @@
 #include "core/i18n/numbers.hpp"
 #include "core/i18n/text.hpp"
 #include "core/i18n/units.hpp"
+#include "core/records/transaction.hpp"
 #include "core/shell/palette.hpp"
 #include "core/store/keys.hpp"
 #include "core/store/store.hpp"
@@ -32,11 +33,6 @@ std::optional<JsonObject> parseRecord(std::string_view text) {
   return std::move(v->as_object());
 }
 
-bool isTrue(const JsonObject& o, std::string_view key) {
-  auto it = o.find(key);
-  return it != o.end() && it->value().is_bool() && it->value().as_bool();
-}
-
 void searchProducts(store::Store& store, std::string_view q, const shell::RecordAccess&, JsonArray& out) {
   std::size_t found = 0;
   store.forEachRecordText(store::storeKey(store, "products"), [&](std::string_view id, std::string_view text) {
@@ -55,13 +51,13 @@ void searchProducts(store::Store& store, std::string_view q, const shell::Record
 void searchTransactions(store::Store& store, std::string_view q, const shell::RecordAccess& access, JsonArray& out) {
   std::size_t found = 0;
   store.forEachRecordText(store::storeKey(store, "transactions"), [&](std::string_view id, std::string_view text) {
-    auto tx = parseRecord(text);
+    auto tx = records::parseTransaction(text);
     if (!tx) return true;
-    double amount = jsonNumberOr(*tx, "amount", 0);
-    if (!(amount > 0) || isTrue(*tx, "refunded")) return true;
-    std::string_view person = jsonString(*tx, "person"), date = jsonString(*tx, "jalaliDate");
-    if (!i18n::matchesSearch(joined({person, jsonString(*tx, "description"), date}), q)) return true;
-    bool sale = jsonString(*tx, "kind") == "out";
+    double amount = tx->money.amount;
+    if (!(amount > 0) || tx->refunded) return true;
+    std::string_view person = tx->money.person, date = tx->jalaliDate;
+    if (!i18n::matchesSearch(joined({person, tx->description, date}), q)) return true;
+    bool sale = tx->isOut();
     std::string kind = i18n::t(sale ? "history.kindOut" : "history.kindIn");
     std::string label = kind + " • " + (person.empty() ? std::string("—") : std::string(person)) + " • " +
                         i18n::localDigits(i18n::showDate(date));

@@ -7,6 +7,7 @@
 #include "core/i18n/numbers.hpp"
 #include "core/i18n/utf8.hpp"
 #include "core/locks/access.hpp"
+#include "core/records/transaction.hpp"
 #include "core/settings/data_health.hpp"
 #include "core/settings/data_health_api.hpp"
 #include "core/store/keys.hpp"
@@ -25,17 +26,15 @@ using settings::HealthRecords;
 constexpr double kQtyTolerance = 1e-9;
 constexpr std::uint64_t kTxnLabelMax = 60;
 
-std::string_view trimmed(const JsonObject& o, std::string_view key) { return i18n::trimSpace(jsonString(o, key)); }
-
 std::optional<double> numberField(const JsonObject& o, std::string_view key) {
   const auto* v = o.if_contains(key);
   return v ? jsonNumber(*v) : std::nullopt;
 }
 
-std::string txnLabel(const JsonObject& t) {
-  std::string_view text = trimmed(t, "description");
-  if (text.empty()) text = trimmed(t, "jalaliDate");
-  if (text.empty()) return std::string(jsonString(t, "id"));
+std::string txnLabel(const records::Transaction& t) {
+  std::string_view text = i18n::trimSpace(t.description);
+  if (text.empty()) text = i18n::trimSpace(t.jalaliDate);
+  if (text.empty()) return t.id;
   return std::string(store::cutUtf16(text, kTxnLabelMax));
 }
 
@@ -55,9 +54,9 @@ std::vector<HealthItem> transactionsWithoutProduct(const HealthRecords& data) {
     if (const auto* id = p.if_contains("id"); id && id->is_string()) productIds.insert(id->get_string());
   });
   std::vector<HealthItem> items;
-  eachObject(settings::healthRecords(data, "transactions"), [&](const JsonObject& t) {
-    if (!productIds.contains(jsonString(t, "productId")))
-      items.push_back({std::string(jsonString(t, "id")), txnLabel(t)});
+  eachObject(settings::healthRecords(data, "transactions"), [&](const JsonObject& record) {
+    records::Transaction t = records::readTransaction(record);
+    if (!productIds.contains(t.productId)) items.push_back({t.id, txnLabel(t)});
   });
   return items;
 }

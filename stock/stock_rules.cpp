@@ -266,34 +266,32 @@ StockResult stockOut(const ProductTable& products, const JsonArray& accounts, co
   return r;
 }
 
-std::vector<Consumed> consumedBy(const JsonObject& record, const ProductTable& products) {
+namespace {
+
+// What a menu-item sale took (see consumedBy), from the record as read.
+std::vector<Consumed> consumedOf(const records::Transaction& t, const ProductTable& products) {
   std::vector<Consumed> out;
-  if (const Json* c = record.if_contains("consumed"); c && c->is_array()) {
-    for (const auto& e : c->get_array()) {
-      if (!e.is_object()) continue;
-      const JsonObject& o = e.get_object();
-      // A missing or non-numeric quantity reads as NaN and is skipped with the infinite ones.
-      double q = jsonNumberOr(o, "qty", std::numeric_limits<double>::quiet_NaN());
-      if (!jsonString(o, "productId").empty() && std::isfinite(q))
-        out.push_back({std::string(jsonString(o, "productId")), roundQty(q)});
-    }
+  if (t.hasConsumed) {
+    // The reader leaves out the entries without a product or a quantity.
+    for (const auto& c : t.consumed) out.push_back({c.productId, roundQty(c.qty)});
     return out;
   }
-  const Product* p = products.find(jsonString(record, "productId"));
+  const Product* p = products.find(t.productId);
   if (!p || p->saleType != SaleType::recipe) return out;
-  double qty = roundQty(jsonNumberOr(record, "qty", 0));
+  double qty = roundQty(t.qty);
   for (auto& need : mergedRecipeNeeds(*p, products)) out.push_back({need.productId, roundQty(need.qty * qty)});
   return out;
 }
 
-namespace {
-
-bool isMenuSale(const JsonObject& record, const Product* p) {
-  if (jsonString(record, "kind") != "out") return false;
-  return record.contains("consumed") || (p && p->saleType == SaleType::recipe);
+bool isMenuSale(const records::Transaction& t, const Product* p) {
+  return t.isOut() && (t.hasConsumed || (p && p->saleType == SaleType::recipe));
 }
 
 }  // namespace
+
+std::vector<Consumed> consumedBy(const JsonObject& record, const ProductTable& products) {
+  return consumedOf(records::readTransaction(record), products);
+}
 
 std::vector<std::string> productsTouched(const Product* product, const JsonObject* record) {
   std::vector<std::string> ids;
@@ -305,10 +303,9 @@ std::vector<std::string> productsTouched(const Product* product, const JsonObjec
     for (const auto& line : product->recipe) add(line.productId);
   }
   if (record) {
-    add(jsonString(*record, "productId"));
-    if (const Json* c = record->if_contains("consumed"); c && c->is_array())
-      for (const auto& e : c->get_array())
-        if (e.is_object()) add(jsonString(e.get_object(), "productId"));
+    records::Transaction t = records::readTransaction(*record);
+    add(t.productId);
+    for (const auto& c : t.consumed) add(c.productId);
   }
   return ids;
 }
@@ -318,16 +315,17 @@ StockResult editTransaction(const ProductTable& products, const JsonObject* reco
   if (!record) return failed(i18n::t("errors.noRecord"));
   std::string date;
   if (auto e = checkQtyAndDate(input.qty, input.jalaliDate, date); !e.empty()) return failed(e);
-  double oldQty = roundQty(jsonNumberOr(*record, "qty", 0));
+  records::Transaction t = records::readTransaction(*record);
+  double oldQty = roundQty(t.qty);
   double newQty = roundQty(input.qty);
-  bool priced = i18n::round2(jsonNumberOr(*record, "amount", 0)) > 0;
+  bool priced = i18n::round2(t.money.amount) > 0;
   if (priced && newQty != oldQty) return failed(i18n::t("errors.moneyLocked"));
-  const Product* p = products.find(jsonString(*record, "productId"));
+  const Product* p = products.find(t.productId);
   StockResult r;
-  if (newQty != oldQty && isMenuSale(*record, p)) {
+  if (newQty != oldQty && isMenuSale(t, p)) {
     // The ingredients move by the difference between what the sale took and what the new
     // quantity takes, in proportion to what it took.
-    std::vector<Consumed> before = consumedBy(*record, products), after;
+    std::vector<Consumed> before = consumedOf(t, products), after;
     for (const auto& c : before) {
       const Product* ing = products.find(c.productId);
       double now_ = oldQty > 0 ? roundQty(c.qty / oldQty * newQty) : 0;
@@ -344,7 +342,7 @@ StockResult editTransaction(const ProductTable& products, const JsonObject* reco
   } else {
     if (!p) return failed(i18n::t("errors.notFoundProduct"));
     double delta = roundQty(newQty - oldQty);
-    double stock = jsonString(*record, "kind") == "in" ? roundQty(p->stock + delta) : roundQty(p->stock - delta);
+    double stock = t.isIn() ? roundQty(p->stock + delta) : roundQty(p->stock - delta);
     if (stock < -kStockTolerance)
       return failed(i18n::t("errors.stockNegative") + " (" + i18n::t("common.stock") + ": " +
                     i18n::formatQtyUnit(p->stock, p->unit) + ").");
@@ -366,16 +364,17 @@ StockResult editTransaction(const ProductTable& products, const JsonObject* reco
 
 std::vector<JsonObject> reverseMovement(const ProductTable& products, const JsonObject& record) {
   std::vector<JsonObject> out;
-  const Product* p = products.find(jsonString(record, "productId"));
-  double qty = roundQty(jsonNumberOr(record, "qty", 0));
-  if (isMenuSale(record, p)) {
-    for (const auto& c : consumedBy(record, products))
+  records::Transaction t = records::readTransaction(record);
+  const Product* p = products.find(t.productId);
+  double qty = roundQty(t.qty);
+  if (isMenuSale(t, p)) {
+    for (const auto& c : consumedOf(t, products))
       if (const Product* ing = products.find(c.productId))
         out.push_back(withStock(products, ing->id, roundQty(ing->stock + c.qty)));
     return out;
   }
   if (!p) return out;
-  bool in = jsonString(record, "kind") == "in";
+  bool in = t.isIn();
   out.push_back(withStock(products, p->id, roundQty(in ? p->stock - qty : p->stock + qty)));
   return out;
 }
@@ -389,10 +388,7 @@ std::size_t restockCount(const std::vector<Product>& products) {
       products.begin(), products.end(), [](const Product& p) { return p.minStock > 0 && p.stock <= p.minStock; }));
 }
 
-Movement readMovement(const JsonObject& record) {
-  return {std::string(jsonString(record, "productId")), jsonString(record, "kind") == "out",
-          finiteOr0(jsonNumberOr(record, "qty", 0)), std::string(jsonString(record, "jalaliDate"))};
-}
+Movement readMovement(const records::Transaction& t) { return {t.productId, t.isOut(), t.qty, t.jalaliDate}; }
 
 StockStats stockStats(const std::vector<Product>& products, const std::vector<Movement>& movements,
                       std::string_view today) {

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/records/transaction.hpp"
 #include "core/store/json_text.hpp"
 #include "core/store/secure_random.hpp"
 #include "stock/product.hpp"
@@ -146,7 +147,7 @@ struct Movement {
   double qty = 0;
   std::string jalaliDate;
 };
-Movement readMovement(const JsonObject& record);
+Movement readMovement(const records::Transaction& record);
 
 struct StockStats {
   std::size_t products = 0;

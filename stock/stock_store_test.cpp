@@ -15,6 +15,7 @@
 #include "core/store/workspaces.hpp"
 #include "core/undo/undo_api.hpp"
 #include "stock/product_photos.hpp"
+#include "stock/stock_figures.hpp"
 #include "stock/transactions_api.hpp"
 
 namespace veldo::stock {
@@ -49,6 +50,7 @@ class StockStore : public store::testing::StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
+    keepStockFigures(store());
     i18n::setCurrentLang(i18n::Lang::en);
     registerTransactionsApi(registry_);
     ctx_ = std::make_unique<api::Context>(api::Context{store(), events_});

@@ -17,6 +17,7 @@
 #include "core/undo/undo_api.hpp"
 #include "stock/inventory_api.hpp"
 #include "stock/product_store.hpp"
+#include "stock/stock_figures.hpp"
 #include "stock/stock_rules.hpp"
 #include "stock/stock_store.hpp"
 
@@ -97,24 +98,14 @@ Json deleteOp(api::Context& ctx, const JsonObject& body) {
   return committed(batch, JsonObject{{"message", i18n::t("inventory.txnDeleted")}});
 }
 
-std::vector<Movement> movementsOf(store::Store& st, const std::string& wid, std::string_view onlyDate) {
-  std::vector<Movement> out;
-  st.forEachRecordText(store::workspaceKey(wid, "transactions"), [&](std::string_view, std::string_view text) {
-    if (!onlyDate.empty() && text.find(onlyDate) == std::string_view::npos) return true;
-    if (auto parsed = parseJsonText(text); parsed && parsed->is_object())
-      out.push_back(readMovement(parsed->get_object()));
-    return true;
-  });
-  return out;
-}
-
 Json statsOp(api::Context& ctx, const JsonObject&) {
   if (auto r = locks::refuseSection(ctx, kSection)) return *r;
   std::string wid = store::currentWorkspace(ctx.store);
   ProductTable products = loadProductTable(ctx.store, store::workspaceKey(wid, "products"));
   std::string today = i18n::todayJalali();
-  // Only today's records count; the date text is looked for before a record is parsed.
-  StockStats s = stockStats(products.products(), movementsOf(ctx.store, wid, today), today);
+  // Only today's movements count, read from the running figures.
+  StockStats s = stockStats(products.products(),
+                            movementsSince(ctx.store, store::workspaceKey(wid, "transactions"), today), today);
   JsonObject reply{{"products", static_cast<std::int64_t>(s.products)},
                    {"totalStock", s.totalStock},
                    {"todayIn", s.todayIn},

@@ -19,6 +19,7 @@
 #include "crm/club_digest.hpp"
 #include "stock/inventory_api.hpp"
 #include "stock/products_api.hpp"
+#include "stock/stock_figures.hpp"
 #include "stock/transactions_api.hpp"
 
 namespace veldo::stock {
@@ -29,6 +30,7 @@ class TypedInput : public store::testing::StoreTest {
   void SetUp() override {
     StoreTest::SetUp();
     crm::keepClubFigures(store());
+    keepStockFigures(store());
     i18n::setCurrentLang(i18n::Lang::en);
     registerInventoryApi(registry_);
     registerTransactionsApi(registry_);

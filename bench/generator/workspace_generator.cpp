@@ -7,6 +7,7 @@
 #include "core/api/program.hpp"
 #include "core/store/keys.hpp"
 #include "core/store/workspaces.hpp"
+#include "stock/stock_figures.hpp"
 
 namespace veldo::bench {
 namespace {
@@ -87,6 +88,8 @@ GenerationResult generateWorkspaceFile(const std::string& dataDir, const Workspa
   auto store = store::Store::open(path, &why);
   if (!store) return failed("cannot open " + path + ": " + why);
   GenerationResult result = generateWorkspace(*store, size, seed);
+  // The running figures, as the program's first start on the file would build them.
+  if (result.ok && !stock::keepStockFigures(*store)) result = failed("the running figures could not be built");
   store.reset();
   if (!result.ok) removeDatabase(path);  // the file is ours: it did not exist before
   return result;

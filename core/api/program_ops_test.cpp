@@ -45,7 +45,7 @@ class Program {
     std::string error;
     store_ = store::Store::open(dir_ + "/veldo.db", &error);
     EXPECT_TRUE(store_) << error;
-    crm::keepClubFigures(*store_);
+    host::keepModuleFigures(*store_);
     i18n::setCurrentLang(i18n::Lang::en);
     host::registerPlatformApi(registry, platform_, nullptr, loop_);
     host::registerModules(registry);

@@ -3,26 +3,19 @@
 #include <cmath>
 #include <cstddef>
 
-#include "core/i18n/numbers.hpp"
-
 namespace veldo::records {
 
 namespace {
 
 std::string text(const JsonObject& o, std::string_view key) { return std::string(jsonString(o, key)); }
 
-// A number, or a numeric text read as JavaScript's Number() reads it; nothing for
-// anything else (missing, blank, not finite).
+// A JSON number; nothing for anything else (missing, a text, even a numeric one, as every
+// other reader of records takes it; not finite).
 std::optional<double> numberAt(const JsonObject& o, std::string_view key) {
   auto it = o.find(key);
   if (it == o.end()) return std::nullopt;
-  const Json& v = it->value();
-  double n = NAN;
-  if (auto direct = jsonNumber(v))
-    n = *direct;
-  else if (v.is_string() && !v.get_string().empty())
-    n = i18n::numberOfText(v.get_string());
-  if (!std::isfinite(n)) return std::nullopt;
+  auto n = jsonNumber(it->value());
+  if (!n || !std::isfinite(*n)) return std::nullopt;
   return n;
 }
 

@@ -36,7 +36,7 @@ struct Transaction {
   std::string id;
   std::string kind;  // "in" or "out"
   std::string productId;
-  double qty = 0;  // missing or unreadable → 0
+  double qty = 0;  // missing or not a number → 0
   std::string jalaliDate;
   std::string description;  // the note
   TransactionMoney money;
@@ -60,8 +60,9 @@ struct Transaction {
   bool isSale() const { return isOut() && priced(); }
 };
 
-// Reads a transaction from its object. Texts that are not strings read as empty, numbers
-// given as numeric text ("2.5") read as their value, anything else as 0; never throws.
+// Reads a transaction from its object; never throws. A field of the wrong type reads as
+// missing: an empty text, a number 0 (a number given as text, "2.5", included, as every
+// reader of records in the program takes it), a flag false.
 Transaction readTransaction(const JsonObject& record);
 
 // Reads a transaction from its JSON text; nothing when the text is not a JSON object.

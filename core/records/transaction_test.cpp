@@ -25,13 +25,20 @@ TEST(TransactionReader, ReadsRecordTexts) {
        R"({"id":"t1","productId":"p1","kind":"out","qty":2.5,"jalaliDate":"1403/01/05","amount":100,"accountId":"cash","person":"Sara","cash":40})",
        {"t1", "out", "p1", 2.5, "1403/01/05", "Sara", 100, 40}},
       {"missing fields read as empty and zero", R"({"id":"t2"})", {"t2", "", "", 0, "", "", 0, 0}},
-      {"numbers as text", R"({"id":"t3","kind":"in","qty":" 3.25 ","amount":"1e3","cash":"12"})",
-       {"t3", "in", "", 3.25, "", "", 1000, 12}},
-      {"texts that are no numbers read as zero", R"({"id":"t4","qty":"abc","amount":true,"cash":null})",
+      {"numbers as text read as no number",
+       R"({"id":"t3","kind":"in","qty":"3.25","amount":"1e3","cash":"12"})",
+       {"t3", "in", "", 0, "", "", 0, 0}},
+      {"other values read as no number",
+       R"({"id":"t4","qty":true,"amount":null,"cash":[1]})",
        {"t4", "", "", 0, "", "", 0, 0}},
-      {"fields of the wrong type read as empty", R"({"id":7,"kind":["out"],"productId":{"x":1},"person":3})",
+      {"large and negative numbers",
+       R"({"id":"t7","qty":-2,"amount":1e300,"cash":12345678901234567890})",
+       {"t7", "", "", -2, "", "", 1e300, 12345678901234567890.0}},
+      {"fields of the wrong type read as empty",
+       R"({"id":7,"kind":["out"],"productId":{"x":1},"person":3})",
        {"", "", "", 0, "", "", 0, 0}},
-      {"escapes in names", R"({"id":"t5","person":"Ali \"Q\" \u0633\u0627\u0631\u0627\\n","productId":"p\/1"})",
+      {"escapes in names",
+       R"({"id":"t5","person":"Ali \"Q\" \u0633\u0627\u0631\u0627\\n","productId":"p\/1"})",
        {"t5", "", "p/1", 0, "", "Ali \"Q\" \xd8\xb3\xd8\xa7\xd8\xb1\xd8\xa7\\n", 0, 0}},
       {"blanks, newlines and another key order",
        "{\n  \"cash\" : 5 ,\n  \"qty\" :\t1 ,\n  \"kind\" : \"out\",\n  \"amount\": 5,\n  \"id\" : \"t6\"\n}",
@@ -62,13 +69,13 @@ TEST(TransactionReader, RefusesTextsThatAreNoObject) {
 TEST(TransactionReader, ReadsASaleWholeAndMatchesTheObjectReader) {
   // A record larger than the stack buffer, with every field a sale carries.
   std::string note(6000, 'n');
-  std::string text = R"({"id":"t9","productId":"menu1","kind":"out","qty":1,"jalaliDate":"1403/02/01","description":")" +
-                     note +
-                     R"(","amount":95,"accountId":"a1","person":"Reza","cash":95,"invoiceNo":"1403-000007-KX","discount":10,)"
-                     R"("discountPct":10,"tax":5,"taxPct":5,"coupon":"SAVE5","consumed":[{"productId":"milk","qty":0.2},)"
-                     R"({"productId":"","qty":1},{"productId":"beans","qty":"x"},"junk",{"productId":"cup","qty":"1"}],)"
-                     R"("createdAt":"2024-04-20T10:00:00.000Z","updatedAt":"2024-04-21T10:00:00.000Z","edited":true,)"
-                     R"("editedAt":"2024-04-21T10:00:00.000Z","refunded":true,"actor":"cashier","future":{"a":1}})";
+  std::string text =
+      R"({"id":"t9","productId":"menu1","kind":"out","qty":1,"jalaliDate":"1403/02/01","description":")" + note +
+      R"(","amount":95,"accountId":"a1","person":"Reza","cash":95,"invoiceNo":"1403-000007-KX","discount":10,)"
+      R"("discountPct":10,"tax":5,"taxPct":5,"coupon":"SAVE5","consumed":[{"productId":"milk","qty":0.2},)"
+      R"({"productId":"","qty":1},{"productId":"beans","qty":"1"},"junk",{"productId":"cup","qty":1}],)"
+      R"("createdAt":"2024-04-20T10:00:00.000Z","updatedAt":"2024-04-21T10:00:00.000Z","edited":true,)"
+      R"("editedAt":"2024-04-21T10:00:00.000Z","refunded":true,"actor":"cashier","future":{"a":1}})";
   auto t = parseTransaction(text);
   ASSERT_TRUE(t.has_value());
   EXPECT_EQ(t->description, note);

@@ -9,6 +9,7 @@ import { debounceGuard } from '../../web/src/ui/debounce';
 import { DatePicker } from '../../web/src/ui/DatePicker';
 import { Icon } from '../../web/src/ui/icons';
 import { NumberInput } from '../../web/src/ui/NumberInput';
+import { Pager, type ListWindowReply } from '../../web/src/ui/Pager';
 import { showSuccess } from '../../web/src/ui/success';
 import { toast } from '../../web/src/ui/toast';
 import { blockViewer, useReadOnly } from '../../core/locks/web/roles';
@@ -49,15 +50,82 @@ export interface InvTiles {
   lowText: string;
 }
 
+// Every list of the view is one window: each form's product choice (fields `in…` and
+// `out…`), the counterparty suggestions (`persons…`); `chosen` and `known` hold the
+// products and persons the forms have picked, wherever they are.
 export interface InvView {
   tiles: InvTiles;
-  products: InvProduct[];
+  inProducts: InvProduct[];
+  inOffset: number;
+  inLimit: number;
+  inCount: number;
+  inWindowText: string;
+  inTotal: number;
+  outProducts: InvProduct[];
+  outOffset: number;
+  outLimit: number;
+  outCount: number;
+  outWindowText: string;
+  outTotal: number;
+  chosen: InvProduct[];
   accounts: InvAccount[];
   persons: InvPerson[];
+  known: InvPerson[];
   seller: boolean;
   today: string;
   // " (Euro)": the current currency's name, for the money placeholders.
   currencySuffix?: string;
+}
+
+// What the page asks of inventory.view besides the defaults: each form's search and
+// window, its chosen product, and the counterparty typed.
+export interface ViewAsk {
+  inQ: string;
+  inOffset: number;
+  outQ: string;
+  outOffset: number;
+  inId: string;
+  outId: string;
+  personQ: string;
+  inPerson: string;
+  outPerson: string;
+}
+
+export const emptyAsk = (): ViewAsk => ({ inQ: '', inOffset: 0, outQ: '', outOffset: 0, inId: '', outId: '', personQ: '', inPerson: '', outPerson: '' });
+
+export function viewBody(ask: ViewAsk): Record<string, unknown> {
+  return {
+    inQ: ask.inQ,
+    inOffset: ask.inOffset,
+    outQ: ask.outQ,
+    outOffset: ask.outOffset,
+    chosen: [ask.inId, ask.outId].filter((id) => id !== ''),
+    personQ: ask.personQ,
+    knownPersons: [ask.inPerson.trim(), ask.outPerson.trim()].filter((n) => n !== ''),
+  };
+}
+
+export type SetAsk = (change: Partial<ViewAsk>) => void;
+
+// One form's product choice as the view gives it.
+function choiceOf(view: InvView, side: 'in' | 'out'): { products: InvProduct[]; window: ListWindowReply; total: number } {
+  return side === 'in'
+    ? { products: view.inProducts, window: { offset: view.inOffset, limit: view.inLimit, count: view.inCount, windowText: view.inWindowText }, total: view.inTotal }
+    : { products: view.outProducts, window: { offset: view.outOffset, limit: view.outLimit, count: view.outCount, windowText: view.outWindowText }, total: view.outTotal };
+}
+
+// The product a form holds: in its window, among the chosen ones, or as it was last seen
+// (a search moved the window away from it). Only a product seen nowhere is asked for by id,
+// so picking from the list reads nothing again.
+function useHeldProduct(view: InvView, products: InvProduct[], id: string, ask: (id: string) => void): InvProduct | undefined {
+  const last = useRef<InvProduct | undefined>(undefined);
+  const found = id ? products.find((p) => p.id === id) ?? view.chosen.find((p) => p.id === id) : undefined;
+  if (found) last.current = found;
+  const held = found ?? (last.current?.id === id && id ? last.current : undefined);
+  useEffect(() => {
+    if (id && !held) ask(id);
+  }, [id, held === undefined]);
+  return held;
 }
 
 // A dispatch repeated from the outflow archive, handed over by the shell.
@@ -153,17 +221,51 @@ function useQuote(kind: 'in' | 'out', productId: string, qty: string, unit: stri
   return quote;
 }
 
-function ProductChoice({ id, products, value, onChange }: { id: string; products: InvProduct[]; value: string; onChange: (id: string) => void }) {
+function ProductChoice({ id, products, selected, value, onChange }: {
+  id: string;
+  products: InvProduct[];
+  selected: InvProduct | undefined;
+  value: string;
+  onChange: (id: string) => void;
+}) {
   const { msg } = useApp();
+  // The product held stays offered while the window shows others.
+  const held = selected && !products.some((p) => p.id === selected.id) ? [selected] : [];
   return (
     <select id={id} class="field inv-product" value={value} aria-label={msg('inventory.selectProduct')} onChange={(e) => onChange(e.currentTarget.value)}>
       <option value="">{msg('inventory.selectProduct')}</option>
-      {products.map((p) => (
+      {[...held, ...products].map((p) => (
         <option key={p.id} value={p.id}>
           {p.label}
         </option>
       ))}
     </select>
+  );
+}
+
+// The search over a form's products and the pager of its window, above the form's row.
+function ChoiceSearch({ side, q, window: w, setAsk }: { side: 'in' | 'out'; q: string; window: ListWindowReply; setAsk: SetAsk }) {
+  const { msg } = useApp();
+  const [text, setText] = useState(q);
+  useEffect(() => setText(q), [q]);
+  useEffect(() => {
+    if (text === q) return;
+    const timer = setTimeout(() => setAsk(side === 'in' ? { inQ: text, inOffset: 0 } : { outQ: text, outOffset: 0 }), LOOKUP_DELAY_MS);
+    return () => clearTimeout(timer);
+  }, [text]);
+  return (
+    <div class="inv-choice-bar">
+      <input
+        type="search"
+        class="field inv-product-search"
+        value={text}
+        placeholder={msg('products.searchPh')}
+        aria-label={msg('products.searchPh')}
+        data-field="productSearch"
+        onInput={(e) => setText(e.currentTarget.value)}
+      />
+      <Pager window={w} name={`inv-${side}`} onPage={(offset) => setAsk(side === 'in' ? { inOffset: offset } : { outOffset: offset })} />
+    </div>
   );
 }
 
@@ -188,7 +290,7 @@ interface FoundPerson {
 // fills the number here.
 function CustomerPicker({ view, person, onPick }: { view: InvView; person: string; onPick: (name: string) => void }) {
   const { msg } = useApp();
-  const known = view.persons.find((p) => p.name === person.trim());
+  const known = view.known.find((p) => p.name === person.trim());
   const [text, setText] = useState('');
   const [line, setLine] = useState('');
   const asked = useRef(0);
@@ -224,14 +326,24 @@ function CustomerPicker({ view, person, onPick }: { view: InvView; person: strin
 }
 
 // Amount, account, counterparty with the customer picker, and the cash part.
-function MoneyFields({ view, money, setMoney, amountPh, personPh }: {
+function MoneyFields({ view, side, setAsk, money, setMoney, amountPh, personPh }: {
   view: InvView;
+  side: 'in' | 'out';
+  setAsk: SetAsk;
   money: Money;
   setMoney: (fn: (m: Money) => Money) => void;
   amountPh: string;
   personPh: string;
 }) {
   const { msg } = useApp();
+  // The view is asked for the persons matching what is typed (the suggestions) and for the
+  // person named, after a short pause.
+  // A cleared field asks nothing: the form was saved or emptied.
+  useEffect(() => {
+    if (money.person === '') return;
+    const timer = setTimeout(() => setAsk(side === 'in' ? { personQ: money.person, inPerson: money.person } : { personQ: money.person, outPerson: money.person }), LOOKUP_DELAY_MS);
+    return () => clearTimeout(timer);
+  }, [money.person]);
   return (
     <div class="inv-money">
       <CustomerPicker view={view} person={money.person} onPick={(person) => setMoney((m) => ({ ...m, person }))} />
@@ -309,15 +421,15 @@ function useCommonFields(today: string) {
   return { productId, setProductId, unit, setUnit, qty, setQty, date, setDate, description, setDescription, money, setMoney, clear };
 }
 
-export function StockInForm({ view, onSaved }: { view: InvView; onSaved: () => void }) {
+export function StockInForm({ view, ask, setAsk, onSaved }: { view: InvView; ask: ViewAsk; setAsk: SetAsk; onSaved: () => void }) {
   const { msg } = useApp();
   const { readonly } = useReadOnly();
   const f = useCommonFields(view.today);
   const [drift, setDrift] = useState<Drift | null>(null);
   const guard = useRef(debounceGuard(1200));
   const newChoice = useRef(false);
-  const products = view.products.filter((p) => p.canIn);
-  const product = products.find((p) => p.id === f.productId);
+  const choice = choiceOf(view, 'in');
+  const product = useHeldProduct(view, choice.products, f.productId, (inId) => setAsk({ inId }));
 
   useQuote('in', f.productId, f.qty, f.unit, 'retail', f.money, (q) => {
     const supplier = newChoice.current ? q.supplier ?? '' : null;
@@ -368,18 +480,19 @@ export function StockInForm({ view, onSaved }: { view: InvView; onSaved: () => v
   return (
     <form class="card inv-form" data-form="in" onSubmit={submit}>
       <h3 class="inv-title">{msg('inventory.entryTitle')}</h3>
-      {products.length === 0 ? (
+      {choice.total === 0 ? (
         <Empty title={msg('inventory.noProducts')} hint={msg('inventory.noProductsHint')} />
       ) : (
         <>
+          <ChoiceSearch side="in" q={ask.inQ} window={choice.window} setAsk={setAsk} />
           <div class="inv-row">
-            <ProductChoice id={IN_PRODUCT_ID} products={products} value={f.productId} onChange={choose} />
+            <ProductChoice id={IN_PRODUCT_ID} products={choice.products} selected={product} value={f.productId} onChange={choose} />
             <UnitChoice product={product} value={f.unit} onChange={f.setUnit} />
             <NumberInput decimal value={f.qty} onChange={f.setQty} placeholder={msg('inventory.qtyPh')} aria-label={msg('inventory.qtyPh')} data-field="qty" />
             <DatePicker value={f.date} onChange={f.setDate} placeholder={msg('inventory.datePh')} aria-label={msg('inventory.datePh')} />
             <input class="field" value={f.description} placeholder={msg('inventory.descPh')} aria-label={msg('inventory.descPh')} onInput={(e) => f.setDescription(e.currentTarget.value)} />
           </div>
-          <MoneyFields view={view} money={f.money} setMoney={f.setMoney} amountPh={msg('inventory.amountInPh')} personPh={msg('inventory.personInPh')} />
+          <MoneyFields view={view} side="in" setAsk={setAsk} money={f.money} setMoney={f.setMoney} amountPh={msg('inventory.amountInPh')} personPh={msg('inventory.personInPh')} />
           {!readonly && (
             <div class="inv-actions">
               <button type="submit" class="btn btn-primary">
@@ -404,7 +517,7 @@ export function StockInForm({ view, onSaved }: { view: InvView; onSaved: () => v
   );
 }
 
-export function StockOutForm({ view, draft, onSaved }: { view: InvView; draft: ExitDraft | null; onSaved: () => void }) {
+export function StockOutForm({ view, ask, setAsk, draft, onSaved }: { view: InvView; ask: ViewAsk; setAsk: SetAsk; draft: ExitDraft | null; onSaved: () => void }) {
   const { msg } = useApp();
   const { readonly } = useReadOnly();
   const f = useCommonFields(view.today);
@@ -419,8 +532,8 @@ export function StockOutForm({ view, draft, onSaved }: { view: InvView; draft: E
   // The points offered to one customer; used only when the sale is still to that customer.
   const [redeem, setRedeem] = useState<{ person: string; points: number } | null>(null);
   const guard = useRef(debounceGuard(1200));
-  const products = view.products.filter((p) => p.canOut);
-  const product = view.products.find((p) => p.id === f.productId);
+  const choice = choiceOf(view, 'out');
+  const product = useHeldProduct(view, choice.products, f.productId, (outId) => setAsk({ outId }));
 
   const quote = useQuote('out', f.productId, f.qty, f.unit, priceMode, f.money, (q) => {
     f.setMoney((m) => (m.typed ? m : { ...m, amount: q.suggestedAmount }));
@@ -578,12 +691,13 @@ export function StockOutForm({ view, draft, onSaved }: { view: InvView; draft: E
   return (
     <form class="card inv-form" data-form="out" onSubmit={submit}>
       <h3 class="inv-title">{msg('inventory.exitTitle')}</h3>
-      {products.length === 0 ? (
+      {choice.total === 0 ? (
         <Empty title={msg('inventory.noStock')} hint={msg('inventory.noStockHint')} />
       ) : (
         <>
+          <ChoiceSearch side="out" q={ask.outQ} window={choice.window} setAsk={setAsk} />
           <div class="inv-row">
-            <ProductChoice id={OUT_PRODUCT_ID} products={products} value={f.productId} onChange={choose} />
+            <ProductChoice id={OUT_PRODUCT_ID} products={choice.products} selected={product} value={f.productId} onChange={choose} />
             <UnitChoice product={product} value={f.unit} onChange={f.setUnit} />
             <NumberInput decimal value={f.qty} onChange={f.setQty} placeholder={msg('inventory.qtyPh')} aria-label={msg('inventory.qtyPh')} data-field="qty" />
             <DatePicker value={f.date} onChange={f.setDate} placeholder={msg('inventory.datePh')} aria-label={msg('inventory.datePh')} />
@@ -610,7 +724,7 @@ export function StockOutForm({ view, draft, onSaved }: { view: InvView; draft: E
               ))}
             </div>
           )}
-          <MoneyFields view={view} money={f.money} setMoney={f.setMoney} amountPh={msg('inventory.amountOutPh')} personPh={msg('inventory.personOutPh')} />
+          <MoneyFields view={view} side="out" setAsk={setAsk} money={f.money} setMoney={f.setMoney} amountPh={msg('inventory.amountOutPh')} personPh={msg('inventory.personOutPh')} />
           <div class="inv-row inv-pricing">
             <label class="inv-field">
               <span class="inv-label">{msg('inventory.exitDiscount')}</span>
@@ -680,7 +794,7 @@ export function StockOutForm({ view, draft, onSaved }: { view: InvView; draft: E
   );
 }
 
-export function EntryTab({ view, draft, onSaved }: { view: InvView; draft: ExitDraft | null; onSaved: () => void }) {
+export function EntryTab({ view, ask, setAsk, draft, onSaved }: { view: InvView; ask: ViewAsk; setAsk: SetAsk; draft: ExitDraft | null; onSaved: () => void }) {
   return (
     <div class="inv-entry">
       <datalist id={PERSONS_LIST_ID}>
@@ -688,8 +802,8 @@ export function EntryTab({ view, draft, onSaved }: { view: InvView; draft: ExitD
           <option key={p.name} value={p.name} />
         ))}
       </datalist>
-      <StockInForm view={view} onSaved={onSaved} />
-      <StockOutForm view={view} draft={draft} onSaved={onSaved} />
+      <StockInForm view={view} ask={ask} setAsk={setAsk} onSaved={onSaved} />
+      <StockOutForm view={view} ask={ask} setAsk={setAsk} draft={draft} onSaved={onSaved} />
     </div>
   );
 }

@@ -2,7 +2,7 @@
 // and the tabs (stock in/out, the stock list). It answers the shell's requests once: a
 // tab to open, a form to focus (F2 / F3) and a dispatch draft to fill in. Everything is
 // re-read when the core reports a change in the stores the page shows (an undo included).
-import { useEffect, useState } from 'preact/hooks';
+import { useEffect, useRef, useState } from 'preact/hooks';
 import { call } from '../../web/src/api';
 import { useApp, useNavRequest } from '../../web/src/app/context';
 import { isBuilt } from '../../web/src/app/screens';
@@ -10,7 +10,7 @@ import { HintBanner } from '../../web/src/ui/HintBanner';
 import { toast } from '../../web/src/ui/toast';
 import { useDataRevision } from '../../web/src/useOpView';
 import { SectionGate } from '../../core/locks/web/SectionGate';
-import { EntryTab, IN_PRODUCT_ID, OUT_PRODUCT_ID, type ExitDraft, type InvView } from './EntryTab';
+import { EntryTab, IN_PRODUCT_ID, OUT_PRODUCT_ID, emptyAsk, viewBody, type ExitDraft, type InvView, type ViewAsk } from './EntryTab';
 import { closeProductDrawer, openProductDrawer } from './ProductDrawer';
 import { StockListTab } from './StockListTab';
 import './products.css';
@@ -74,23 +74,27 @@ function InventoryScreen() {
     return isTabKey(wanted) ? wanted : 'entry';
   });
   const [view, setView] = useState<InvView | null>(null);
+  // What the forms ask of the view (their searches, windows and picks); a change that
+  // asks nothing new keeps the same object, so it reads nothing again.
+  const [ask, setAskState] = useState<ViewAsk>(emptyAsk);
+  const setAsk = (change: Partial<ViewAsk>) =>
+    setAskState((old) => ((Object.keys(change) as (keyof ViewAsk)[]).some((k) => change[k] !== old[k]) ? { ...old, ...change } : old));
+  const asked = useRef(0);
   const revision = useDataRevision(INVENTORY_READS);
   const [draft, setDraft] = useState<ExitDraft | null>(null);
   const [focusAsk, setFocusAsk] = useState<'in' | 'out' | null>(null);
 
   useEffect(() => closeProductDrawer, []);
 
+  // Late answers of an older ask are dropped.
   useEffect(() => {
-    let live = true;
-    void call<InvView>('inventory.view').then((r) => {
-      if (!live) return;
+    const n = ++asked.current;
+    void call<InvView>('inventory.view', viewBody(ask)).then((r) => {
+      if (n !== asked.current) return;
       if (r.ok) setView(r);
       else toast(r.error, 'error');
     });
-    return () => {
-      live = false;
-    };
-  }, [revision]);
+  }, [revision, ask]);
 
   useEffect(() => {
     if (!focusAsk || !view) return;
@@ -114,7 +118,7 @@ function InventoryScreen() {
           </button>
         ))}
       </div>
-      {tab === 'entry' && view && <EntryTab view={view} draft={draft} onSaved={() => {}} />}
+      {tab === 'entry' && view && <EntryTab view={view} ask={ask} setAsk={setAsk} draft={draft} onSaved={() => {}} />}
       {tab === 'stock' && <StockListTab revision={revision} onOpen={(id) => openProductDrawer(id, history)} />}
     </div>
   );
