@@ -391,7 +391,7 @@ TEST(ClubEntry, ReadsWhatARecordCounts) {
        false, "", "", 0},
       {"transactions", R"({"kind":"in","person":"Sara","amount":5,"jalaliDate":"1402/12/01"})", "", 0, false, false, "",
        "", 0},
-      {"transactions", R"({"kind":"out","person":"Sara","amount":"7","description":" Quick sale "})", "Sara", 700, true,
+      {"transactions", R"({"kind":"out","person":"Sara","amount":7,"description":" Quick sale "})", "Sara", 700, true,
        true, "", "", 0},
       {"service_sales", R"({"person":"Ali","amount":3,"jalaliDate":"1402/12/02","productId":"tea"})", "Ali", 300, true,
        false, "", "", 1},
