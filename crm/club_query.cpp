@@ -116,6 +116,7 @@ VisitStats clubVisitStats(store::Store& st, std::string_view name) {
 namespace {
 
 constexpr const char* kFavouriteRows = "SELECT name, n FROM club_favourites WHERE list=?1 AND person=?2";
+constexpr const char* kLargestCount = " AND n=(SELECT max(n) FROM club_favourites WHERE list=?1 AND person=?2)";
 
 }  // namespace
 
@@ -129,8 +130,7 @@ std::map<std::string, int, std::less<>> clubItemCounts(store::Store& st, std::st
 
 std::optional<ItemCount> clubFavouriteItem(store::Store& st, std::string_view name, i18n::Lang lang) {
   // Only the items of the largest count can be the favourite.
-  auto q = figuresQuery(st, std::string(kFavouriteRows) +
-                                " AND n=(SELECT max(n) FROM club_favourites WHERE list=?1 AND person=?2)");
+  auto q = figuresQuery(st, std::string(kFavouriteRows) + kLargestCount);
   q.bind(1, store::storeKey(st, "transactions")).bind(2, i18n::trimSpace(name));
   std::map<std::string, int, std::less<>> tied;
   while (q.step()) tied.emplace(std::string(q.columnText(0)), static_cast<int>(q.columnInt(1)));
@@ -140,24 +140,23 @@ std::optional<ItemCount> clubFavouriteItem(store::Store& st, std::string_view na
 }
 
 std::map<std::string, std::string, std::less<>> clubTopItems(store::Store& st, i18n::Lang lang) {
+  std::string transactions = store::storeKey(st, "transactions");
+  // Per customer only the items of its largest count, found through the count's index.
+  auto tied = figuresQuery(st, std::string(kFavouriteRows) + kLargestCount);
+  auto people = figuresQuery(st, "SELECT person FROM club_people WHERE list=?1");
+  people.bind(1, transactions);
   std::map<std::string, std::string, std::less<>> out;
-  auto q = figuresQuery(st, "SELECT person, name, n FROM club_favourites WHERE list=?1");
-  q.bind(1, store::storeKey(st, "transactions"));
-  std::string person;
   std::map<std::string, int, std::less<>> counts;
-  auto flush = [&] {
-    if (std::string top = topItemOf(counts, lang); !top.empty()) out.emplace_hint(out.end(), person, std::move(top));
+  CollationKeys keys;  // the same items tie for many customers
+  while (people.step()) {
+    std::string person(people.columnText(0));
+    tied.bind(1, transactions).bind(2, person);
     counts.clear();
-  };
-  // The rows come by person, then name.
-  while (q.step()) {
-    if (q.columnText(0) != person) {
-      flush();
-      person = std::string(q.columnText(0));
-    }
-    counts.emplace_hint(counts.end(), std::string(q.columnText(1)), static_cast<int>(q.columnInt(2)));
+    while (tied.step()) counts.emplace(std::string(tied.columnText(0)), static_cast<int>(tied.columnInt(1)));
+    tied.reset();
+    if (std::string top = topItemOf(counts, lang, &keys); !top.empty())
+      out.emplace_hint(out.end(), person, std::move(top));
   }
-  flush();
   return out;
 }
 

@@ -89,7 +89,13 @@ std::vector<ItemCount> topItems(const std::map<std::string, int, std::less<>>& c
   return out;
 }
 
-std::string topItemOf(const std::map<std::string, int, std::less<>>& counts, i18n::Lang lang) {
+std::string topItemOf(const std::map<std::string, int, std::less<>>& counts, i18n::Lang lang, CollationKeys* keys) {
+  auto keyOf = [&](const std::string& name) {
+    if (!keys) return i18n::collationKey(name, lang);
+    auto it = keys->find(name);
+    if (it == keys->end()) it = keys->emplace(name, i18n::collationKey(name, lang)).first;
+    return it->second;
+  };
   // The largest count; among equal counts the least collation key, and among equal keys
   // the first in byte order (the map's order). Keys are made only for the ties.
   const std::string* best = nullptr;
@@ -99,8 +105,8 @@ std::string topItemOf(const std::map<std::string, int, std::less<>>& counts, i18
   for (const auto& [name, count] : counts) {
     if (best && count < bestCount) continue;
     if (best && count == bestCount) {
-      if (!keyed) bestKey = i18n::collationKey(*best, lang), keyed = true;
-      std::string k = i18n::collationKey(name, lang);
+      if (!keyed) bestKey = keyOf(*best), keyed = true;
+      std::string k = keyOf(name);
       if (!(k < bestKey)) continue;
       best = &name, bestKey = std::move(k);
       continue;

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/i18n/messages.hpp"
@@ -48,6 +49,9 @@ std::vector<ItemCount> favouriteItems(std::string_view name, const JsonArray& tr
 // The counts as a list, largest first, ties alphabetical, at most `limit` long.
 std::vector<ItemCount> topItems(const std::map<std::string, int, std::less<>>& counts, std::size_t limit);
 // What topItems(counts, 1) would give first, in that language; empty when there are no counts.
-std::string topItemOf(const std::map<std::string, int, std::less<>>& counts, i18n::Lang lang);
+// keys, when given, keeps the collation keys made, for a caller that asks for many customers.
+using CollationKeys = std::unordered_map<std::string, std::string>;
+std::string topItemOf(const std::map<std::string, int, std::less<>>& counts, i18n::Lang lang,
+                      CollationKeys* keys = nullptr);
 
 }  // namespace veldo::crm
