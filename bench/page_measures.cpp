@@ -16,6 +16,7 @@
 #include "core/api/program.hpp"
 #include "core/store/json_text.hpp"
 #include "core/store/keys.hpp"
+#include "host/wiring.hpp"
 
 namespace veldo::bench {
 namespace {
@@ -56,6 +57,7 @@ std::unique_ptr<Running> startProgram(const std::string& dataDir) {
   auto r = std::make_unique<Running>();
   api::ProgramOptions options;
   options.dataDir = dataDir;
+  options.wiring = host::programWiring(nullptr);
   std::string error;
   r->program = api::Program::start(options, embed::Bundle(), &error);
   if (!r->program) {

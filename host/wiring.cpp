@@ -31,13 +31,19 @@
 
 namespace veldo::host {
 
-void keepModuleFigures(store::Store& store) {
+bool keepModuleFigures(store::Store& store) {
   // A module whose running figures live in the store starts its keeper here, one line
   // each: the figures the views read, made from the records when the file has none.
   // A keeper that cannot start is logged, and the program runs on without it.
-  if (!crm::keepClubFigures(store)) store::logError(store, "club", "figures not kept");
-  if (!accounting::keepBooksFigures(store)) store::logError(store, "books", "figures not kept");
-  if (!stock::keepStockFigures(store)) store::logError(store, "stock", "figures not kept");
+  bool all = true;
+  auto kept = [&](bool ok, std::string_view module) {
+    if (!ok) store::logError(store, module, "figures not kept");
+    all = all && ok;
+  };
+  kept(crm::keepClubFigures(store), "club");
+  kept(accounting::keepBooksFigures(store), "books");
+  kept(stock::keepStockFigures(store), "stock");
+  return all;
 }
 
 void registerModules(api::Registry& registry) {

@@ -14,8 +14,9 @@ class Store;
 namespace veldo::host {
 
 // The modules' keepers of the running figures they hold in the store, started right
-// after the store opens so that every write from then on keeps them.
-void keepModuleFigures(store::Store& store);
+// after the store opens so that every write from then on keeps them. False when one could
+// not start (it is logged).
+bool keepModuleFigures(store::Store& store);
 
 // Every module's operations, and the checks, palette sources, badges, home cards and
 // release server each adds to the shell and settings.

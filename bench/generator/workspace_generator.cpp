@@ -7,7 +7,7 @@
 #include "core/api/program.hpp"
 #include "core/store/keys.hpp"
 #include "core/store/workspaces.hpp"
-#include "stock/stock_figures.hpp"
+#include "host/wiring.hpp"
 
 namespace veldo::bench {
 namespace {
@@ -89,7 +89,7 @@ GenerationResult generateWorkspaceFile(const std::string& dataDir, const Workspa
   if (!store) return failed("cannot open " + path + ": " + why);
   GenerationResult result = generateWorkspace(*store, size, seed);
   // The running figures, as the program's first start on the file would build them.
-  if (result.ok && !stock::keepStockFigures(*store)) result = failed("the running figures could not be built");
+  if (result.ok && !host::keepModuleFigures(*store)) result = failed("the running figures could not be built");
   store.reset();
   if (!result.ok) removeDatabase(path);  // the file is ours: it did not exist before
   return result;

@@ -36,14 +36,6 @@ void addHealthCheck(HealthCheck check) {
 
 std::vector<HealthCheck> healthChecks() { return checks(); }
 
-HealthRecords readHealthData(store::Store& store, const std::vector<HealthCheck>& checks) {
-  HealthRecords data;
-  for (const auto& check : checks)
-    for (std::string_view name : check.reads)
-      if (!data.contains(name)) data.emplace(std::string(name), store.readList(store::storeKey(store, name)));
-  return data;
-}
-
 std::vector<HealthFinding> checkDataHealth(const std::vector<HealthCheck>& checks, const HealthRecords& data) {
   std::vector<HealthFinding> out;
   for (const auto& check : checks) {

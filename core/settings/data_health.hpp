@@ -48,10 +48,6 @@ void addHealthCheck(HealthCheck check);
 // The checks added, in their card order.
 std::vector<HealthCheck> healthChecks();
 
-// The current workspace's stores the checks read, each once; a missing or damaged store
-// reads as empty.
-HealthRecords readHealthData(store::Store& store, const std::vector<HealthCheck>& checks);
-
 // The checks run in their order; only kinds with items are returned. A check that
 // fails finds nothing rather than breaking the card.
 std::vector<HealthFinding> checkDataHealth(const std::vector<HealthCheck>& checks, const HealthRecords& data);

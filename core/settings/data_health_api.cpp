@@ -4,6 +4,7 @@
 #include "core/locks/access.hpp"
 #include "core/settings/data_health.hpp"
 #include "core/store/keys.hpp"
+#include "core/store/read_connection.hpp"
 #include "core/store/store.hpp"
 #include "core/undo/undo_api.hpp"
 
@@ -11,11 +12,23 @@ namespace veldo::settings {
 
 namespace {
 
-// `readOnly` for a team viewer: the card then offers no repair (both refuse one).
-Json healthCheck(api::Context& ctx, const JsonObject&) {
+// `readOnly` for a team viewer: the card then offers no repair (both refuse one). The
+// checks read whole stores (every transaction), so they run as a long read: over a
+// snapshot of their own, off the core thread, while a sale answers at once.
+api::LongRead healthCheck(api::Context& ctx, const JsonObject&) {
+  std::vector<std::pair<std::string, std::string>> keys;  // store name → its key here
   auto checks = healthChecks();
-  return api::ok(JsonObject{{"findings", toJson(checkDataHealth(checks, readHealthData(ctx.store, checks)))},
-                            {"readOnly", locks::isViewer(ctx.store)}});
+  for (const auto& check : checks)
+    for (std::string_view name : check.reads) keys.emplace_back(std::string(name), store::storeKey(ctx.store, name));
+  api::LongRead read;
+  read.work = [checks = std::move(checks), keys = std::move(keys),
+               readOnly = locks::isViewer(ctx.store)](store::ReadConnection& db) -> Json {
+    HealthRecords data;
+    for (const auto& [name, key] : keys)
+      if (!data.contains(name)) data.emplace(name, db.readList(key));
+    return api::ok(JsonObject{{"findings", toJson(checkDataHealth(checks, data))}, {"readOnly", readOnly}});
+  };
+  return read;
 }
 
 }  // namespace
@@ -31,6 +44,6 @@ bool writeRepaired(api::Context& ctx, std::string_view storeName, std::vector<Js
   return true;
 }
 
-void registerDataHealthApi(api::Registry& registry) { registry.add("health.check", healthCheck); }
+void registerDataHealthApi(api::Registry& registry) { registry.addLongRead("health.check", healthCheck); }
 
 }  // namespace veldo::settings
