@@ -48,13 +48,13 @@ std::vector<HealthItem> negativeStock(const HealthRecords& data) {
   return items;
 }
 
-std::vector<HealthItem> transactionsWithoutProduct(const HealthRecords& data) {
+std::vector<HealthItem> transactionsWithoutProduct(const HealthRecords& data, const settings::HealthStream& each) {
   std::set<std::string_view, std::less<>> productIds;
   eachObject(settings::healthRecords(data, "products"), [&](const JsonObject& p) {
     if (const auto* id = p.if_contains("id"); id && id->is_string()) productIds.insert(id->get_string());
   });
   std::vector<HealthItem> items;
-  eachObject(settings::healthRecords(data, "transactions"), [&](const JsonObject& record) {
+  each("transactions", [&](const JsonObject& record) {
     records::Transaction t = records::readTransaction(record);
     if (!productIds.contains(t.productId)) items.push_back({t.id, txnLabel(t)});
   });
@@ -105,7 +105,8 @@ std::optional<std::vector<JsonObject>> zeroNegativeStock(const JsonArray& produc
 
 void registerStockHealth(api::Registry& registry) {
   settings::addHealthCheck({"negStock", "error", 10, {"products"}, negativeStock});
-  settings::addHealthCheck({"txnNoProduct", "warn", 20, {"products", "transactions"}, transactionsWithoutProduct});
+  settings::addHealthCheck(
+      {"txnNoProduct", "warn", 20, {"products"}, nullptr, {"transactions"}, transactionsWithoutProduct});
   settings::addHealthCheck({"productNoPrice", "info", 60, {"products"}, productsWithoutPrice});
   registry.add("health.fixStock", fixStockOp);
 }

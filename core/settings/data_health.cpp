@@ -36,12 +36,17 @@ void addHealthCheck(HealthCheck check) {
 
 std::vector<HealthCheck> healthChecks() { return checks(); }
 
-std::vector<HealthFinding> checkDataHealth(const std::vector<HealthCheck>& checks, const HealthRecords& data) {
+std::vector<HealthFinding> checkDataHealth(const std::vector<HealthCheck>& checks, const HealthRecords& data,
+                                           const HealthStream& each) {
+  HealthStream fromData = [&](std::string_view name, const std::function<void(const JsonObject&)>& fn) {
+    eachObject(healthRecords(data, name), fn);
+  };
+  const HealthStream& stream = each ? each : fromData;
   std::vector<HealthFinding> out;
   for (const auto& check : checks) {
     HealthFinding finding{check.kind, check.severity, {}};
     try {
-      finding.items = check.find(data);
+      finding.items = check.scan ? check.scan(data, stream) : check.find(data);
     } catch (...) {
       continue;
     }

@@ -34,13 +34,22 @@ using HealthRecords = std::map<std::string, JsonArray, std::less<>>;
 // The named store's records; empty when it was not read.
 const JsonArray& healthRecords(const HealthRecords& data, std::string_view storeName);
 
+// Calls fn with each record (object) of the named store, in list order, one at a time:
+// how a check reads a store that grows without bound.
+using HealthStream =
+    std::function<void(std::string_view storeName, const std::function<void(const JsonObject& record)>& fn)>;
+
 struct HealthCheck {
   std::string_view kind;
   std::string_view severity;
   int order = 0;                        // its place on the card, lowest first
-  std::vector<std::string_view> reads;  // the stores it looks at
+  std::vector<std::string_view> reads;  // the stores it looks at whole
   // The items found; elements of a store that are not objects are passed over.
   std::function<std::vector<HealthItem>(const HealthRecords& data)> find;
+  // A check over a growing store (transactions…) names it in `streams` and finds its
+  // items with `scan` instead of `find`: those records come one at a time, never as a list.
+  std::vector<std::string_view> streams = {};
+  std::function<std::vector<HealthItem>(const HealthRecords& data, const HealthStream& each)> scan = {};
 };
 
 // Adds a check, or replaces the one of the same kind. Called at wiring time.
@@ -50,7 +59,9 @@ std::vector<HealthCheck> healthChecks();
 
 // The checks run in their order; only kinds with items are returned. A check that
 // fails finds nothing rather than breaking the card.
-std::vector<HealthFinding> checkDataHealth(const std::vector<HealthCheck>& checks, const HealthRecords& data);
+// `each` gives the records of the checks' streams; without it they come from `data`.
+std::vector<HealthFinding> checkDataHealth(const std::vector<HealthCheck>& checks, const HealthRecords& data,
+                                           const HealthStream& each = {});
 
 // Calls fn for each element of the list that is an object.
 template <typename Fn>
