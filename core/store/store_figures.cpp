@@ -139,6 +139,9 @@ bool StoreImpl::rebuild(const FigureKeeper& keeper) {
     keys.push_back(key);
   }
   if (!check(db_.exec("BEGIN IMMEDIATE"))) return false;
+  // A rebuild writes every figure of a large list in one transaction: with the default
+  // cache of 2 MB its tables' pages would be read and written again and again.
+  db_.exec("PRAGMA cache_size=-131072");
   bool ok = true;
   try {
     for (const auto& key : keys)
@@ -155,6 +158,7 @@ bool StoreImpl::rebuild(const FigureKeeper& keeper) {
   }
   if (ok && !check(db_.exec("COMMIT"))) ok = false;
   if (!ok && db_.inTransaction()) db_.exec("ROLLBACK");
+  db_.exec("PRAGMA cache_size=-2000");
   return ok;
 }
 
