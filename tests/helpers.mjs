@@ -72,6 +72,17 @@ export const artifactsDir = process.env.VELDO_ARTIFACTS ?? join(tmpdir(), 'veldo
 
 export const LANG_BUTTON = { fa: 'فارسی', en: 'English', ar: 'العربية' };
 
+// Taps a language on the first run's language step and waits for the page to come back
+// from the reload in it, still on the language step.
+export async function pickLanguage(page, lang) {
+  await page.evaluate(() => {
+    window.__beforeLangReload = true;
+  });
+  await page.getByRole('button', { name: LANG_BUTTON[lang], exact: true }).click();
+  await page.waitForFunction((l) => !window.__beforeLangReload && document.documentElement.lang === l, lang);
+  await page.getByRole('button', { name: LANG_BUTTON[lang], exact: true, pressed: true }).waitFor();
+}
+
 // Walks the first run as a new user would in a new browser context: the language, the
 // three legal documents, appearance and currency, then skips the tour. `currency: null`
 // keeps the offered currency; `onLegal(page, t)` runs on the legal step before the three
@@ -85,8 +96,8 @@ export async function firstRun(browser, veldo, {
   const page = await context.newPage();
   const t = (key) => text(lang, key);
   await page.goto(veldo.url);
-  await page.getByRole('button', { name: LANG_BUTTON[lang], exact: true }).click();
-  await page.waitForFunction((l) => document.documentElement.lang === l, lang);
+  await pickLanguage(page, lang);
+  await page.getByRole('button', { name: t('legal.continue'), exact: true }).click();
 
   await page.getByText(t('legal.title'), { exact: true }).waitFor();
   if (onLegal) await onLegal(page, t);

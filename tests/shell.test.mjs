@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { artifactsDir, firstRun, launchBrowser, startVeldo } from './helpers.mjs';
+import { artifactsDir, firstRun, launchBrowser, pickLanguage, startVeldo, text } from './helpers.mjs';
 
 let browser;
 before(async () => {
@@ -26,6 +26,28 @@ async function legalRules(page, t) {
   await page.getByText(t('legal.title'), { exact: true }).waitFor(); // still here
   assert.equal(await page.getByRole('checkbox').count(), 3);
 }
+
+// A language tapped by mistake reloads the page in it but stays on the language step, so
+// another can be picked; only ✓ moves on, in the last language picked.
+test('first run: a mis-tapped language can be changed before ✓', async () => {
+  const veldo = await startVeldo();
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 } });
+  try {
+    const page = await context.newPage();
+    await page.goto(veldo.url);
+    await pickLanguage(page, 'en');
+    assert.equal(await page.getByText(text('en', 'legal.title'), { exact: true }).count(), 0);
+    await pickLanguage(page, 'fa');
+    await page.getByRole('button', { name: text('fa', 'legal.continue'), exact: true }).click();
+    await page.getByText(text('fa', 'legal.title'), { exact: true }).waitFor();
+    // Confirmed: a reload now opens at the legal documents.
+    await page.reload();
+    await page.getByText(text('fa', 'legal.title'), { exact: true }).waitFor();
+  } finally {
+    await context.close();
+    await veldo.stop();
+  }
+});
 
 // The first run in `lang` with euros and the tour skipped; the legal rules checked on the way.
 const walk = (veldo, lang, options = {}) =>

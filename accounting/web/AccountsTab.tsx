@@ -87,7 +87,7 @@ export function AccountsTab({ revision }: TabProps) {
         <>
           <form class="card acc-form" data-form="new-account" onSubmit={create}>
             <h3>{msg('accounting.acctNew')}</h3>
-            <input value={name} onInput={(e) => setName(e.currentTarget.value)} placeholder={msg('accounting.acctNamePh')} />
+            <input class="field" value={name} onInput={(e) => setName(e.currentTarget.value)} placeholder={msg('accounting.acctNamePh')} />
             <NumberInput decimal value={opening} onChange={setOpening} placeholder={msg('accounting.acctOpeningPh')} />
             <button type="submit" class="btn btn-primary">
               {msg('accounting.acctCreate')}
@@ -95,11 +95,11 @@ export function AccountsTab({ revision }: TabProps) {
           </form>
           <form class="card acc-form" data-form="transfer" onSubmit={move}>
             <h3>{msg('accounting.accMoveTitle')}</h3>
-            <select value={from} onChange={(e) => setFrom(e.currentTarget.value)} aria-label={msg('accounting.accMoveFrom')}>
+            <select class="field" value={from} onChange={(e) => setFrom(e.currentTarget.value)} aria-label={msg('accounting.accMoveFrom')}>
               <option value="">{msg('accounting.accMoveFrom')}</option>
               {options}
             </select>
-            <select value={to} onChange={(e) => setTo(e.currentTarget.value)} aria-label={msg('accounting.accMoveTo')}>
+            <select class="field" value={to} onChange={(e) => setTo(e.currentTarget.value)} aria-label={msg('accounting.accMoveTo')}>
               <option value="">{msg('accounting.accMoveTo')}</option>
               {options}
             </select>
@@ -111,11 +111,11 @@ export function AccountsTab({ revision }: TabProps) {
           <form class="card acc-form" data-form="adjust" onSubmit={adjust}>
             <h3>{msg('accounting.accAdjustTitle')}</h3>
             <p class="acc-muted">{msg('accounting.accAdjustHint')}</p>
-            <select value={mode} onChange={(e) => setMode(e.currentTarget.value as 'deposit' | 'withdraw')}>
+            <select class="field" value={mode} onChange={(e) => setMode(e.currentTarget.value as 'deposit' | 'withdraw')}>
               <option value="deposit">{msg('accounting.accDeposit')}</option>
               <option value="withdraw">{msg('accounting.accWithdraw')}</option>
             </select>
-            <select value={adjustId} onChange={(e) => setAdjustId(e.currentTarget.value)}>
+            <select class="field" value={adjustId} onChange={(e) => setAdjustId(e.currentTarget.value)}>
               {options}
             </select>
             <NumberInput decimal value={adjustAmount} onChange={setAdjustAmount} placeholder={msg('accounting.amountPh')} />

@@ -24,9 +24,9 @@ export function AddPersonForm({ done }: { done: () => void }) {
     <form class="card acc-form" data-form="add-person" onSubmit={go}>
       <h3>{msg('accounting.addPersonT')}</h3>
       <p class="acc-muted">{msg('accounting.addPersonH')}</p>
-      <input value={name} onInput={(e) => { setName(e.currentTarget.value); setBadge(''); }} placeholder={msg('accounting.namePh')} />
-      <input value={phone} onInput={(e) => setPhone(e.currentTarget.value)} placeholder={msg('accounting.phonePh')} />
-      <input value={note} onInput={(e) => setNote(e.currentTarget.value)} placeholder={msg('club.notePh')} />
+      <input class="field" value={name} onInput={(e) => { setName(e.currentTarget.value); setBadge(''); }} placeholder={msg('accounting.namePh')} />
+      <input class="field" value={phone} onInput={(e) => setPhone(e.currentTarget.value)} placeholder={msg('accounting.phonePh')} />
+      <input class="field" value={note} onInput={(e) => setNote(e.currentTarget.value)} placeholder={msg('club.notePh')} />
       <button type="submit" class="btn btn-primary">{msg('accounting.addPersonT')}</button>
       {badge && <span class="acc-badge">{msg('accounting.addPersonOk')} {badge}</span>}
     </form>

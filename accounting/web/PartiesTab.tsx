@@ -71,8 +71,8 @@ function ContactForm({ name, phone, note, done }: { name: string; phone: string;
   };
   return (
     <form class="acc-form no-print" data-form="contact" onSubmit={go}>
-      <input value={ph} onInput={(e) => setPh(e.currentTarget.value)} placeholder={msg('accounting.phonePh')} />
-      <input value={nt} onInput={(e) => setNt(e.currentTarget.value)} placeholder={msg('club.notePh')} />
+      <input class="field" value={ph} onInput={(e) => setPh(e.currentTarget.value)} placeholder={msg('accounting.phonePh')} />
+      <input class="field" value={nt} onInput={(e) => setNt(e.currentTarget.value)} placeholder={msg('club.notePh')} />
       <button type="submit" class="btn btn-primary">{msg('accounting.save')}</button>
     </form>
   );
@@ -160,7 +160,7 @@ function DebtorsReport({ view, readonly, done, onPage }: { view: PartiesView; re
 
 function AccountSelect({ accounts, value, onChange, label }: { accounts: AccountView[]; value: string; onChange: (v: string) => void; label: string }) {
   return (
-    <select value={value} onChange={(e) => onChange(e.currentTarget.value)} aria-label={label}>
+    <select class="field" value={value} onChange={(e) => onChange(e.currentTarget.value)} aria-label={label}>
       <option value="">{label}</option>
       {accounts.map((a) => (
         <option key={a.id} value={a.id}>{a.name} ({a.balanceText})</option>
@@ -192,15 +192,15 @@ function SettleForm({ view, done, offerNames }: { view: PartiesView; done: () =>
   return (
     <form class="card acc-form" data-form="settle" onSubmit={go}>
       <h3>{msg('accounting.settleTitle')}</h3>
-      <input list="acc-names" value={person} onInput={(e) => { setPerson(e.currentTarget.value); offerNames(e.currentTarget.value); }} placeholder={msg('accounting.namePh')} />
-      <select value={direction} onChange={(e) => setDirection(e.currentTarget.value)}>
+      <input class="field" list="acc-names" value={person} onInput={(e) => { setPerson(e.currentTarget.value); offerNames(e.currentTarget.value); }} placeholder={msg('accounting.namePh')} />
+      <select class="field" value={direction} onChange={(e) => setDirection(e.currentTarget.value)}>
         <option value="receive">{msg('accounting.dirReceive')}</option>
         <option value="pay">{msg('accounting.dirPay')}</option>
       </select>
       <NumberInput decimal value={amount} onChange={setAmount} placeholder={msg('accounting.amountPh')} />
       <AccountSelect accounts={view.accounts} value={accountId} onChange={setAccountId} label={msg('accounting.accountPh')} />
       <DatePicker value={date} onChange={setDate} placeholder={msg('accounting.datePh')} />
-      <input value={description} onInput={(e) => setDescription(e.currentTarget.value)} placeholder={msg('accounting.descPh')} />
+      <input class="field" value={description} onInput={(e) => setDescription(e.currentTarget.value)} placeholder={msg('accounting.descPh')} />
       <label>
         <input type="checkbox" checked={split} onChange={(e) => setSplit(e.currentTarget.checked)} /> {msg('accounting.settleSplit')}
       </label>
@@ -233,14 +233,14 @@ function DebtForm({ done, offerNames }: { done: () => void; offerNames: (text: s
     <form class="card acc-form" data-form="debt" onSubmit={go}>
       <h3>{msg('accounting.debtTitle')}</h3>
       <p class="acc-muted">{msg('accounting.debtHint')}</p>
-      <input list="acc-names" value={person} onInput={(e) => { setPerson(e.currentTarget.value); offerNames(e.currentTarget.value); }} placeholder={msg('accounting.namePh')} />
-      <select value={kind} onChange={(e) => setKind(e.currentTarget.value)}>
+      <input class="field" list="acc-names" value={person} onInput={(e) => { setPerson(e.currentTarget.value); offerNames(e.currentTarget.value); }} placeholder={msg('accounting.namePh')} />
+      <select class="field" value={kind} onChange={(e) => setKind(e.currentTarget.value)}>
         <option value="receivable">{msg('accounting.debtReceivable')}</option>
         <option value="payable">{msg('accounting.debtPayable')}</option>
       </select>
       <NumberInput decimal value={amount} onChange={setAmount} placeholder={msg('accounting.amountPh')} />
       <DatePicker value={date} onChange={setDate} placeholder={msg('accounting.datePh')} />
-      <input value={description} onInput={(e) => setDescription(e.currentTarget.value)} placeholder={msg('accounting.descPh')} />
+      <input class="field" value={description} onInput={(e) => setDescription(e.currentTarget.value)} placeholder={msg('accounting.descPh')} />
       <button type="submit" class="btn btn-primary">{msg('accounting.debtSubmit')}</button>
     </form>
   );
@@ -279,7 +279,7 @@ function SavedViews({ q, tag, apply }: { q: string; tag: string; apply: (q: stri
           <button type="button" class="btn" aria-label={msg('common.svDelete')} title={msg('common.svDelete')} onClick={() => remove(n)}>×</button>
         </span>
       ))}
-      <input value={name} maxLength={24} onInput={(e) => setName(e.currentTarget.value)} placeholder={msg('common.svNamePh')} />
+      <input class="field" value={name} maxLength={24} onInput={(e) => setName(e.currentTarget.value)} placeholder={msg('common.svNamePh')} />
       <button type="submit" class="btn">{msg('common.svSave')}</button>
     </form>
   );
@@ -321,7 +321,7 @@ function PersonRow({ p, readonly, open, setOpen, done }: { p: Person; readonly: 
       {open && (
         <form class="acc-form" onSubmit={save}>
           {open === 'phone' ? (
-            <input value={a} onInput={(e) => setA(e.currentTarget.value)} placeholder={msg('accounting.phonePh')} />
+            <input class="field" value={a} onInput={(e) => setA(e.currentTarget.value)} placeholder={msg('accounting.phonePh')} />
           ) : (
             <DatePicker value={a} onChange={setA} placeholder={msg(open === 'birth' ? 'accounting.birthPh' : 'accounting.remDuePh')} />
           )}
@@ -396,7 +396,7 @@ function PartiesList({ revision }: TabProps) {
       <section class="card" data-section="persons">
         <h3>{msg('accounting.personsTitle')} ({view.countText})</h3>
         {view.count > 5 && (
-          <input value={q} onInput={(e) => filter(e.currentTarget.value, tag)} placeholder={msg('accounting.search')} />
+          <input class="field" value={q} onInput={(e) => filter(e.currentTarget.value, tag)} placeholder={msg('accounting.search')} />
         )}
         {view.count > 0 && (
           <SavedViews q={q} tag={tag} apply={filter} />

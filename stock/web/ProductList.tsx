@@ -13,6 +13,7 @@ import { confirmDialog } from '../../web/src/ui/confirm';
 import { debounceGuard } from '../../web/src/ui/debounce';
 import { Icon } from '../../web/src/ui/icons';
 import { toast } from '../../web/src/ui/toast';
+import { useNarrow } from '../../web/src/ui/useNarrow';
 import { usePref } from '../../web/src/usePref';
 import { useReadOnly } from '../../core/locks/web/roles';
 import { covers, sliceFor, visibleRows } from './listWindow';
@@ -23,6 +24,10 @@ import { SortChoice, useListSort } from './SortChoice';
 
 const ROW_HEIGHT = 64;
 const ROW_HEIGHT_COMPACT = 45;
+// On a phone a row takes two lines (name and details, then stock and buttons) so that
+// its price and minimum are not cut.
+const ROW_HEIGHT_NARROW = 128;
+const ROW_HEIGHT_NARROW_COMPACT = 108;
 const MARGIN_ROWS = 8;
 const EXTRA_ROWS = 40;
 const VIEW_MAX_PX = 640;
@@ -114,7 +119,14 @@ export function ProductList({ revision, canEdit, onEdit, onLabel, onDeleted }: {
   const [compactOwn, setCompact] = usePref<boolean>('veldo:ui:productsCompact', false);
   const [compactAll] = usePref<boolean>('veldo:ui:compactAll', false);
   const compact = compactOwn === true || compactAll === true;
-  const rowHeight = compact ? ROW_HEIGHT_COMPACT : ROW_HEIGHT;
+  const narrow = useNarrow();
+  const rowHeight = narrow
+    ? compact
+      ? ROW_HEIGHT_NARROW_COMPACT
+      : ROW_HEIGHT_NARROW
+    : compact
+      ? ROW_HEIGHT_COMPACT
+      : ROW_HEIGHT;
 
   const [q, setQ] = useState('');
   const [loaded, setLoaded] = useState<Loaded | null>(null);

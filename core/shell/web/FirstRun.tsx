@@ -18,12 +18,37 @@ export interface FirstRunState {
 type Step = 'lang' | 'legal' | 'appear' | 'currency';
 const STEPS: Step[] = ['lang', 'legal', 'appear', 'currency'];
 
+// Picking a language reloads the page in it; this mark, kept for the tab's session, brings
+// the flow back to the language step after that reload so a mis-tap can still be changed.
+// It is cleared when the user confirms with ✓.
+const LANG_PENDING = 'veldo.firstRun.langPending';
+
+function langPending(): boolean {
+  try {
+    return sessionStorage.getItem(LANG_PENDING) === '1';
+  } catch {
+    return false;
+  }
+}
+
+function setLangPending(on: boolean) {
+  try {
+    if (on) sessionStorage.setItem(LANG_PENDING, '1');
+    else sessionStorage.removeItem(LANG_PENDING);
+  } catch {
+    /* without session storage the flow simply moves on after the reload */
+  }
+}
+
 export function FirstRun({ initial, onDone }: { initial: FirstRunState; onDone: () => void }) {
-  // With a language already stored the flow starts at the legal documents.
-  const [step, setStep] = useState<Step>(initial.languageChosen ? 'legal' : 'lang');
-  const [picked, setPicked] = useState<Lang | null>(null);
+  const { lang } = useApp();
+  // With a language already stored (and confirmed) the flow starts at the legal documents.
+  const resume = initial.languageChosen && !initial.legalAccepted && langPending();
+  const askLang = !initial.languageChosen || resume;
+  const [step, setStep] = useState<Step>(askLang ? 'lang' : 'legal');
+  const [picked, setPicked] = useState<Lang | null>(resume ? lang : null);
   const langStored = initial.languageChosen || picked !== null;
-  const shown = STEPS.filter((s) => s !== 'lang' || !initial.languageChosen);
+  const shown = STEPS.filter((s) => s !== 'lang' || askLang);
 
   return (
     <div class="firstrun" role="dialog" aria-modal="true">
@@ -36,7 +61,19 @@ export function FirstRun({ initial, onDone }: { initial: FirstRunState; onDone: 
             ))}
           </ol>
         )}
-        {step === 'lang' && <LanguageStep picked={picked} onPick={setPicked} onNext={() => setStep('legal')} />}
+        {step === 'lang' && (
+          <LanguageStep
+            picked={picked}
+            onPick={(l) => {
+              setLangPending(true);
+              setPicked(l);
+            }}
+            onNext={() => {
+              setLangPending(false);
+              setStep('legal');
+            }}
+          />
+        )}
         {step === 'legal' && (
           <LegalStep onBack={langStored ? null : () => setStep('lang')} onNext={() => setStep('appear')} />
         )}
@@ -54,11 +91,12 @@ const LANGS: { code: Lang; key: string }[] = [
 ];
 
 function LanguageStep({ picked, onPick, onNext }: { picked: Lang | null; onPick: (l: Lang) => void; onNext: () => void }) {
-  const { msg, setLang } = useApp();
-  // Choosing applies the language at once: the core stores it and the page reloads in it.
+  const { msg, setLang, lang: current } = useApp();
+  // Choosing applies the language at once: the core stores it and the page reloads in it,
+  // coming back to this step; the same language again needs no reload.
   const choose = (lang: Lang) => {
     onPick(lang);
-    void setLang(lang);
+    if (lang !== current || picked === null) void setLang(lang);
   };
   return (
     <div class="firstrun-step firstrun-center">

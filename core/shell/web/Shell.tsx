@@ -248,7 +248,7 @@ function Frame({ narrow, pages, badges, drawerOpen, setDrawerOpen }: FrameProps)
         {moduleBanners.map((Banner, i) => (
           <Banner key={i} />
         ))}
-        <main class="shell-page" style={{ zoom: String(zoom) }}>
+        <main class="shell-page" style={{ zoom: String(zoom), '--page-zoom': String(zoom) }}>
           <div class="shell-page-inner">
             <ErrorBoundary key={`${app.page}:${app.lang}`}>
               <Screen />
