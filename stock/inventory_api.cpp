@@ -495,7 +495,6 @@ Json sell(api::Context& ctx, const JsonObject& body) {
     // The toast names the invoice, so the seller can read it out or write it down.
     reply["invoiceNo"] = no;
     reply["invoiceText"] = i18n::fill(i18n::t("inventory.soldInvoice"), {{"no", i18n::localDigits(no)}});
-    reply["message"] = std::string(reply["message"].as_string()) + " — " + std::string(reply["invoiceText"].as_string());
   }
   return api::ok(std::move(reply));
 }
