@@ -93,6 +93,8 @@ test('in English on a desktop: the toast names the invoice, home and the badges 
     await drawer.locator(`li.is-picked[data-txn="${reply.id}"]`, { hasText: invoiceText('en', reply.invoiceNo) }).waitFor();
     await page.keyboard.press('Escape');
 
+    // A party of the books (a paid sale names its customer without making one).
+    assert.ok((await api('accounting.addPerson', { name: 'Maryam', phone: '', note: '' })).ok);
     await search('Maryam', 'palette.persons', 'Maryam');
     await page.locator('[data-section="persons"] input').first().waitFor();
     assert.equal(await page.locator('[data-section="persons"] input').first().inputValue(), 'Maryam');
@@ -102,7 +104,8 @@ test('in English on a desktop: the toast names the invoice, home and the badges 
     await page.keyboard.press('/');
     await palette.getByRole('combobox').fill(t('tabs.invStock'));
     await palette.locator('.palette-group', { hasText: t('palette.sections') }).waitFor();
-    await palette.locator('.palette-item', { hasText: t('tabs.invStock') }).first().click();
+    // The section's hint names its page (a page's own entry reads "Go").
+    await palette.locator('.palette-item', { has: page.locator('.palette-hint', { hasText: t('menu.inventory') }) }).first().click();
     await page.getByRole('tab', { name: t('tabs.invStock'), selected: true }).waitFor();
     assert.ok(product.id);
   } finally {
