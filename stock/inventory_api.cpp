@@ -494,7 +494,7 @@ Json sell(api::Context& ctx, const JsonObject& body) {
   if (std::string_view no = jsonString(first, "invoiceNo"); !no.empty()) {
     // The toast names the invoice, so the seller can read it out or write it down.
     reply["invoiceNo"] = no;
-    reply["invoiceText"] = i18n::fill(i18n::t("inventory.soldInvoice"), {{"no", i18n::localDigits(no)}});
+    reply["invoiceText"] = invoiceLabel(no);
   }
   return api::ok(std::move(reply));
 }

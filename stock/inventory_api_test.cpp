@@ -596,8 +596,7 @@ TEST_F(InventoryApi, StockOutAndSellBookTheSameSale) {
     EXPECT_EQ(jsonString(*t, "invoiceNo"), jsonString(reply, "invoiceNo"));
     for (auto field : {"id", "invoiceNo", "createdAt", "updatedAt"}) t->erase(field);
     reply.erase("id");
-    EXPECT_EQ(jsonString(reply, "invoiceText"),
-              i18n::fill(i18n::t("inventory.soldInvoice"), {{"no", i18n::localDigits(jsonString(reply, "invoiceNo"))}}));
+    EXPECT_EQ(jsonString(reply, "invoiceText"), invoiceLabel(jsonString(reply, "invoiceNo")));
     reply.erase("invoiceNo");
     reply.erase("invoiceText");
     return JsonObject{{"transaction", *t}, {"reply", reply}};

@@ -369,7 +369,7 @@ JsonObject drawerData(const Product& p, const ProductTable& products, const std:
     JsonObject& row = latest.back().as_object();
     row["id"] = r.id;
     if (!r.invoiceNo.empty())
-      row["invoiceText"] = i18n::fill(i18n::t("inventory.soldInvoice"), {{"no", i18n::localDigits(r.invoiceNo)}});
+      row["invoiceText"] = invoiceLabel(r.invoiceNo);
   }
   std::string stockText = p.saleType == SaleType::recipe
                               ? i18n::formatQtyUnit(producibleCount(p, products), p.unit)

@@ -16,7 +16,8 @@ before(async () => {
 after(async () => browser?.close());
 
 const fieldOf = (form, field) => form.locator(`[data-field="${field}"]`).first();
-const invoiceText = (lang, no) => text(lang, 'inventory.soldInvoice').replace('{no}', no);
+// The number is kept left to right inside the line (isolated).
+const invoiceText = (lang, no) => text(lang, 'inventory.soldInvoice').replace('{no}', `\u2066${no}\u2069`);
 
 // A product below its minimum after the sale, and the sale made on the page; returns
 // the product, the sale's reply and today's date.
