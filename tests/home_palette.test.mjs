@@ -81,6 +81,8 @@ test('in English on a desktop: the toast names the invoice, home and the badges 
     const palette = page.locator('.palette');
     const search = async (q, group, label) => {
       await page.keyboard.press('/');
+      // The palette opens on its lists before anything is typed in it.
+      await palette.locator('.palette-group', { hasText: t('palette.pages') }).waitFor();
       await palette.getByRole('combobox').fill(q);
       await palette.locator('.palette-group', { hasText: t(group) }).waitFor();
       await palette.locator('.palette-item', { hasText: label }).first().click();

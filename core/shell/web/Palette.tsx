@@ -2,7 +2,7 @@
 // a few actions. Matching is the core's (palette.search matches the labels the page sends
 // and searches the records itself); the page only arranges the groups and runs the entry.
 import { Fragment } from 'preact';
-import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { call } from '../../../web/src/api';
 import { useApp, type AppContextValue } from '../../../web/src/app/context';
 import { PAGES, type PageKey } from '../../../web/src/app/pages';
@@ -159,8 +159,9 @@ export function Palette({ open: wanted, onClose }: { open: boolean; onClose: () 
   const asked = useRef(0);
   const q = input.trim();
 
-  // Opening starts fresh: an empty field with the focus in it and the recent queries.
-  useEffect(() => {
+  // Opening starts fresh: an empty field with the focus in it and the recent queries;
+  // before the first paint, so that nothing typed at once is cleared.
+  useLayoutEffect(() => {
     if (!open) return;
     setInput('');
     setSelected(0);
