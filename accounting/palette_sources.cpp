@@ -22,7 +22,7 @@ void searchPersons(store::Store& store, std::string_view q, const shell::RecordA
     std::string_view name = jsonString(p, "name");
     if (!i18n::matchesSearch(name, q)) return true;
     std::string hint = access.balances ? i18n::formatMoneyCompact(jsonNumberOr(p, "balance", 0)) : std::string();
-    out.push_back(shell::paletteEntry("person", id, std::string(name), std::move(hint), ""));
+    out.push_back(shell::paletteEntry("person", id, std::string(name), std::move(hint), name));
     return ++found < kPersonsMax;
   });
 }

@@ -2,6 +2,7 @@
 
 #include "accounting/accounting_api.hpp"
 #include "accounting/books_figures.hpp"
+#include "accounting/home_cards.hpp"
 #include "accounting/palette_sources.hpp"
 #include "accounting/person_health.hpp"
 #include "cloud/server_url.hpp"
@@ -22,6 +23,7 @@
 #include "crm/club_digest.hpp"
 #include "crm/tools_api.hpp"
 #include "sales/documents_api.hpp"
+#include "stock/home_cards.hpp"
 #include "stock/inventory_api.hpp"
 #include "stock/palette_sources.hpp"
 #include "stock/products_api.hpp"
@@ -66,9 +68,12 @@ void registerModules(api::Registry& registry) {
   stock::registerInventoryApi(registry);
   stock::registerStockHealth(registry);
   stock::addPaletteSources();
+  stock::addHomeCards();
+  stock::addBadgeSources();
   accounting::registerAccountingApi(registry);
   accounting::registerPersonHealth(registry);
   accounting::addPaletteSources();
+  accounting::addHomeCards();
   crm::registerCampaignsApi(registry);
   crm::registerClubApi(registry);
   crm::registerToolsApi(registry);

@@ -491,7 +491,11 @@ Json sell(api::Context& ctx, const JsonObject& body) {
   JsonObject reply{{"id", jsonString(first, "id")},
                    {"emptied", plan.emptied},
                    {"message", i18n::t(plan.emptied ? "inventory.exitEmptied" : "inventory.exitOk")}};
-  if (std::string_view no = jsonString(first, "invoiceNo"); !no.empty()) reply["invoiceNo"] = no;
+  if (std::string_view no = jsonString(first, "invoiceNo"); !no.empty()) {
+    // The toast names the invoice, so the seller can read it out or write it down.
+    reply["invoiceNo"] = no;
+    reply["invoiceText"] = invoiceLabel(no);
+  }
   return api::ok(std::move(reply));
 }
 

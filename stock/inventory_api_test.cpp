@@ -596,7 +596,9 @@ TEST_F(InventoryApi, StockOutAndSellBookTheSameSale) {
     EXPECT_EQ(jsonString(*t, "invoiceNo"), jsonString(reply, "invoiceNo"));
     for (auto field : {"id", "invoiceNo", "createdAt", "updatedAt"}) t->erase(field);
     reply.erase("id");
+    EXPECT_EQ(jsonString(reply, "invoiceText"), invoiceLabel(jsonString(reply, "invoiceNo")));
     reply.erase("invoiceNo");
+    reply.erase("invoiceText");
     return JsonObject{{"transaction", *t}, {"reply", reply}};
   };
   double stock = stockOf("tea"), cash = balanceOf("accounts", "cash");

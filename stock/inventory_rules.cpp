@@ -365,6 +365,11 @@ JsonObject drawerData(const Product& p, const ProductTable& products, const std:
                                    {"qtyText", i18n::formatQtyUnit(r.qty, p.unit)},
                                    {"date", i18n::localDigits(i18n::showDate(r.jalaliDate))},
                                    {"note", trimmed(r.description)}});
+    // A numbered sale shows its invoice number, as its receipt prints it.
+    JsonObject& row = latest.back().as_object();
+    row["id"] = r.id;
+    if (!r.invoiceNo.empty())
+      row["invoiceText"] = invoiceLabel(r.invoiceNo);
   }
   std::string stockText = p.saleType == SaleType::recipe
                               ? i18n::formatQtyUnit(producibleCount(p, products), p.unit)

@@ -149,8 +149,8 @@ struct DrawerFigures {
 DrawerFigures drawerFigures(const std::vector<records::Transaction>& records);
 
 // The drawer of one product: {name, sellerUnit, typeBadge, stockText, totalInText,
-// totalOutText, week, prices: [{date, kind, priceText, px}], latest: [{kind, kindText,
-// qtyText, date, note}]}. `newest` holds the product's newest records, newest first: at
+// totalOutText, week, prices: [{date, kind, priceText, px}], latest: [{id, kind, kindText,
+// qtyText, date, note, invoiceText?}]}. `newest` holds the product's newest records, newest first: at
 // least its newest kDrawerLatest and the first kDrawerPrices with a drawerUnitPrice (or
 // all it has). The price history lists those priced records oldest first; the bar is the
 // price over the largest one shown, 18 px.

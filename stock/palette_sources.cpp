@@ -62,7 +62,11 @@ void searchTransactions(store::Store& store, std::string_view q, const shell::Re
     std::string label = kind + " • " + (person.empty() ? std::string("—") : std::string(person)) + " • " +
                         i18n::localDigits(i18n::showDate(date));
     std::string hint = sale || access.purchaseAmounts ? i18n::formatMoneyCompact(amount) : std::string();
-    out.push_back(shell::paletteEntry("txn", id, std::move(label), std::move(hint), person));
+    JsonObject entry = shell::paletteEntry("txn", id, std::move(label), std::move(hint), person);
+    // Its product's drawer is where the page shows the record.
+    entry["product"] = tx->productId;
+    entry["sale"] = id;
+    out.push_back(std::move(entry));
     return ++found < kTxnsMax;
   });
 }

@@ -388,6 +388,11 @@ std::size_t restockCount(const std::vector<Product>& products) {
       products.begin(), products.end(), [](const Product& p) { return p.minStock > 0 && p.stock <= p.minStock; }));
 }
 
+std::string invoiceLabel(std::string_view invoiceNo) {
+  std::string no = "\u2066" + i18n::localDigits(invoiceNo) + "\u2069";
+  return i18n::fill(i18n::t("inventory.soldInvoice"), {{"no", no}});
+}
+
 Movement readMovement(const records::Transaction& t) { return {t.productId, t.isOut(), t.qty, t.jalaliDate}; }
 
 StockStats stockStats(const std::vector<Product>& products, const std::vector<Movement>& movements,

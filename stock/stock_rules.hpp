@@ -133,6 +133,10 @@ std::vector<Consumed> consumedBy(const JsonObject& record, const ProductTable& p
 // ingredients (from `consumed` and the recipe).
 std::vector<std::string> productsTouched(const Product* product, const JsonObject* record);
 
+// "Invoice {no}" in the current language: the number in the language's digits, kept
+// left to right as one piece (its dashes would reorder it inside a right-to-left line).
+std::string invoiceLabel(std::string_view invoiceNo);
+
 // --- Low stock, figures, forecasts ------------------------------------------------
 
 // Stock ≤ 0, or a minimum above 0 with stock ≤ minimum.

@@ -15,6 +15,8 @@ import './accounting.css';
 
 export interface TabProps {
   revision: number;
+  // A party asked for from elsewhere (the palette, a home card); `n` tells a new ask.
+  person?: { name: string; n: number };
 }
 
 export interface AccountingTab {
@@ -45,7 +47,14 @@ function AccountingScreen() {
   const opened = useNavRequest('accounting', (params) => {
     const asked = askedTab(params.tab);
     if (asked) setTab(asked.key);
+    if (params.person) {
+      setTab('persons');
+      setPerson((old) => ({ name: params.person!, n: (old?.n ?? 0) + 1 }));
+    }
   });
+  const [person, setPerson] = useState<TabProps['person']>(() =>
+    opened?.person ? { name: opened.person, n: 1 } : undefined,
+  );
   const [tab, setTab] = useState(askedTab(opened?.tab)?.key ?? ACCOUNTING_TABS[0].key);
   const revision = useDataRevision(ACCOUNTING_READS);
 
@@ -69,7 +78,7 @@ function AccountingScreen() {
         ))}
       </div>
       <SectionGate key={current.key} section={current.section}>
-        <Screen revision={revision} />
+        <Screen revision={revision} person={person} />
       </SectionGate>
     </div>
   );

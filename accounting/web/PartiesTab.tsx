@@ -333,7 +333,7 @@ function PersonRow({ p, readonly, open, setOpen, done }: { p: Person; readonly: 
   );
 }
 
-function PartiesList({ revision }: TabProps) {
+function PartiesList({ revision, person }: TabProps) {
   const { msg } = useApp();
   const { readonly } = useReadOnly();
   const [view, setView] = useState<PartiesView | null>(null);
@@ -355,6 +355,17 @@ function PartiesList({ revision }: TabProps) {
       else toast(r.error, 'error');
     });
   }, [revision, reload, q, tag, at]);
+  // A party asked for: the list searched by its name, scrolled into view.
+  useEffect(() => {
+    if (!person) return;
+    setQ(person.name);
+    setTag('');
+    setAt((o) => ({ ...o, persons: 0 }));
+  }, [person?.n]);
+  useEffect(() => {
+    if (person && view && q === person.name)
+      document.querySelector('[data-section="persons"]')?.scrollIntoView({ block: 'start' });
+  }, [person?.n, view !== null && q === person?.name]);
   if (!view) return null;
   const done = () => setReload((n) => n + 1);
   // A new search or tag starts at the first window of the persons.
@@ -395,7 +406,7 @@ function PartiesList({ revision }: TabProps) {
       )}
       <section class="card" data-section="persons">
         <h3>{msg('accounting.personsTitle')} ({view.countText})</h3>
-        {view.count > 5 && (
+        {(view.count > 5 || q !== '') && (
           <input class="field" value={q} onInput={(e) => filter(e.currentTarget.value, tag)} placeholder={msg('accounting.search')} />
         )}
         {view.count > 0 && (
@@ -458,9 +469,12 @@ function PartiesList({ revision }: TabProps) {
 
 type PartiesSub = 'list' | 'club';
 
-export function PartiesTab({ revision }: TabProps) {
+export function PartiesTab({ revision, person }: TabProps) {
   const { msg } = useApp();
   const [sub, setSub] = useState<PartiesSub>('list');
+  useEffect(() => {
+    if (person) setSub('list');
+  }, [person?.n]);
   const subs: [PartiesSub, string][] = [['list', 'accounting.tabsPersons'], ['club', 'accounting.tabsClub']];
   return (
     <>
@@ -472,7 +486,7 @@ export function PartiesTab({ revision }: TabProps) {
           </button>
         ))}
       </div>
-      {sub === 'list' ? <PartiesList revision={revision} /> : <ClubView revision={revision} />}
+      {sub === 'list' ? <PartiesList revision={revision} person={person} /> : <ClubView revision={revision} />}
     </>
   );
 }

@@ -651,7 +651,7 @@ export function StockOutForm({ view, ask, setAsk, draft, onSaved }: { view: InvV
     e.preventDefault();
     if (blockViewer() || !guard.current()) return;
     const m = f.money;
-    const r = await call<{ message: string; invoiceNo?: string; emptied?: boolean }>('inventory.sell', {
+    const r = await call<{ message: string; invoiceNo?: string; invoiceText?: string; emptied?: boolean }>('inventory.sell', {
       productId: f.productId,
       qty: f.qty,
       unit: f.unit,
@@ -674,7 +674,8 @@ export function StockOutForm({ view, ask, setAsk, draft, onSaved }: { view: InvV
     }
     clear();
     showSuccess();
-    toast(r.message);
+    // A numbered sale names its invoice, for the seller to read out or write down.
+    toast(r.invoiceText ? `${r.message} — ${r.invoiceText}` : r.message);
     onSaved();
   };
 

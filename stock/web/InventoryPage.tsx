@@ -54,6 +54,7 @@ const INVENTORY_READS = { stores: ['products', 'transactions', 'accounts', 'pers
 
 function InventoryScreen() {
   const app = useApp();
+  const historyLink = () => (isBuilt('history') ? (seed: string) => app.navigate('history', { seed }) : undefined);
   const { msg } = app;
   const isTabKey = (key?: string): key is TabKey => TABS.some((t) => t.key === key);
   // What the page is asked for, when it opens and while it is open: a tab, the entry
@@ -68,6 +69,9 @@ function InventoryScreen() {
       setTab('entry');
       setDraft({ ...(params.draft as ExitDraft) });
     }
+    // A product (a home card's row, a palette result) opens its drawer, pointing out the
+    // sale asked for.
+    if (params.product) openProductDrawer(params.product, historyLink(), params.sale);
   });
   const [tab, setTab] = useState<TabKey>(() => {
     const wanted = opened?.tab;
@@ -105,7 +109,7 @@ function InventoryScreen() {
     return () => clearTimeout(timer);
   }, [focusAsk, view, tab]);
 
-  const history = isBuilt('history') ? (seed: string) => app.navigate('history', { seed }) : undefined;
+  const history = historyLink();
 
   return (
     <div class="inv-page">

@@ -22,7 +22,7 @@ interface DrawerView {
   totalOutText: string;
   week: { days: WeekDay[] };
   prices: { date: string; kind: 'in' | 'out'; priceText: string; px: number }[];
-  latest: (TxnNote & { kindText?: string })[];
+  latest: (TxnNote & { id?: string; kindText?: string; invoiceText?: string })[];
 }
 
 function Tile({ label, value }: { label: string; value: string }) {
@@ -37,7 +37,8 @@ function Tile({ label, value }: { label: string; value: string }) {
 const DRAWER_READS = { stores: ['products', 'transactions', 'lists'] };
 
 // `onHistory`, given while the history page is built, opens it searched by the name.
-export function ProductDrawer({ productId, onClose, onHistory }: { productId: string; onClose: () => void; onHistory?: (name: string) => void }) {
+// `sale`, when given, is the record to point out among the latest ones.
+export function ProductDrawer({ productId, sale, onClose, onHistory }: { productId: string; sale?: string; onClose: () => void; onHistory?: (name: string) => void }) {
   const [view, setView] = useState<DrawerView | null>(null);
   const revision = useDataRevision(DRAWER_READS);
   const panel = useRef<HTMLElement>(null);
@@ -118,8 +119,9 @@ export function ProductDrawer({ productId, onClose, onHistory }: { productId: st
               ) : (
                 <ul class="inv-notes">
                   {view.latest.map((t, i) => (
-                    <li key={i}>
-                      <KindBadge kind={t.kind} text={t.kindText} /> <span>{t.qtyText}</span> <span class="muted">{t.date}</span> <span>{t.note}</span>
+                    <li key={i} class={sale && t.id === sale ? 'is-picked' : undefined} data-txn={t.id}>
+                      <KindBadge kind={t.kind} text={t.kindText} /> <span>{t.qtyText}</span> <span class="muted">{t.date}</span>
+                      {t.invoiceText && <span class="inv-invoice">{t.invoiceText}</span>} <span>{t.note}</span>
                     </li>
                   ))}
                 </ul>
@@ -153,11 +155,11 @@ export function closeProductDrawer() {
 }
 
 // Opens the drawer on a product, in place of one already open.
-export function openProductDrawer(productId: string, onHistory?: (name: string) => void) {
+export function openProductDrawer(productId: string, onHistory?: (name: string) => void, sale?: string) {
   if (!root) {
     root = document.createElement('div');
     root.className = 'inv-drawer-root';
     document.body.appendChild(root);
   }
-  render(<ProductDrawer key={productId} productId={productId} onClose={closeProductDrawer} onHistory={onHistory} />, root);
+  render(<ProductDrawer key={`${productId}:${sale ?? ''}`} productId={productId} sale={sale} onClose={closeProductDrawer} onHistory={onHistory} />, root);
 }

@@ -3,6 +3,7 @@
 import { useState } from 'preact/hooks';
 import { useApp } from '../../../web/src/app/context';
 import { openPalette } from '../../../web/src/app/palette';
+import { isBuilt } from '../../../web/src/app/screens';
 import { Icon } from '../../../web/src/ui/icons';
 
 interface FabEntry {
@@ -14,7 +15,11 @@ interface FabEntry {
 export function Fab() {
   const app = useApp();
   const [open, setOpen] = useState(false);
-  const entries: FabEntry[] = [{ labelKey: 'mob.fabSearch', icon: 'search', run: () => openPalette() }];
+  const entries: FabEntry[] = [];
+  // The Inventory entry form, with the focus on the entry's product.
+  if (isBuilt('inventory') && !app.isHidden('inventory'))
+    entries.push({ labelKey: 'mob.fabTxn', icon: 'warehouse', run: () => app.navigate('inventory', { tab: 'entry', focus: 'in' }) });
+  entries.push({ labelKey: 'mob.fabSearch', icon: 'search', run: () => openPalette() });
 
   if (entries.length === 1) {
     const only = entries[0];
@@ -44,7 +49,7 @@ export function Fab() {
           ))}
         </div>
       )}
-      <button type="button" class="fab" aria-expanded={open} onClick={() => setOpen(!open)}>
+      <button type="button" class="fab" aria-expanded={open} aria-label={app.msg(open ? 'common.close' : 'mob.fabMenu')} onClick={() => setOpen(!open)}>
         <Icon name={open ? 'close' : 'plus'} size={22} />
       </button>
     </div>

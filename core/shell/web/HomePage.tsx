@@ -8,6 +8,7 @@ import { call } from '../../../web/src/api';
 import { useApp } from '../../../web/src/app/context';
 import { onCoreEvent, onDataChange } from '../../../web/src/events';
 import { pageInfo, type PageKey } from '../../../web/src/app/pages';
+import type { NavParams } from '../../../web/src/app/navigation';
 import { isBuilt } from '../../../web/src/app/screens';
 import { BottomSheet } from '../../../web/src/ui/BottomSheet';
 import { HintBanner } from '../../../web/src/ui/HintBanner';
@@ -30,8 +31,114 @@ interface HomeView {
   cards: HomeCard[];
 }
 
-// The drawing of each card, by key; a module adds its card's view here when it lands.
-const CARD_VIEWS: Partial<Record<string, ComponentType<{ data: unknown }>>> = {};
+// What a module's card sends, ready to draw: tiles of figures, or a list (its first rows,
+// the whole list's count and an empty state), and links to pages. Every text comes in
+// the language's digits from the core.
+interface CardGo {
+  page: PageKey;
+  label?: string;
+  product?: string;
+  person?: string;
+}
+interface CardData {
+  title?: string;
+  tiles?: { label: string; value: string; tone?: string }[];
+  rows?: { label: string; sub?: string; value?: string; badge?: { text: string; tone: string }; go?: CardGo }[];
+  count?: number;
+  countText?: string;
+  empty?: { title: string; hint: string };
+  link?: CardGo;
+}
+
+function paramsOf(go: CardGo): NavParams {
+  if (go.product) return { product: go.product };
+  if (go.person) return { tab: 'persons', person: go.person };
+  return {};
+}
+
+function GoButton({ go }: { go: CardGo }) {
+  const app = useApp();
+  if (!isBuilt(go.page) || app.isHidden(go.page)) return null;
+  return (
+    <button type="button" class="btn home-card-go" onClick={() => app.navigate(go.page, paramsOf(go))}>
+      {go.label ?? app.msg(pageInfo(go.page).labelKey)}
+    </button>
+  );
+}
+
+function ModuleCard({ data, label }: { data: unknown; label: string }) {
+  const app = useApp();
+  const d = (data ?? {}) as CardData;
+  const list = d.rows !== undefined;
+  return (
+    <>
+      <header class="home-card-head">
+        <h2>{d.title ?? label}</h2>
+        {list && d.countText !== undefined && (
+          <span class={`home-count${(d.count ?? 0) > 0 ? ' is-warn' : ''}`}>{d.countText}</span>
+        )}
+      </header>
+      {d.tiles && (
+        <div class="home-tiles">
+          {d.tiles.map((t) => (
+            <div key={t.label} class={`home-tile${t.tone ? ` is-${t.tone}` : ''}`}>
+              <span class="home-tile-label">{t.label}</span>
+              <span class="home-tile-value">{t.value}</span>
+            </div>
+          ))}
+        </div>
+      )}
+      {list &&
+        (d.rows!.length === 0 ? (
+          d.empty && (
+            <div class="home-card-empty">
+              <strong>{d.empty.title}</strong>
+              <span>{d.empty.hint}</span>
+            </div>
+          )
+        ) : (
+          <ul class="home-rows">
+            {d.rows!.map((r, i) => {
+              const open = r.go && (r.go.product || r.go.person) && isBuilt(r.go.page) && !app.isHidden(r.go.page);
+              const text = (
+                <>
+                  <span class="home-row-main">
+                    <span class="home-row-label">{r.label}</span>
+                    {r.sub && <span class="home-row-sub">{r.sub}</span>}
+                  </span>
+                  {r.value && <span class="home-row-value">{r.value}</span>}
+                  {r.badge && <span class={`home-day is-${r.badge.tone}`}>{r.badge.text}</span>}
+                </>
+              );
+              return (
+                <li key={i} class="home-row">
+                  {open ? (
+                    <button type="button" class="home-row-open" onClick={() => app.navigate(r.go!.page, paramsOf(r.go!))}>
+                      {text}
+                    </button>
+                  ) : (
+                    <div class="home-row-open">{text}</div>
+                  )}
+                  {r.go && !open && r.go.label && <GoButton go={r.go} />}
+                </li>
+              );
+            })}
+          </ul>
+        ))}
+      {d.link && (
+        <div class="home-card-actions">
+          <GoButton go={d.link} />
+        </div>
+      )}
+    </>
+  );
+}
+
+// The drawing of each card, by key: the cards the modules feed in the shape above.
+const MODULE_CARDS = ['stats', 'today', 'notif', 'rems', 'settle', 'birth', 'lows'];
+const CARD_VIEWS: Partial<Record<string, ComponentType<{ data: unknown; label: string }>>> = Object.fromEntries(
+  MODULE_CARDS.map((k) => [k, ModuleCard]),
+);
 
 const QUICK: PageKey[] = ['inventory', 'products', 'history'];
 
@@ -101,7 +208,7 @@ export function HomePage() {
             const View = CARD_VIEWS[c.key]!;
             return (
               <section key={c.key} class={`card home-card home-card-${c.key}`}>
-                <View data={c.data} />
+                <View data={c.data} label={c.label} />
               </section>
             );
           })}

@@ -2,7 +2,7 @@
 // a few actions. Matching is the core's (palette.search matches the labels the page sends
 // and searches the records itself); the page only arranges the groups and runs the entry.
 import { Fragment } from 'preact';
-import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { call } from '../../../web/src/api';
 import { useApp, type AppContextValue } from '../../../web/src/app/context';
 import { PAGES, type PageKey } from '../../../web/src/app/pages';
@@ -28,6 +28,8 @@ interface FoundRecord {
   label: string;
   hint: string;
   seed: string;
+  product?: string; // a record: the product whose drawer shows it
+  sale?: string;
 }
 
 interface Candidate {
@@ -45,7 +47,13 @@ const SECTION_TABS: { page: PageKey; tab: string; labelKey: string }[] = [
   { page: 'settings', tab: 'backup', labelKey: 'settings.tabs.backup' },
   { page: 'settings', tab: 'security', labelKey: 'settings.tabs.security' },
   { page: 'settings', tab: 'help', labelKey: 'settings.tabs.help' },
+  { page: 'accounting', tab: 'persons', labelKey: 'accounting.tabsPersons' },
+  { page: 'accounting', tab: 'accounts', labelKey: 'accounting.tabsAccounts' },
+  { page: 'inventory', tab: 'entry', labelKey: 'tabs.invEntry' },
+  { page: 'inventory', tab: 'stock', labelKey: 'tabs.invStock' },
 ];
+
+const SECTION_ICONS: Partial<Record<PageKey, string>> = { accounting: 'coins', inventory: 'warehouse' };
 
 const RECORD_ICONS: Record<FoundRecord['kind'], string> = { product: 'box', person: 'user', txn: 'history' };
 
@@ -74,7 +82,7 @@ function candidates(app: AppContextValue, withSections: boolean) {
           group: app.msg('palette.sections'),
           label: app.msg(s.labelKey),
           hint: app.msg(`menu.${s.page}`),
-          icon: 'gear',
+          icon: SECTION_ICONS[s.page] ?? 'gear',
           run: () => app.navigate(s.page, { tab: s.tab }),
         },
       }))
@@ -99,11 +107,11 @@ function candidates(app: AppContextValue, withSections: boolean) {
   if (undo)
     actions.push({
       id: 'action:undo',
-      text: app.msg('undo.undoBtn'),
+      text: `${app.msg('palette.undoAction')} ${app.msg('undo.undoBtn')}`,
       entry: {
         group: app.msg('palette.actions'),
-        label: app.msg('undo.undoBtn'),
-        hint: '',
+        label: app.msg('palette.undoAction'),
+        hint: app.msg('palette.undoHint'),
         icon: 'history',
         run: undo,
       },
@@ -111,16 +119,30 @@ function candidates(app: AppContextValue, withSections: boolean) {
   return { pages, sections, actions };
 }
 
+// Each record opens where the page shows it: a product its drawer, a person the parties
+// list searched by the name, a sale its product's drawer with the sale pointed out.
+const RECORD_GROUPS: Record<FoundRecord['kind'], string> = {
+  product: 'palette.products',
+  person: 'palette.persons',
+  txn: 'palette.sales',
+};
+
 function recordEntry(app: AppContextValue, r: FoundRecord): Entry | null {
-  const target: PageKey = r.kind === 'person' ? 'accounting' : 'history';
+  const target: PageKey = r.kind === 'person' ? 'accounting' : 'inventory';
   if (!reachable(app, target)) return null;
+  const ownId = r.id.slice(r.id.indexOf(':') + 1);
+  const product = r.kind === 'product' ? ownId : r.product;
+  if (r.kind !== 'person' && !product) return null;
   return {
     id: r.id,
-    group: app.msg('palette.products'),
+    group: app.msg(RECORD_GROUPS[r.kind]),
     label: r.label,
     hint: r.hint,
     icon: RECORD_ICONS[r.kind],
-    run: () => (r.kind === 'person' ? app.navigate(target, { tab: 'persons' }) : app.navigate(target, { seed: r.seed })),
+    run: () =>
+      r.kind === 'person'
+        ? app.navigate(target, { tab: 'persons', person: r.seed || r.label })
+        : app.navigate(target, r.kind === 'txn' ? { product, sale: r.sale ?? ownId } : { product }),
   };
 }
 
@@ -137,8 +159,9 @@ export function Palette({ open: wanted, onClose }: { open: boolean; onClose: () 
   const asked = useRef(0);
   const q = input.trim();
 
-  // Opening starts fresh: an empty field with the focus in it and the recent queries.
-  useEffect(() => {
+  // Opening starts fresh: an empty field with the focus in it and the recent queries;
+  // before the first paint, so that nothing typed at once is cleared.
+  useLayoutEffect(() => {
     if (!open) return;
     setInput('');
     setSelected(0);

@@ -12,6 +12,9 @@ export interface NavParams {
   seed?: string; // the search the page opens with (history: a product or person name)
   focus?: InvDirection; // inventory: the entry form to focus
   draft?: unknown; // inventory: a dispatch to repeat
+  product?: string; // inventory: the product whose drawer opens
+  sale?: string; // inventory: the record the product's drawer points out
+  person?: string; // accounting: the party the persons list is searched by
 }
 
 export interface NavRequest {
