@@ -25,9 +25,7 @@ JsonObject listCard(JsonArray rows, std::size_t count, std::string_view emptyTit
                     {"empty", JsonObject{{"title", i18n::t(emptyTitle)}, {"hint", i18n::t(emptyHint)}}}};
 }
 
-JsonArray currentPersons(store::Store& store) {
-  return store.readList(store::storeKey(store, "persons"));
-}
+JsonArray currentPersons(store::Store& store) { return store.readList(store::storeKey(store, "persons")); }
 
 }  // namespace
 
@@ -55,8 +53,8 @@ JsonObject birthCard(const std::vector<Birthday>& birthdays) {
   JsonArray rows;
   for (std::size_t i = 0; i < birthdays.size() && i < kCardRows; ++i) {
     const auto& b = birthdays[i];
-    JsonObject badge = b.inDays == 0 ? JsonObject{{"text", i18n::t("home.dueToday")}, {"tone", "success"}}
-                                     : dayBadge(b.inDays);
+    JsonObject badge =
+        b.inDays == 0 ? JsonObject{{"text", i18n::t("home.dueToday")}, {"tone", "success"}} : dayBadge(b.inDays);
     rows.push_back(JsonObject{{"label", b.name},
                               {"sub", i18n::localDigits(i18n::showDate(b.date))},
                               {"badge", std::move(badge)},

@@ -49,11 +49,12 @@ Json statsCard(store::Store& store) {
   std::string today = i18n::todayJalali();
   StockStats s = stockStats(index->table().products(),
                             movementsSince(store, store::storeKey(store, "transactions"), today), today);
-  JsonArray tiles{tile("inventory.statsProducts", i18n::formatNumber(static_cast<double>(s.products))),
-                  tile("inventory.statsTotal", i18n::formatQty(s.totalStock)),
-                  tile("inventory.statsInToday", i18n::formatQty(s.todayIn)),
-                  tile("inventory.statsOutToday", i18n::formatQty(s.todayOut)),
-                  tile("inventory.statsLow", i18n::formatNumber(static_cast<double>(s.low)), s.low > 0 ? "danger" : "")};
+  JsonArray tiles{
+      tile("inventory.statsProducts", i18n::formatNumber(static_cast<double>(s.products))),
+      tile("inventory.statsTotal", i18n::formatQty(s.totalStock)),
+      tile("inventory.statsInToday", i18n::formatQty(s.todayIn)),
+      tile("inventory.statsOutToday", i18n::formatQty(s.todayOut)),
+      tile("inventory.statsLow", i18n::formatNumber(static_cast<double>(s.low)), s.low > 0 ? "danger" : "")};
   return JsonObject{{"title", i18n::t("inventory.statsProducts")}, {"tiles", std::move(tiles)}};
 }
 
@@ -75,20 +76,21 @@ Json notifCard(store::Store& store) {
   JsonArray rows;
   std::size_t dues = locks::isSeller(store) ? 0 : accounting::currentDueSettlements(store).size();
   if (dues > 0)
-    rows.push_back(JsonObject{{"label", i18n::fill(i18n::t("home.notifDues"),
-                                                   {{"n", i18n::formatNumber(static_cast<double>(dues))}})},
-                              {"go", JsonObject{{"page", "accounting"}, {"label", i18n::t("accounting.tabsPersons")}}}});
+    rows.push_back(JsonObject{
+        {"label", i18n::fill(i18n::t("home.notifDues"), {{"n", i18n::formatNumber(static_cast<double>(dues))}})},
+        {"go", JsonObject{{"page", "accounting"}, {"label", i18n::t("accounting.tabsPersons")}}}});
   std::size_t lows = restockCount(currentCatalog(store)->table().products());
   if (lows > 0)
-    rows.push_back(JsonObject{{"label", i18n::fill(i18n::t("home.notifLows"),
-                                                   {{"n", i18n::formatNumber(static_cast<double>(lows))}})},
-                              {"go", JsonObject{{"page", "inventory"}, {"label", i18n::t("home.viewStock")}}}});
+    rows.push_back(JsonObject{
+        {"label", i18n::fill(i18n::t("home.notifLows"), {{"n", i18n::formatNumber(static_cast<double>(lows))}})},
+        {"go", JsonObject{{"page", "inventory"}, {"label", i18n::t("home.viewStock")}}}});
   std::size_t count = rows.size();
-  return JsonObject{{"title", i18n::t("home.notifTitle")},
-                    {"count", static_cast<std::int64_t>(count)},
-                    {"countText", i18n::formatNumber(static_cast<double>(count))},
-                    {"rows", std::move(rows)},
-                    {"empty", JsonObject{{"title", i18n::t("home.notifEmptyTitle")}, {"hint", i18n::t("home.notifEmptyHint")}}}};
+  return JsonObject{
+      {"title", i18n::t("home.notifTitle")},
+      {"count", static_cast<std::int64_t>(count)},
+      {"countText", i18n::formatNumber(static_cast<double>(count))},
+      {"rows", std::move(rows)},
+      {"empty", JsonObject{{"title", i18n::t("home.notifEmptyTitle")}, {"hint", i18n::t("home.notifEmptyHint")}}}};
 }
 
 int inventoryBadge(store::Store& store) {
@@ -125,12 +127,13 @@ JsonObject lowsCard(const ProductTable& products) {
     if (p.minStock > 0) row["sub"] = i18n::t("products.minShort") + " " + i18n::formatQty(p.minStock);
     rows.push_back(std::move(row));
   }
-  return JsonObject{{"title", i18n::t("home.lowsTitle")},
-                    {"count", static_cast<std::int64_t>(count)},
-                    {"countText", i18n::formatNumber(static_cast<double>(count))},
-                    {"rows", std::move(rows)},
-                    {"empty", JsonObject{{"title", i18n::t("home.lowsEmptyTitle")}, {"hint", i18n::t("home.lowsEmptyHint")}}},
-                    {"link", JsonObject{{"page", "history"}, {"label", i18n::t("home.quickHistory")}}}};
+  return JsonObject{
+      {"title", i18n::t("home.lowsTitle")},
+      {"count", static_cast<std::int64_t>(count)},
+      {"countText", i18n::formatNumber(static_cast<double>(count))},
+      {"rows", std::move(rows)},
+      {"empty", JsonObject{{"title", i18n::t("home.lowsEmptyTitle")}, {"hint", i18n::t("home.lowsEmptyHint")}}},
+      {"link", JsonObject{{"page", "history"}, {"label", i18n::t("home.quickHistory")}}}};
 }
 
 int noticeKinds(store::Store& store) {
@@ -144,9 +147,8 @@ void addHomeCards() {
   shell::setHomeCardSource("stats", [](store::Store& s) -> std::optional<Json> { return statsCard(s); });
   shell::setHomeCardSource("today", [](store::Store& s) -> std::optional<Json> { return todayCard(s); });
   shell::setHomeCardSource("notif", [](store::Store& s) -> std::optional<Json> { return notifCard(s); });
-  shell::setHomeCardSource("lows", [](store::Store& s) -> std::optional<Json> {
-    return Json(lowsCard(currentCatalog(s)->table()));
-  });
+  shell::setHomeCardSource(
+      "lows", [](store::Store& s) -> std::optional<Json> { return Json(lowsCard(currentCatalog(s)->table())); });
 }
 
 void addBadgeSources() {

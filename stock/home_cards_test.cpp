@@ -23,8 +23,7 @@ Json parsed(std::string_view text) { return *parseJsonText(text); }
 std::vector<records::Transaction> records(std::string_view text) {
   std::vector<records::Transaction> out;
   Json all = parsed(text);
-  for (const auto& v : all.as_array())
-    out.push_back(*records::parseTransaction(toJsonText(v)));
+  for (const auto& v : all.as_array()) out.push_back(*records::parseTransaction(toJsonText(v)));
   return out;
 }
 
@@ -95,17 +94,21 @@ class HomeSourcesTest : public store::testing::StoreTest {
       {"id":"b","name":"Bread","unit":"pc","stock":40,"minStock":5,"buyPrice":1},
       {"id":"c","name":"Salt","unit":"kg","stock":0}])");
     put("transactions", R"([
-      {"id":"t1","kind":"out","productId":"a","qty":3,"jalaliDate":")" + today_ + R"(","amount":60,"invoiceNo":"1"},
-      {"id":"t2","kind":"in","productId":"b","qty":10,"jalaliDate":")" + today_ + R"(","amount":10},
+      {"id":"t1","kind":"out","productId":"a","qty":3,"jalaliDate":")" +
+                            today_ + R"(","amount":60,"invoiceNo":"1"},
+      {"id":"t2","kind":"in","productId":"b","qty":10,"jalaliDate":")" +
+                            today_ + R"(","amount":10},
       {"id":"t3","kind":"out","productId":"b","qty":4,"jalaliDate":"1390/01/01","amount":99}])");
     auto due = i18n::addDays(today_, 2).value();
     auto overdue = i18n::addDays(today_, -1).value();
     auto far = i18n::addDays(today_, 40).value();
     put("persons", R"([
-      {"name":"Sara","settleDue":")" + due + R"(","settleRemind":3,"balance":1200,"birthDate":"1370/)" +
-                       today_.substr(5) + R"("},
-      {"name":"Omid","settleDue":")" + overdue + R"(","balance":50},
-      {"name":"Nima","settleDue":")" + far + R"(","settleRemind":3,"balance":5}])");
+      {"name":"Sara","settleDue":")" +
+                       due + R"(","settleRemind":3,"balance":1200,"birthDate":"1370/)" + today_.substr(5) + R"("},
+      {"name":"Omid","settleDue":")" +
+                       overdue + R"(","balance":50},
+      {"name":"Nima","settleDue":")" +
+                       far + R"(","settleRemind":3,"balance":5}])");
   }
   api::Registry registry_;
   std::string today_;

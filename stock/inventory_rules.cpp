@@ -368,8 +368,7 @@ JsonObject drawerData(const Product& p, const ProductTable& products, const std:
     // A numbered sale shows its invoice number, as its receipt prints it.
     JsonObject& row = latest.back().as_object();
     row["id"] = r.id;
-    if (!r.invoiceNo.empty())
-      row["invoiceText"] = invoiceLabel(r.invoiceNo);
+    if (!r.invoiceNo.empty()) row["invoiceText"] = invoiceLabel(r.invoiceNo);
   }
   std::string stockText = p.saleType == SaleType::recipe
                               ? i18n::formatQtyUnit(producibleCount(p, products), p.unit)
