@@ -45,7 +45,9 @@ async function latinTexts(page) {
       if (el.closest('script, style, svg, [hidden]')) continue;
       const box = el.getBoundingClientRect();
       if (box.width === 0 || box.height === 0 || getComputedStyle(el).visibility === 'hidden') continue;
-      found.push(n.textContent.trim());
+      // Key names (F2, F3) are the keyboard's own labels.
+      const digits = n.textContent.replace(/\bF\d+\b/g, '');
+      if (/[0-9]/.test(digits)) found.push(n.textContent.trim());
     }
     // Values of the fields, placeholders included.
     for (const input of document.querySelectorAll('input:not([type=hidden]):not([type=checkbox]):not([type=radio]), textarea')) {
