@@ -175,7 +175,7 @@ Json couponsView(api::Context& ctx, const JsonObject&) {
         {"code", code},
         {"kind", pct ? "pct" : "amount"},
         {"v", accounting::moneyJson(value)},
-        {"valueText", pct ? i18n::formatDecimal(lang, value) + "%" : i18n::formatMoney(value)},
+        {"valueText", pct ? i18n::formatPercent(lang, value) : i18n::formatMoney(value)},
         {"capText", pct && cap > 0 ? i18n::formatMoney(cap) : std::string()},
         {"expires", expires},
         {"expiresText", expires.empty() ? std::string() : i18n::showDate(expires)},

@@ -621,8 +621,9 @@ namespace veldo::api {
 namespace {
 namespace digits {
 
+// A Latin digit, or the Latin percent sign where Persian writes "٪".
 bool hasLatinDigit(std::string_view s) {
-  return std::any_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return std::any_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || c == '%'; });
 }
 
 // A key whose text is drawn as it comes: the formatted forms ("…Text"), dates, labels and
