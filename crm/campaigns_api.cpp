@@ -184,7 +184,8 @@ Json couponsView(api::Context& ctx, const JsonObject&) {
         {"uses", u.uses},
         {"usesText", i18n::localDigits(lang, double(u.uses))},
         {"salesText", i18n::formatMoney(u.sales)},
-        {"discountText", i18n::formatMoney(u.discount)},
+        // Money taken off, so written with its sign where the language puts it.
+        {"discountText", i18n::formatMoney(u.discount > 0 ? -u.discount : 0.0)},
     });
   }
   return api::ok(JsonObject{{"coupons", out}});
