@@ -279,6 +279,7 @@ JsonObject partiesView(api::Context& ctx, const JsonObject& body) {
                                {"amountText", i18n::formatMoney(d.amount)},
                                {"date", i18n::showDate(d.jalaliDate)},
                                {"description", d.description}});
+  const std::size_t paymentsShown = payments.size();
   JsonArray tagList;
   for (auto& t : partyTags(books.persons)) tagList.push_back(Json(std::move(t)));
   JsonObject out{{"persons", std::move(persons)},
@@ -290,6 +291,8 @@ JsonObject partiesView(api::Context& ctx, const JsonObject& body) {
                  {"settled", std::move(settled)},
                  {"payments", std::move(payments)},
                  {"paymentsCount", ctx.store.recordCount(key(ctx, "payments"))},
+                 // The heading counts the payments the list shows.
+                 {"paymentsCountText", i18n::localDigits(static_cast<double>(paymentsShown))},
                  {"debts", std::move(debts)},
                  {"accounts", accountsView(books.accounts)},
                  {"today", i18n::showDate(today)}};

@@ -175,7 +175,7 @@ Json couponsView(api::Context& ctx, const JsonObject&) {
         {"code", code},
         {"kind", pct ? "pct" : "amount"},
         {"v", accounting::moneyJson(value)},
-        {"valueText", pct ? i18n::formatDecimal(lang, value) + "%" : i18n::formatMoney(value)},
+        {"valueText", pct ? i18n::formatPercent(lang, value) : i18n::formatMoney(value)},
         {"capText", pct && cap > 0 ? i18n::formatMoney(cap) : std::string()},
         {"expires", expires},
         {"expiresText", expires.empty() ? std::string() : i18n::showDate(expires)},
@@ -184,7 +184,8 @@ Json couponsView(api::Context& ctx, const JsonObject&) {
         {"uses", u.uses},
         {"usesText", i18n::localDigits(lang, double(u.uses))},
         {"salesText", i18n::formatMoney(u.sales)},
-        {"discountText", i18n::formatMoney(u.discount)},
+        // Money taken off, so written with its sign where the language puts it.
+        {"discountText", i18n::formatMoney(u.discount > 0 ? -u.discount : 0.0)},
     });
   }
   return api::ok(JsonObject{{"coupons", out}});

@@ -40,7 +40,7 @@ std::string cutChars(std::string_view text, std::size_t n) {
 
 // "9/26" of a stored date as the language shows dates (Gregorian outside Persian).
 std::string monthDay(std::string_view stored) {
-  std::string shown = i18n::showDate(stored);
+  std::string shown = i18n::toLatinDigits(i18n::showDate(stored));
   auto a = shown.find('/');
   if (a == std::string::npos) return i18n::localDigits(shown);
   std::string rest = shown.substr(a + 1);
@@ -66,7 +66,8 @@ double barPx(double value, double largest, const WeekScale& scale) {
   return std::max(scale.minPx, std::round(value / largest * scale.px));
 }
 
-std::string kindText(bool out) { return i18n::t(out ? "history.kindOut" : "history.kindIn"); }
+// The kind's own name, as the entry and dispatch forms are titled (the history filter says "… only").
+std::string kindText(bool out) { return i18n::t(out ? "inventory.exitTitle" : "inventory.entryTitle"); }
 
 }  // namespace
 

@@ -58,7 +58,7 @@ void searchTransactions(store::Store& store, std::string_view q, const shell::Re
     std::string_view person = tx->money.person, date = tx->jalaliDate;
     if (!i18n::matchesSearch(joined({person, tx->description, date}), q)) return true;
     bool sale = tx->isOut();
-    std::string kind = i18n::t(sale ? "history.kindOut" : "history.kindIn");
+    std::string kind = i18n::t(sale ? "inventory.exitTitle" : "inventory.entryTitle");
     std::string label = kind + " • " + (person.empty() ? std::string("—") : std::string(person)) + " • " +
                         i18n::localDigits(i18n::showDate(date));
     std::string hint = sale || access.purchaseAmounts ? i18n::formatMoneyCompact(amount) : std::string();

@@ -33,7 +33,7 @@ test('coupons close and reopen; a stamp card fills, is rewarded and reset', asyn
 
     const row = coupons.locator('[data-coupon="SUMMER-SALE"]');
     await row.getByText(t('crm.cpActive'), { exact: true }).waitFor();
-    assert.match(await row.innerText(), /۱۵%/);
+    assert.match(await row.innerText(), /۱۵٪/);
     assert.match(await row.innerText(), /۵٬۰۰۰/);
     assert.equal(await form.getByPlaceholder(t('crm.cpFormCode')).inputValue(), '', 'the form is cleared');
 

@@ -47,6 +47,7 @@ interface PartiesView {
   settledOffset: number; settledLimit: number; settledCount: number; settledWindowText: string;
   payments: { id: string; person: string; receive: boolean; amountText: string; account: string; date: string; description: string }[];
   paymentsCount: number;
+  paymentsCountText: string;
   debts: { id: string; person: string; receivable: boolean; amountText: string; date: string; description: string }[];
   accounts: AccountView[];
 }
@@ -439,7 +440,7 @@ function PartiesList({ revision, person }: TabProps) {
         <Pager window={windowOf(view, 'persons')} onPage={page('persons')} name="persons" />
       </section>
       <section class="card" data-section="payments">
-        <h3>{msg('accounting.payHistory')} ({Math.min(view.paymentsCount, 10)})</h3>
+        <h3>{msg('accounting.payHistory')} ({view.paymentsCountText})</h3>
         {view.payments.map((p) => (
           <div class="acc-row" key={p.id}>
             <span>{msg(p.receive ? 'accounting.got' : 'accounting.paid')} {p.amountText}</span>

@@ -4,6 +4,7 @@
 // move and a reload.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -611,6 +612,74 @@ TEST_F(ProgramOps, AnOlderToastsUndoIsRefused) {
   EXPECT_DOUBLE_EQ(p.stockOf("main", "tea"), 20);
   EXPECT_TRUE(p.call("undo.run", {{"at", firstAt}}).at("ok").as_bool()) << "now it is the newest";
   EXPECT_DOUBLE_EQ(p.stockOf("main", "rice"), 10);
+}
+
+}  // namespace
+}  // namespace veldo::api
+
+namespace veldo::api {
+namespace {
+namespace digits {
+
+// A Latin digit, or the Latin percent sign where Persian writes "٪".
+bool hasLatinDigit(std::string_view s) {
+  return std::any_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || c == '%'; });
+}
+
+// A key whose text is drawn as it comes: the formatted forms ("…Text"), dates, labels and
+// headings. Stored values, ids, codes, phones and names the user typed are not.
+bool shownKey(std::string_view key) {
+  static const std::set<std::string, std::less<>> shown = {
+      "date", "lastActivity", "lastPurchase", "birthDate", "settleDue", "label",
+      "title", "heading", "sub", "hint", "badge"};
+  return (key.size() > 4 && key.ends_with("Text")) || shown.contains(key);
+}
+
+void collect(const Json& v, std::string_view key, std::string path, std::vector<std::string>& found) {
+  if (v.is_object()) {
+    for (const auto& [k, child] : v.as_object()) collect(child, k, path + "." + std::string(k), found);
+  } else if (v.is_array()) {
+    for (std::size_t i = 0; i < v.as_array().size(); ++i)
+      collect(v.as_array()[i], key, path + "[" + std::to_string(i) + "]", found);
+  } else if (v.is_string() && shownKey(key) && hasLatinDigit(v.get_string()) &&
+             path.find(".week.days[") == std::string::npos) {  // the week's days carry their stored date
+    found.push_back(path + " = " + std::string(v.get_string()));
+  }
+}
+
+}  // namespace digits
+
+// In Persian every date, count and amount a view sends for display is in Persian digits:
+// the parties' last activity and birthdays, the club's last purchases, the coupons'
+// expiry and percentages, the drawer's dates and the counters beside headings.
+TEST_F(ProgramOps, PersianViewsSendNoLatinDigitsForDisplay) {
+  Program p;
+  ASSERT_TRUE(p.call("accounting.setBirthDate", {{"name", "Sara"}, {"date", "1370/05/12"}}).at("ok").as_bool());
+  ASSERT_TRUE(p.call("crm.couponAdd", {{"code", "OFF15"}, {"kind", "pct"}, {"value", "15"}, {"expires", "1420/01/01"}})
+                  .at("ok").as_bool());
+  i18n::setCurrentLang(i18n::Lang::fa);
+  const std::vector<std::pair<std::string, JsonObject>> views = {
+      {"accounting.parties", {}},
+      {"accounting.accounts", {}},
+      {"club.view", {}},
+      {"club.member", {{"name", "Sara"}}},
+      {"crm.coupons", {}},
+      {"crm.stamps", {}},
+      {"home.view", {}},
+      {"inventory.view", {}},
+      {"inventory.stockList", {}},
+      {"inventory.drawer", {{"productId", "rice"}}},
+      {"products.view", {}},
+      {"stock.stats", {}},
+  };
+  for (const auto& [name, body] : views) {
+    JsonObject reply = p.call(name, body);
+    EXPECT_TRUE(reply.at("ok").as_bool()) << name << ": " << jsonString(reply, "error");
+    std::vector<std::string> found;
+    digits::collect(reply, "", name, found);
+    for (const auto& f : found) ADD_FAILURE() << f;
+  }
+  i18n::setCurrentLang(i18n::Lang::en);
 }
 
 }  // namespace

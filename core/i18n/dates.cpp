@@ -211,9 +211,11 @@ std::string todayText(Lang lang) {
 std::string todayText() { return todayText(currentLang()); }
 
 std::string showDate(std::string_view stored, Lang lang) {
-  if (lang == Lang::fa) return std::string(stored);
+  if (lang == Lang::fa) return toPersianDigits(stored);
   auto g = gregorianOfStored(stored);
-  return g ? ymd(g->year, g->month, g->day) : std::string(stored);
+  if (!g) return std::string(stored);
+  std::string shown = ymd(g->year, g->month, g->day);
+  return lang == Lang::ar ? toPersianDigits(shown) : shown;
 }
 std::string showDate(std::string_view stored) { return showDate(stored, currentLang()); }
 

@@ -48,8 +48,9 @@ std::string normalizeDate(std::string_view text);
 std::string todayText(Lang lang);
 std::string todayText();
 
-// A stored date for display: unchanged in Persian, the equal Gregorian yyyy/mm/dd
-// otherwise; a text that is not a valid date is returned unchanged.
+// A stored date for display, in the language's digits: the Jalali date in Persian, the
+// equal Gregorian yyyy/mm/dd otherwise (Persian digits in Arabic); in English and Arabic a
+// text that is not a valid date is returned unchanged.
 std::string showDate(std::string_view stored, Lang lang);
 std::string showDate(std::string_view stored);
 // Persian ۵ مهر ۱۴۰۳; Arabic ۲۶ سبتمبر ۲۰۲۴ (Gregorian, Persian digits); English Sep 26, 2024.

@@ -113,9 +113,9 @@ TEST(Dates, NormalizeDatePadsOnlyDateShapedTexts) {
 }
 
 TEST(Dates, ShowDateInEachLanguage) {
-  EXPECT_EQ(showDate("1403/07/05", Lang::fa), "1403/07/05");
+  EXPECT_EQ(showDate("1403/07/05", Lang::fa), "۱۴۰۳/۰۷/۰۵");
   EXPECT_EQ(showDate("1403/07/05", Lang::en), "2024/09/26");
-  EXPECT_EQ(showDate("1403/12/30", Lang::ar), "2025/03/20");
+  EXPECT_EQ(showDate("1403/12/30", Lang::ar), "۲۰۲۵/۰۳/۲۰");
   EXPECT_EQ(showDate("not a date", Lang::en), "not a date");
   EXPECT_EQ(showDate("1402/12/30", Lang::en), "1402/12/30");
 

@@ -102,6 +102,7 @@ JalaliMonth openingMonth(std::string_view value, Lang lang, const JalaliDate& to
   return {year, month};
 }
 
-std::string pickedText(const JalaliDate& day, Lang lang) { return showDate(storedDateText(day), lang); }
+// The field's own text keeps ASCII digits, as the page's picker writes it.
+std::string pickedText(const JalaliDate& day, Lang lang) { return toLatinDigits(showDate(storedDateText(day), lang)); }
 
 }  // namespace veldo::i18n

@@ -37,10 +37,25 @@ std::string_view nameIn(const Currency& c, Lang lang) {
   return lang == Lang::fa ? c.fa : lang == Lang::ar ? c.ar : c.en;
 }
 
+// The sign of a formatted number ("-" or "−"), taken off its front.
+std::string takeSign(std::string& number) {
+  for (std::string_view sign : {std::string_view("-"), std::string_view("\u2212")})
+    if (number.starts_with(sign)) {
+      number.erase(0, sign.size());
+      return std::string(sign);
+    }
+  return {};
+}
+
+// English puts the sign before the symbol (-$1,250). Persian and Arabic write "−" after a
+// left-to-right mark, so the sign stays on the digits' left and the currency after the
+// number in a right-to-left line, whatever text stands before it (‎−۱۲٬۷۵۰ تومان).
 std::string withCurrency(Lang lang, std::string_view code, std::string number) {
   const Currency& c = currencyOrDefault(code, lang);
-  if (!c.symbol.empty() && lang == Lang::en) return std::string(c.symbol) + number;
-  return number + " " + std::string(c.symbol.empty() ? nameIn(c, lang) : c.symbol);
+  std::string sign = takeSign(number);
+  if (!sign.empty() && lang != Lang::en) sign = "\u200E\u2212";
+  if (!c.symbol.empty() && lang == Lang::en) return sign + std::string(c.symbol) + number;
+  return sign + number + " " + std::string(c.symbol.empty() ? nameIn(c, lang) : c.symbol);
 }
 
 double amountOr0(double v) { return std::isfinite(v) ? v : 0; }

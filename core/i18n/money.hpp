@@ -24,8 +24,9 @@ const Currency* findCurrency(std::string_view code);  // nothing for an unknown 
 std::string currencyName(std::string_view code, Lang lang);
 std::string currencyName(std::string_view code);
 
-// ۱۲٬۵۰۰ تومان, 12,500 Toman, $1,250, ۲۵ € — two-decimal formatDecimal rules followed by
-// the currency; a non-numeric amount counts as 0.
+// ۱۲٬۵۰۰ تومان, 12,500 Toman, $1,250, -$1,250, ۲۵ € — two-decimal formatDecimal rules followed by
+// the currency; a non-numeric amount counts as 0. A negative amount in Persian and Arabic
+// starts with a left-to-right mark and "−", so the sign stays on the digits in any line.
 std::string formatMoney(Lang lang, std::string_view currency, double amount);
 std::string formatMoney(double amount);
 std::string formatMoney(std::string_view amount);

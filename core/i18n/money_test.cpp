@@ -36,7 +36,13 @@ TEST(Money, FormatMoneyPlacesSymbolOrName) {
       {Lang::en, "IRT", 12500, "12,500 Toman"},
       {Lang::fa, "EUR", 25, "۲۵ €"},
       {Lang::ar, "SAR", 3.456, "۳٫۴۶ ريال سعودي"},
-      {Lang::en, "GBP", -1.999, "£-2"},
+      // A negative amount: the sign before the symbol in English; in Persian and Arabic a
+      // left-to-right mark keeps "−" on the digits' left with the currency after them.
+      {Lang::en, "GBP", -1.999, "-£2"},
+      {Lang::en, "IRT", -12750, "-12,750 Toman"},
+      {Lang::fa, "IRT", -12750, "\u200E\u2212۱۲٬۷۵۰ تومان"},
+      {Lang::fa, "USD", -0.5, "\u200E\u2212۰٫۵ $"},
+      {Lang::ar, "SAR", -3, "\u200E\u2212۳ ريال سعودي"},
       {Lang::en, "USD", std::numeric_limits<double>::quiet_NaN(), "$0"},
       {Lang::en, "XYZ", 5, "$5"},
       {Lang::fa, "XYZ", 5, "۵ تومان"},
@@ -47,7 +53,8 @@ TEST(Money, FormatMoneyPlacesSymbolOrName) {
 TEST(Money, CompactMoneyAndColumnSuffix) {
   EXPECT_EQ(formatMoneyCompact(Lang::en, "USD", 1500000), "$1.5 M");
   EXPECT_EQ(formatMoneyCompact(Lang::fa, "IRT", 1500000), "۱٫۵ میلیون تومان");
-  EXPECT_EQ(formatMoneyCompact(Lang::ar, "AED", -2500), "−۲٫۵ ألف درهم إماراتي");
+  EXPECT_EQ(formatMoneyCompact(Lang::ar, "AED", -2500), "\u200E\u2212۲٫۵ ألف درهم إماراتي");
+  EXPECT_EQ(formatMoneyCompact(Lang::en, "USD", -1500000), "-$1.5 M");
   EXPECT_EQ(currencySuffix(Lang::fa, "IRT"), " (تومان)");
   EXPECT_EQ(currencySuffix(Lang::en, "EUR"), " (Euro)");
 }

@@ -283,6 +283,11 @@ std::string formatNumber(Lang lang, std::string_view text) {
 }
 std::string formatNumber(std::string_view text) { return formatNumber(currentLang(), text); }
 
+std::string formatPercent(Lang lang, double v) {
+  return formatDecimal(lang, v, 2) + (lang == Lang::en ? "%" : "\u066A");
+}
+std::string formatPercent(double v) { return formatPercent(currentLang(), v); }
+
 std::string formatDecimal(Lang lang, double v, int decimals) {
   if (!std::isfinite(v)) return numberText(v);
   decimals = clampDecimals(decimals);

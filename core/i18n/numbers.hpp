@@ -57,6 +57,10 @@ std::string formatDecimal(double v, int decimals = 2);
 std::string formatDecimal(Lang lang, std::string_view text, int decimals = 2);
 std::string formatDecimal(std::string_view text, int decimals = 2);
 
+// A percentage: formatDecimal's two-decimal rules and the language's percent sign,
+// "15%" in English, "۱۵٪" in Persian and Arabic.
+std::string formatPercent(Lang lang, double v);
+std::string formatPercent(double v);
 // A quantity: rounded to three decimals (halves toward +infinity, as roundTo), the
 // integer part grouped by thousands, the fraction without trailing zeros: 9.6 → 9.6 /
 // ۹٫۶, 0.1254 → 0.125, 1234.5 → 1,234.5, 12 → 12. A non-finite value gives its text.

@@ -109,6 +109,12 @@ TEST(Numbers, FormatDecimalRoundsAndDropsTrailingZeros) {
   EXPECT_EQ(formatDecimal(Lang::en, kInf), "Infinity");
 }
 
+TEST(Numbers, PercentTakesTheLanguagesSign) {
+  EXPECT_EQ(formatPercent(Lang::en, 15), "15%");
+  EXPECT_EQ(formatPercent(Lang::fa, 15), "۱۵٪");
+  EXPECT_EQ(formatPercent(Lang::ar, 12.5), "۱۲٫۵٪");
+}
+
 TEST(Numbers, FormatCompactCutsDownToTwoDecimals) {
   struct Case {
     double value;

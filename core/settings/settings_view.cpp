@@ -13,7 +13,7 @@ namespace veldo::settings {
 std::string volumeText(double volume) {
   auto lang = i18n::currentLang();
   long percent = std::lround(clampVolume(volume) * 100);
-  return i18n::localDigits(lang, std::to_string(percent)) + (lang == i18n::Lang::en ? "%" : "٪");
+  return i18n::formatPercent(lang, static_cast<double>(percent));
 }
 
 JsonObject settingsView(store::Store& store, int minutesOfDay) {

@@ -83,7 +83,7 @@ TEST_F(PaletteStoreTest, SearchesProductsPersonsAndPricedMovements) {
   EXPECT_EQ(labels("لبنيات", "product"), (Texts{"شیر — پگاه", "ماست"}));  // type, Arabic yeh
   EXPECT_EQ(labels("6260", "product"), Texts{"ماست"});                    // barcode
   EXPECT_EQ(labels("مریم", "person"), Texts{"مريم"});
-  EXPECT_EQ(labels("پگاه", "txn"), Texts{i18n::t("history.kindIn") + " • — • " + i18n::showDate("1403/01/07")});
+  EXPECT_EQ(labels("پگاه", "txn"), Texts{i18n::t("inventory.entryTitle") + " • — • " + i18n::showDate("1403/01/07")});
   // Unpriced and refunded movements are left out.
   auto ali = searchRecords(store(), "علی");
   ASSERT_EQ(ali.size(), 2u);

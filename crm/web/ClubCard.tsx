@@ -9,6 +9,7 @@ import { useApp } from '../../web/src/app/context';
 import { downloadText } from '../../web/src/csv';
 import { copyText } from '../../web/src/host';
 import { NumberInput } from '../../web/src/ui/NumberInput';
+import { displayNumber } from '../../web/src/format/numberInput';
 import { toast } from '../../web/src/ui/toast';
 import { Pager, type ListWindowReply } from '../../web/src/ui/Pager';
 import { useReadOnly } from '../../core/locks/web/roles';
@@ -192,7 +193,7 @@ function Growth({ view }: { view: ClubViewData }) {
 }
 
 function GroupMessage({ view }: { view: ClubViewData }) {
-  const { msg } = useApp();
+  const { msg, lang } = useApp();
   const [group, setGroup] = useState<Group>('all');
   const [text, setText] = useState('');
   const names = view.groups[group].map((r) => r.name);
@@ -200,7 +201,7 @@ function GroupMessage({ view }: { view: ClubViewData }) {
     if (!text.trim() || names.length === 0) return toast(msg('common.error'), 'error');
     const taken = Math.min(names.length, GROUP_COPY_MAX);
     if (!(await copyText(groupMessages(text, names)))) return toast(msg('common.error'), 'error');
-    toast(`${msg('club.msgCopied')} (${taken.toLocaleString(document.documentElement.lang || undefined)})`);
+    toast(`${msg('club.msgCopied')} (${displayNumber(String(taken), 'integer', lang)})`);
   };
   const filters: [Group, string][] = [['all', 'club.msgAll'], ['bronze', 'club.tierBronze'], ['silver', 'club.tierSilver'], ['gold', 'club.tierGold']];
   return (

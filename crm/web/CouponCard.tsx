@@ -118,7 +118,7 @@ export function CouponCard({ revision }: { revision: number }) {
           <div class="campaigns-row muted coupon-usage">
             <span>{c.usesText}× {msg('crm.cpUses')}</span>
             <span>{msg('crm.cpSales')}: {c.salesText}</span>
-            <span>{msg('crm.cpDiscount')}: <span class="ltr">-{c.discountText}</span></span>
+            <span>{msg('crm.cpDiscount')}: <bdi>{c.discountText}</bdi></span>
             {c.note && <span>{c.note}</span>}
           </div>
         </div>

@@ -100,7 +100,7 @@ export function WeekBars({ days, title, empty, className }: { days: WeekDay[]; t
 }
 
 export function KindBadge({ kind, text }: { kind: string; text?: string }) {
-  return <span class={`badge ${kind === 'in' ? 'badge-success' : 'badge-warning'}`}>{text ?? msg(kind === 'in' ? 'history.kindIn' : 'history.kindOut')}</span>;
+  return <span class={`badge ${kind === 'in' ? 'badge-success' : 'badge-warning'}`}>{text ?? msg(kind === 'in' ? 'inventory.entryTitle' : 'inventory.exitTitle')}</span>;
 }
 
 function Row({ row, compact, onOpen, onHistory }: { row: StockRow; compact: boolean; onOpen: () => void; onHistory: (() => void) | null }) {

@@ -43,6 +43,12 @@ function toPersianDigits(text: string): string {
   return text.replace(/[0-9]/g, (d) => PERSIAN_DIGITS[Number(d)]);
 }
 
+// What a date field shows: Persian digits in Persian and Arabic, as every other date on
+// the page; the readers take either digits back.
+export function fieldDigits(text: string, lang: string): string {
+  return lang === 'en' ? text : toPersianDigits(text);
+}
+
 function toLatinDigits(text: string): string {
   return text.replace(/[۰-۹٠-٩]/g, (d) => {
     const c = d.charCodeAt(0);

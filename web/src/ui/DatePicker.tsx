@@ -8,6 +8,7 @@ import { useApp } from '../app/context';
 import { msg } from '../app/i18n';
 import {
   fieldDate,
+  fieldDigits,
   monthGrid,
   openingMonth,
   pickedText,
@@ -72,9 +73,20 @@ export function DatePicker({ value, onChange, placeholder, class: className, dis
         dir="ltr"
         autoComplete="off"
         disabled={disabled}
-        value={value ?? ''}
-        placeholder={placeholder ?? today?.text ?? ''}
-        onInput={(ev) => onChange(ev.currentTarget.value)}
+        value={fieldDigits(value ?? '', lang)}
+        placeholder={fieldDigits(placeholder ?? today?.text ?? '', lang)}
+        onInput={(ev) => {
+          // A typed digit is shown in the language's digits at once, the caret kept in
+          // place (each digit is one character in either script).
+          const el = ev.currentTarget;
+          const shown = fieldDigits(el.value, lang);
+          if (shown !== el.value) {
+            const at = el.selectionStart;
+            el.value = shown;
+            if (at !== null) el.setSelectionRange(at, at);
+          }
+          onChange(shown);
+        }}
       />
       <button
         ref={button}
