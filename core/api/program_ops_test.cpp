@@ -629,9 +629,9 @@ bool hasLatinDigit(std::string_view s) {
 // A key whose text is drawn as it comes: the formatted forms ("…Text"), dates, labels and
 // headings. Stored values, ids, codes, phones and names the user typed are not.
 bool shownKey(std::string_view key) {
-  static const std::set<std::string, std::less<>> shown = {
-      "date", "lastActivity", "lastPurchase", "birthDate", "settleDue", "label",
-      "title", "heading", "sub", "hint", "badge"};
+  static const std::set<std::string, std::less<>> shown = {"date",      "lastActivity", "lastPurchase", "birthDate",
+                                                           "settleDue", "label",        "title",        "heading",
+                                                           "sub",       "hint",         "badge"};
   return (key.size() > 4 && key.ends_with("Text")) || shown.contains(key);
 }
 
@@ -656,21 +656,16 @@ TEST_F(ProgramOps, PersianViewsSendNoLatinDigitsForDisplay) {
   Program p;
   ASSERT_TRUE(p.call("accounting.setBirthDate", {{"name", "Sara"}, {"date", "1370/05/12"}}).at("ok").as_bool());
   ASSERT_TRUE(p.call("crm.couponAdd", {{"code", "OFF15"}, {"kind", "pct"}, {"value", "15"}, {"expires", "1420/01/01"}})
-                  .at("ok").as_bool());
+                  .at("ok")
+                  .as_bool());
   i18n::setCurrentLang(i18n::Lang::fa);
   const std::vector<std::pair<std::string, JsonObject>> views = {
-      {"accounting.parties", {}},
-      {"accounting.accounts", {}},
-      {"club.view", {}},
-      {"club.member", {{"name", "Sara"}}},
-      {"crm.coupons", {}},
-      {"crm.stamps", {}},
-      {"home.view", {}},
-      {"inventory.view", {}},
-      {"inventory.stockList", {}},
-      {"inventory.drawer", {{"productId", "rice"}}},
-      {"products.view", {}},
-      {"stock.stats", {}},
+      {"accounting.parties", {}},  {"accounting.accounts", {}},
+      {"club.view", {}},           {"club.member", {{"name", "Sara"}}},
+      {"crm.coupons", {}},         {"crm.stamps", {}},
+      {"home.view", {}},           {"inventory.view", {}},
+      {"inventory.stockList", {}}, {"inventory.drawer", {{"productId", "rice"}}},
+      {"products.view", {}},       {"stock.stats", {}},
   };
   for (const auto& [name, body] : views) {
     JsonObject reply = p.call(name, body);
