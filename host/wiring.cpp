@@ -22,6 +22,7 @@
 #include "crm/club_api.hpp"
 #include "crm/club_digest.hpp"
 #include "crm/tools_api.hpp"
+#include "history/history_api.hpp"
 #include "sales/documents_api.hpp"
 #include "stock/home_cards.hpp"
 #include "stock/inventory_api.hpp"
@@ -77,6 +78,7 @@ void registerModules(api::Registry& registry) {
   crm::registerCampaignsApi(registry);
   crm::registerClubApi(registry);
   crm::registerToolsApi(registry);
+  history::registerHistoryApi(registry);
   shell::setReleaseServer(cloud::serverBase);
 }
 

@@ -62,6 +62,7 @@ Transaction readTransaction(const JsonObject& record) {
   t.edited = flag(record, "edited");
   t.editedAt = text(record, "editedAt");
   t.refunded = flag(record, "refunded");
+  t.returnedQty = number(record, "returnedQty");
   t.actor = text(record, "actor");
   return t;
 }

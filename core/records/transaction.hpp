@@ -50,6 +50,9 @@ struct Transaction {
   bool edited = false;
   std::string editedAt;
   bool refunded = false;
+  // What returns to stock have given back of a dispatch (a refund after a return then
+  // moves money only).
+  double returnedQty = 0;
   std::string actor;
 
   bool isIn() const { return kind == "in"; }
