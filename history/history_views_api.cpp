@@ -33,6 +33,7 @@ namespace {
 
 constexpr std::string_view kTransactions = "transactions";
 constexpr std::size_t kCsvPart = 20000;   // rows per part of an export
+std::size_t csvPartRows = kCsvPart;
 constexpr std::size_t kPrintMost = 2000;  // rows a printed list holds at most
 
 // What every history operation works on: the workspace's index and catalog, and the
@@ -308,9 +309,9 @@ Json csvOp(api::Context& ctx, const JsonObject& body) {
     part = static_cast<std::size_t>(std::max(0.0, jsonNumberOr(body, "part", 0)));
   }
   std::size_t total = job->rows.size();
-  std::size_t parts = std::max<std::size_t>(1, (total + kCsvPart - 1) / kCsvPart);
+  std::size_t parts = std::max<std::size_t>(1, (total + csvPartRows - 1) / csvPartRows);
   if (part >= parts) return api::fail(i18n::t("errors.badRequest"));
-  std::size_t from = part * kCsvPart, to = std::min(total, from + kCsvPart);
+  std::size_t from = part * csvPartRows, to = std::min(total, from + csvPartRows);
   RecordReader reader(ctx.store, s);
   std::vector<std::vector<sales::CsvCell>> rows;
   rows.reserve(to - from);
@@ -438,6 +439,8 @@ Json pdfOp(api::Context& ctx, const JsonObject& body) {
 }
 
 }  // namespace
+
+void setCsvPartRowsForTest(std::size_t rows) { csvPartRows = rows ? rows : kCsvPart; }
 
 void registerHistoryViews(api::Registry& registry) {
   registry.add("history.view", viewOp);
