@@ -42,8 +42,12 @@ struct Entry {
   std::uint8_t flags = 0, store = 0;
 };
 
+// What few rows have: money besides the amount, and texts kept apart.
 struct Extra {
   double discount = 0, tax = 0, returnedQty = 0;
+  std::uint32_t texts = kNone;
+};
+struct ExtraTexts {
   std::string name;
   std::string identity, createdAt, search;  // a long row's texts
 };
@@ -122,6 +126,19 @@ class KeptHistory : public store::DerivedValue, public HistoryIndex {
   // --- HistoryIndex ----------------------------------------------------------------------
   std::size_t size() const override { return entries_.size(); }
 
+  RowFacts facts(std::size_t i) const override {
+    const Entry& e = entries_[i];
+    RowFacts f;
+    f.amount = e.amount;
+    f.day = e.day;
+    f.product = e.product;
+    f.out = e.flags & kRowOut;
+    f.refunded = e.flags & kRowRefunded;
+    f.hasPerson = e.flags & kRowPerson;
+    f.transaction = e.store == 0;
+    return f;
+  }
+
   IndexedRow row(std::size_t i) const override {
     const Entry& e = entries_[i];
     IndexedRow r;
@@ -150,8 +167,8 @@ class KeptHistory : public store::DerivedValue, public HistoryIndex {
     return searchOf(e).substr(0, e.noteLength);
   }
   std::string_view name(std::size_t i) const override {
-    const Entry& e = entries_[i];
-    return e.extra == kNone ? std::string_view{} : std::string_view(extras_[e.extra].name);
+    const ExtraTexts* x = textsOf(entries_[i]);
+    return x ? std::string_view(x->name) : std::string_view{};
   }
 
   std::vector<std::uint32_t> rowsOfProduct(std::string_view productId) const override {
@@ -203,16 +220,20 @@ class KeptHistory : public store::DerivedValue, public HistoryIndex {
     return -1;
   }
 
+  const ExtraTexts* textsOf(const Entry& e) const {
+    if (e.extra == kNone || extras_[e.extra].texts == kNone) return nullptr;
+    return &extraTexts_[extras_[e.extra].texts];
+  }
   std::string_view identityOf(const Entry& e) const {
-    if (e.flags & kRowLong) return extras_[e.extra].identity;
+    if (e.flags & kRowLong) return textsOf(e)->identity;
     return std::string_view(arena_).substr(e.text, e.idLength);
   }
   std::string_view createdOf(const Entry& e) const {
-    if (e.flags & kRowLong) return extras_[e.extra].createdAt;
+    if (e.flags & kRowLong) return textsOf(e)->createdAt;
     return std::string_view(arena_).substr(e.text + e.idLength, e.createdLength);
   }
   std::string_view searchOf(const Entry& e) const {
-    if (e.flags & kRowLong) return extras_[e.extra].search;
+    if (e.flags & kRowLong) return textsOf(e)->search;
     return std::string_view(arena_).substr(e.text + e.idLength + e.createdLength, e.searchLength);
   }
 
@@ -257,14 +278,19 @@ class KeptHistory : public store::DerivedValue, public HistoryIndex {
                    arena_.size() + f.identity.size() + f.createdAt.size() + f.search.size() > kNone;
     if (extra || longRow) {
       e.extra = static_cast<std::uint32_t>(extras_.size());
-      Extra x{f.discount, f.tax, f.returnedQty, std::move(t.name), {}, {}, {}};
-      if (longRow) {
-        e.flags |= kRowLong;
-        x.identity = std::move(f.identity);
-        x.createdAt = std::move(f.createdAt);
-        x.search = std::move(f.search);
+      Extra x{f.discount, f.tax, f.returnedQty, kNone};
+      if (longRow || !t.name.empty()) {
+        x.texts = static_cast<std::uint32_t>(extraTexts_.size());
+        ExtraTexts& texts = extraTexts_.emplace_back();
+        texts.name = std::move(t.name);
+        if (longRow) {
+          e.flags |= kRowLong;
+          texts.identity = std::move(f.identity);
+          texts.createdAt = std::move(f.createdAt);
+          texts.search = std::move(f.search);
+        }
       }
-      extras_.push_back(std::move(x));
+      extras_.push_back(x);
       if (longRow) return e;
     }
     e.text = static_cast<std::uint32_t>(arena_.size());
@@ -281,6 +307,7 @@ class KeptHistory : public store::DerivedValue, public HistoryIndex {
     entries_.clear();
     arena_.clear();
     extras_.clear();
+    extraTexts_.clear();
     garbage_ = 0;
   }
 
@@ -417,6 +444,7 @@ class KeptHistory : public store::DerivedValue, public HistoryIndex {
   std::vector<Entry> entries_;
   std::string arena_;
   std::vector<Extra> extras_;
+  std::vector<ExtraTexts> extraTexts_;
   std::size_t garbage_ = 0;  // arena bytes of rows replaced since the build
   std::deque<std::string> productIds_;
   std::unordered_map<std::string_view, std::uint32_t> productNumbers_;
