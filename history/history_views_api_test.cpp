@@ -147,7 +147,7 @@ TEST_F(HistoryViews, ListsTransactionsAndServiceSalesInOneOrder) {
   store::Batch gone(store());
   gone.remove(key(kServices), "s");
   ASSERT_TRUE(gone.commit());
-  EXPECT_EQ(ids(call("history.view", {{"kind", "out"}})), (std::vector<std::string>{"d", "c", "b", "s2"}));
+  EXPECT_EQ(ids(call("history.view", {{"kind", "out"}, {"order", "new"}})), (std::vector<std::string>{"d", "c", "b", "s2"}));
 }
 
 TEST_F(HistoryViews, SellersSeeNoPurchaseAmountsNorProfitAndViewersNoEdits) {
