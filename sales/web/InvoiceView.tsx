@@ -47,14 +47,17 @@ export function InvoiceView({ id, onClose }: { id: string; onClose: () => void }
 
   useEffect(() => {
     void load(true);
+    // Escape closes this view only, not the drawer or page under it: heard first, kept here.
     const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') onClose();
+      if (e.key !== 'Escape') return;
+      e.stopPropagation();
+      onClose();
     };
-    window.addEventListener('keydown', onKey);
+    window.addEventListener('keydown', onKey, true);
     const before = document.activeElement as HTMLElement | null;
     panel.current?.focus();
     return () => {
-      window.removeEventListener('keydown', onKey);
+      window.removeEventListener('keydown', onKey, true);
       cancelThermal.current?.();
       before?.focus?.();
     };
