@@ -80,7 +80,7 @@ Document invoiceDocument(const records::Transaction& txn, const InvoiceFacts& fa
   std::string head = trimmed(facts.shopName);
   if (head.empty()) head = person;
   if (head.empty()) head = trimmed(facts.supplier);
-  Document doc = makeDocument(orNone(head), trimmed(facts.shopPhone));
+  Document doc = makeDocument(orNone(head), i18n::localDigits(trimmed(facts.shopPhone)));
   InvoiceFigures f = invoiceFigures(txn);
 
   doc.blocks.push_back(TextBlock{titleOf(txn), true, 18, Align::center});
