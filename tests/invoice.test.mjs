@@ -114,8 +114,9 @@ for (const road of [
           document.documentElement.dataset.theme = th;
         }, theme);
         for (const width of [390, 1280]) {
-          await page.setViewportSize({ width, height: 860 });
-          await page.screenshot({ path: join(artifactsDir, `invoice-${road.lang}-${width}-${theme}.png`), fullPage: true });
+          // The view is fixed over the page: a viewport tall enough shows it whole.
+          await page.setViewportSize({ width, height: width < 800 ? 1300 : 900 });
+          await page.screenshot({ path: join(artifactsDir, `invoice-${road.lang}-${width}-${theme}.png`) });
           const before = await page.evaluate(() => window.__prints.length);
           await view.getByRole('button', { name: t('invoice.thermal') }).click();
           await printed(page, before + 1);
@@ -147,7 +148,7 @@ for (const road of [
       await card.getByPlaceholder(t('shop.footerPh')).fill('Thanks');
       await card.getByRole('button', { name: t('shop.save'), exact: true }).click();
       await page.locator('.toast', { hasText: t('shop.saved') }).first().waitFor();
-      await page.screenshot({ path: join(artifactsDir, `shop-card-${road.lang}-${road.width}-${road.theme}.png`), fullPage: true });
+      await card.screenshot({ path: join(artifactsDir, `shop-card-${road.lang}-${road.width}-${road.theme}.png`) });
       const shop = await api('shop.get');
       assert.equal(shop.name, `${road.shop} 2`);
       assert.equal(shop.phone, '021-555');

@@ -7,6 +7,7 @@ import { useEffect, useRef, useState } from 'preact/hooks';
 import { call } from '../../web/src/api';
 import { msg } from '../../web/src/app/i18n';
 import { downloadPdf } from '../../web/src/documents';
+import { fieldDigits } from '../../web/src/format/monthGrid';
 import { NO_PRINT, printElement } from '../../web/src/print';
 import { Icon } from '../../web/src/ui/icons';
 import { toast } from '../../web/src/ui/toast';
@@ -105,7 +106,7 @@ export function InvoiceView({ id, onClose }: { id: string; onClose: () => void }
       </div>
       <div class={`invoice-shop ${NO_PRINT}`}>
         <input class="field" aria-label={msg('shop.namePh')} placeholder={msg('shop.namePh')} value={shop.name} onInput={(e) => void saveShop('name', e.currentTarget.value)} />
-        <input class="field" aria-label={msg('shop.phonePh')} placeholder={msg('shop.phonePh')} value={shop.phone} dir="ltr" inputMode="tel" onInput={(e) => void saveShop('phone', e.currentTarget.value)} />
+        <input class="field" aria-label={msg('shop.phonePh')} placeholder={msg('shop.phonePh')} value={fieldDigits(shop.phone, document.documentElement.lang)} dir="ltr" inputMode="tel" onInput={(e) => void saveShop('phone', e.currentTarget.value)} />
       </div>
       {view && !thermal && (
         <div ref={paper} class="invoice-paper">

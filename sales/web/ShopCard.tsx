@@ -3,6 +3,7 @@
 import { useEffect, useState } from 'preact/hooks';
 import { call } from '../../web/src/api';
 import { msg } from '../../web/src/app/i18n';
+import { fieldDigits } from '../../web/src/format/monthGrid';
 import { toast } from '../../web/src/ui/toast';
 
 interface ShopFields {
@@ -44,7 +45,7 @@ export function ShopCard() {
       {shop && (
         <>
           <input class="field" aria-label={msg('shop.namePh')} placeholder={msg('shop.namePh')} value={shop.name} onInput={(e) => field('name', e.currentTarget.value)} />
-          <input class="field" aria-label={msg('shop.phonePh')} placeholder={msg('shop.phonePh')} value={shop.phone} dir="ltr" inputMode="tel" onInput={(e) => field('phone', e.currentTarget.value)} />
+          <input class="field" aria-label={msg('shop.phonePh')} placeholder={msg('shop.phonePh')} value={fieldDigits(shop.phone, document.documentElement.lang)} dir="ltr" inputMode="tel" onInput={(e) => field('phone', e.currentTarget.value)} />
           <textarea class="field" rows={2} aria-label={msg('shop.footerPh')} placeholder={msg('shop.footerPh')} value={shop.footer} onInput={(e) => field('footer', e.currentTarget.value)} />
           <div class="settings-actions">
             <button type="button" class="btn btn-primary" onClick={() => void save()}>
