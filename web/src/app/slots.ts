@@ -3,6 +3,8 @@
 import type { ComponentType } from 'preact';
 import { MoveStockCard } from '../../../stock/web/MoveStockCard';
 import { RestockBanner } from '../../../stock/web/RestockBanner';
+import { openInvoice } from '../../../sales/web/InvoiceView';
+import { ShopCard } from '../../../sales/web/ShopCard';
 
 // Banners above every page, after the core's own (storage, update), in this order.
 export const moduleBanners: ComponentType[] = [RestockBanner];
@@ -16,3 +18,10 @@ export interface WarehouseChoice {
 // Tools under the warehouse list of Settings → Backup (shown when there are two or more
 // warehouses and the user may change data).
 export const warehouseTools: ComponentType<{ warehouses: WarehouseChoice[] }>[] = [MoveStockCard];
+
+// Cards of Settings → General after the core's own.
+export const generalCards: ComponentType[] = [ShopCard];
+
+// Opens the invoice of a priced transaction over the current page (the sales module's
+// invoice view); core screens such as the palette call it without importing the module.
+export const invoiceOpener: ((id: string) => void) | null = openInvoice;
