@@ -390,6 +390,12 @@ const std::set<std::string, std::less<>> kLeaveTheStore = {
     "errors.read",
     "firstRun.state",
     "health.check",
+    "history.charts",
+    "history.chartsDoc",
+    "history.productReport",
+    "history.productReportDoc",
+    "history.productReportPdf",
+    "history.turnoverPdf",
     "home.view",
     "i18n.catalog",
     "i18n.today",
@@ -681,12 +687,21 @@ TEST_F(ProgramOps, PersianViewsSendNoLatinDigitsForDisplay) {
                   .as_bool());
   i18n::setCurrentLang(i18n::Lang::fa);
   const std::vector<std::pair<std::string, JsonObject>> views = {
-      {"accounting.parties", {}},  {"accounting.accounts", {}},
-      {"club.view", {}},           {"club.member", {{"name", "Sara"}}},
-      {"crm.coupons", {}},         {"crm.stamps", {}},
-      {"home.view", {}},           {"inventory.view", {}},
-      {"inventory.stockList", {}}, {"inventory.drawer", {{"productId", "rice"}}},
-      {"products.view", {}},       {"stock.stats", {}},
+      {"accounting.parties", {}},
+      {"accounting.accounts", {}},
+      {"club.view", {}},
+      {"club.member", {{"name", "Sara"}}},
+      {"crm.coupons", {}},
+      {"crm.stamps", {}},
+      {"home.view", {}},
+      {"inventory.view", {}},
+      {"inventory.stockList", {}},
+      {"inventory.drawer", {{"productId", "rice"}}},
+      {"products.view", {}},
+      {"stock.stats", {}},
+      {"history.charts", {}},
+      {"history.productReport", {{"productId", "rice"}}},
+      {"history.productReport", {{"productId", "rice"}, {"which", "accounting"}}},
   };
   for (const auto& [name, body] : views) {
     JsonObject reply = p.call(name, body);
