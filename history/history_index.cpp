@@ -330,8 +330,7 @@ class KeptHistory : public store::DerivedValue, public HistoryIndex {
     loadTransactions(store);
     for (std::size_t k = 1; k < keys_.size(); ++k)
       store.forEachRecordText(keys_[k], [&](std::string_view, std::string_view text) {
-        if (auto t = takenOfText(static_cast<int>(k), text))
-          entries_.push_back(makeEntry(static_cast<int>(k), std::move(*t)));
+        if (auto t = takenOfText(static_cast<int>(k), text)) entries_.push_back(makeEntry(static_cast<int>(k), std::move(*t)));
         return true;
       });
     auto byOrder = [this](const Entry& a, const Entry& b) { return less(a, b); };
@@ -355,8 +354,8 @@ class KeptHistory : public store::DerivedValue, public HistoryIndex {
   std::optional<Taken> takenNow(store::Store& store, int k, const std::string& identity) const {
     auto record = store.getRecord(keys_[k], identity);
     if (!record) return std::nullopt;
-    std::optional<Taken> t =
-        k == 0 ? takenOfTransaction(records::readTransaction(*record)) : takenOfSource(sourceList()[k - 1], *record);
+    std::optional<Taken> t = k == 0 ? takenOfTransaction(records::readTransaction(*record))
+                                    : takenOfSource(sourceList()[k - 1], *record);
     if (t && t->fields.identity != identity) return std::nullopt;
     return t;
   }
@@ -392,9 +391,9 @@ class KeptHistory : public store::DerivedValue, public HistoryIndex {
       }
     }
     if (dead)
-      entries_.erase(
-          std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return (e.flags & kRowDead) != 0; }),
-          entries_.end());
+      entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                    [](const Entry& e) { return (e.flags & kRowDead) != 0; }),
+                     entries_.end());
     if (!added.empty()) {
       auto byOrder = [this](const Entry& a, const Entry& b) { return less(a, b); };
       std::sort(added.begin(), added.end(), byOrder);
@@ -430,8 +429,8 @@ void addHistorySource(HistorySource source) { sourceList().push_back(std::move(s
 
 HistoryIndex& historyIndex(store::Store& store, std::string_view workspaceId) {
   std::string name = "history.index " + std::string(workspaceId);
-  auto& kept =
-      store.derived().get<KeptHistory>(name, [&] { return std::make_unique<KeptHistory>(std::string(workspaceId)); });
+  auto& kept = store.derived().get<KeptHistory>(
+      name, [&] { return std::make_unique<KeptHistory>(std::string(workspaceId)); });
   kept.refresh(store);
   return kept;
 }
