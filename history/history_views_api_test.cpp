@@ -139,6 +139,15 @@ TEST_F(HistoryViews, ListsTransactionsAndServiceSalesInOneOrder) {
   put(b, "transactions", R"({"id":"d","productId":"rice","kind":"out","qty":1,"createdAt":"2025-04-02T08:00:00.000Z"})");
   ASSERT_TRUE(b.commit());
   EXPECT_EQ(ids(call("history.view", {{"order", "new"}})).front(), "d");
+  // So do a source's new record and its removal.
+  store::Batch more(store());
+  put(more, kServices, R"({"id":"s2","historyTest":true,"serviceName":"Haircut","createdAt":"2025-03-01T08:00:00.000Z"})");
+  ASSERT_TRUE(more.commit());
+  EXPECT_EQ(ids(call("history.view", {{"order", "old"}})).front(), "s2");
+  store::Batch gone(store());
+  gone.remove(key(kServices), "s");
+  ASSERT_TRUE(gone.commit());
+  EXPECT_EQ(ids(call("history.view", {{"kind", "out"}, {"order", "new"}})), (std::vector<std::string>{"d", "c", "b", "s2"}));
 }
 
 TEST_F(HistoryViews, SellersSeeNoPurchaseAmountsNorProfitAndViewersNoEdits) {
