@@ -31,9 +31,8 @@ struct Op {
   const char* name;
   const char* which;  // product reports only
 };
-constexpr std::array<Op, 3> kOps = {{{"history.charts", ""},
-                                     {"history.productReport", "inventory"},
-                                     {"history.productReport", "accounting"}}};
+constexpr std::array<Op, 3> kOps = {
+    {{"history.charts", ""}, {"history.productReport", "inventory"}, {"history.productReport", "accounting"}}};
 
 struct Held {
   api::Registry registry;

@@ -1,5 +1,7 @@
 #include "history/history_filter.hpp"
 
+#include "stock/inventory_rules.hpp"
+
 #include "core/i18n/dates.hpp"
 #include "core/i18n/numbers.hpp"
 #include "core/i18n/text.hpp"
@@ -152,15 +154,10 @@ QuickRanges quickRanges(std::string_view todayStored, i18n::Lang lang) {
   return {{today, today}, {shown(6), today}, {shown(29), today}};
 }
 
-double unitCost(const stock::Product& product, const stock::ProductTable& products) {
-  if (product.saleType == stock::SaleType::recipe) return stock::recipeCost(product, products).cost;
-  return product.buyPrice;
-}
-
 std::optional<double> estimatedProfit(const IndexedRow& row, const stock::Product* product,
                                       const stock::ProductTable& products) {
   if (!row.out || row.refunded || !(row.amount > 0) || !product) return std::nullopt;
-  double cost = unitCost(*product, products);
+  double cost = stock::saleUnitCost(*product, products);
   if (!(cost > 0)) return std::nullopt;
   return i18n::round2(row.amount - row.tax - row.qty * cost);
 }

@@ -66,9 +66,6 @@ struct QuickRanges {
 };
 QuickRanges quickRanges(std::string_view todayStored, i18n::Lang lang);
 
-// The unit cost a dispatch is reckoned at: the buy price, or the recipe's cost for a menu
-// item.
-double unitCost(const stock::Product& product, const stock::ProductTable& products);
 // A dispatch's estimated profit, amount − tax − qty × unit cost: only for a dispatch not
 // refunded, priced above 0, whose product has a unit cost above 0.
 std::optional<double> estimatedProfit(const IndexedRow& row, const stock::Product* product,
