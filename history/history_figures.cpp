@@ -72,7 +72,7 @@ bool addRow(store::FigureDb& db, std::string_view key, std::string_view text) {
 bool keepHistoryFigures(store::Store& store) {
   store::FigureKeeper k;
   k.name = std::string(kHistoryFigures);
-  k.version = 2;
+  k.version = 3;  // 3: the person joined the search text
   k.schema = kSchema;
   k.stores = {"transactions"};
   k.change = [](store::FigureDb& db, std::string_view key, std::string_view before, std::string_view after) {

@@ -35,7 +35,7 @@ struct FilterResult {
 // The rows that pass, in this order of checks: kind (credit: priced with a person; in or
 // out: that kind, service sales being dispatches); supplier and type (exactly the
 // product's; rows without a product fail when either is set); the text (matchesSearch
-// over product name, service name, supplier, type, unit, note and invoice number joined
+// over product name, service name, supplier, type, unit, note, invoice number and person joined
 // by blanks); the dates (each typed bound read in the language's calendar, an unreadable
 // one ignored; the row's date must be readable and within). Newest first unless oldFirst.
 // `productTexts`, when given, is productSearchTexts of this index and catalog (a caller

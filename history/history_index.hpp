@@ -71,7 +71,7 @@ class HistoryIndex {
   // Row i in ascending createdAt order; its views are valid until the next change.
   virtual IndexedRow row(std::size_t i) const = 0;
   virtual RowFacts facts(std::size_t i) const = 0;
-  // The text filter's part kept per row (searchText of note and invoice number, and a
+  // The text filter's part kept per row (searchText of note, invoice number and person, and a
   // source row's own text), and the shown name of a row without a product.
   virtual std::string_view searchText(std::size_t i) const = 0;
   virtual std::string_view name(std::size_t i) const = 0;

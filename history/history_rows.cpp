@@ -9,14 +9,20 @@
 
 namespace veldo::history {
 
-std::string joinedSearch(std::string_view note, std::string_view invoiceNo, std::uint16_t* noteLength) {
-  // searchText of "note invoice" is the two search texts joined by one blank: it trims
-  // and folds runs of blanks, so the blank between them survives only when both have text.
-  std::string n = i18n::searchText(note), v = i18n::searchText(invoiceNo);
+std::string joinedSearch(std::string_view note, std::string_view invoiceNo, std::string_view person,
+                         std::uint16_t* noteLength) {
+  // searchText of "note invoice person" is the search texts joined by one blank: it trims
+  // and folds runs of blanks, so a blank between two parts survives only when both have
+  // text. The person is searched too, so that History opened with a customer's name (from
+  // the palette) finds that customer's sales.
+  std::string n = i18n::searchText(note);
   if (n.size() > 0xFFFF) n.resize(0xFFFF);
   if (noteLength) *noteLength = static_cast<std::uint16_t>(n.size());
-  if (!n.empty() && !v.empty()) n += ' ';
-  n += v;
+  for (std::string_view more : {invoiceNo, person}) {
+    std::string v = i18n::searchText(more);
+    if (!n.empty() && !v.empty()) n += ' ';
+    n += v;
+  }
   return n;
 }
 
@@ -40,7 +46,7 @@ RowFields transactionFields(const records::Transaction& t) {
   f.tax = i18n::round2(t.money.tax);
   f.returnedQty = t.returnedQty;
   f.day = dayNumber(t.jalaliDate);
-  f.search = joinedSearch(t.description, t.invoiceNo, &f.noteLength);
+  f.search = joinedSearch(t.description, t.invoiceNo, t.money.person, &f.noteLength);
   return f;
 }
 

@@ -126,6 +126,8 @@ TEST_F(HistoryViews, ListsTransactionsAndServiceSalesInOneOrder) {
   EXPECT_EQ(ids(call("history.view", {{"kind", "out"}})), (std::vector<std::string>{"s", "c", "b"}));
   EXPECT_EQ(ids(call("history.view", {{"seller", "Golestan"}})), (std::vector<std::string>{"c", "b", "a"}));
   EXPECT_EQ(ids(call("history.view", {{"text", "massage"}})), (std::vector<std::string>{"s"}));
+  // The customer's name finds the sale: the palette opens History with it.
+  EXPECT_EQ(ids(call("history.view", {{"text", "SARA"}})), (std::vector<std::string>{"b"}));
   JsonObject window = call("history.view", {{"offset", 1}, {"limit", 2}});
   EXPECT_EQ(ids(window), (std::vector<std::string>{"c", "b"}));
   EXPECT_EQ(window.at("count").as_int64(), 4);
