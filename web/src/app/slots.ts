@@ -3,6 +3,7 @@
 import type { ComponentType } from 'preact';
 import { MoveStockCard } from '../../../stock/web/MoveStockCard';
 import { RestockBanner } from '../../../stock/web/RestockBanner';
+import { openProductReport, type ReportKind } from '../../../history/web/ProductReport';
 
 // Banners above every page, after the core's own (storage, update), in this order.
 export const moduleBanners: ComponentType[] = [RestockBanner];
@@ -16,3 +17,7 @@ export interface WarehouseChoice {
 // Tools under the warehouse list of Settings → Backup (shown when there are two or more
 // warehouses and the user may change data).
 export const warehouseTools: ComponentType<{ warehouses: WarehouseChoice[] }>[] = [MoveStockCard];
+
+// Opens one product's inventory or accounting report (the product drawer's two buttons);
+// null while no module offers the reports.
+export const productReportOpener: ((productId: string, which: ReportKind) => void) | null = openProductReport;

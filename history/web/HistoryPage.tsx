@@ -1,0 +1,63 @@
+// The History page: the hint and four tabs (the transactions, the outflows, the charts
+// and the team's deleted records). It takes the shell's requests: a search text that
+// fills the transactions' text filter once, and a tab to open, also while it is open.
+import { useState } from 'preact/hooks';
+import { useApp, useNavRequest } from '../../web/src/app/context';
+import { HintBanner } from '../../web/src/ui/HintBanner';
+import { ChartsTab } from './ChartsTab';
+import { DeletedTab } from './DeletedTab';
+import { HistoryListTab } from './HistoryListTab';
+import { OutflowsTab } from './OutflowsTab';
+import '../../stock/web/products.css';
+import '../../stock/web/inventory.css';
+import './history.css';
+
+const TABS = [
+  { key: 'list', labelKey: 'tabs.histList' },
+  { key: 'outs', labelKey: 'archive.title' },
+  { key: 'charts', labelKey: 'tabs.histCharts' },
+  { key: 'deleted', labelKey: 'histDeleted.title' },
+] as const;
+type TabKey = (typeof TABS)[number]['key'];
+
+const isTabKey = (key?: string): key is TabKey => TABS.some((t) => t.key === key);
+
+export function HistoryPage() {
+  const { msg } = useApp();
+  // A handed-over search is a new request each time, so the list takes it even when the
+  // same text comes twice.
+  const [seed, setSeed] = useState<{ text: string; n: number } | null>(null);
+  const opened = useNavRequest('history', (params) => {
+    if (isTabKey(params.tab)) setTab(params.tab);
+    if (typeof params.seed === 'string') {
+      setTab('list');
+      setSeed((old) => ({ text: params.seed ?? '', n: (old?.n ?? 0) + 1 }));
+    }
+  });
+  const [tab, setTab] = useState<TabKey>(() => (isTabKey(opened?.tab) ? opened.tab : 'list'));
+
+  return (
+    <div class="hist-page">
+      <HintBanner id="history" text={msg('hints.history')} />
+      <div class="acc-tabs hist-tabs no-print" role="tablist">
+        {TABS.map((t) => (
+          <button
+            type="button"
+            role="tab"
+            key={t.key}
+            data-tab={t.key}
+            aria-selected={t.key === tab}
+            class={`btn${t.key === tab ? ' btn-primary' : ''}`}
+            onClick={() => setTab(t.key)}
+          >
+            {msg(t.labelKey)}
+          </button>
+        ))}
+      </div>
+      {tab === 'list' && <HistoryListTab seed={seed} />}
+      {tab === 'outs' && <OutflowsTab />}
+      {tab === 'charts' && <ChartsTab />}
+      {tab === 'deleted' && <DeletedTab />}
+    </div>
+  );
+}
