@@ -179,6 +179,20 @@ Prepare calls(std::vector<std::pair<std::string, JsonObject>> steps) {
 
 std::string today() { return i18n::todayText(); }
 
+// A priced sale of one unit of rice, paid in cash.
+void putSale(Program& p) {
+  store::Batch b(p.store());
+  b.put(store::workspaceKey("main", "transactions"), JsonObject{{"id", "s1"},
+                                                                {"productId", "rice"},
+                                                                {"kind", "out"},
+                                                                {"qty", 1},
+                                                                {"jalaliDate", "1402/12/11"},
+                                                                {"amount", 150},
+                                                                {"cash", 150},
+                                                                {"accountId", "cash"}});
+  ASSERT_TRUE(b.commit());
+}
+
 // Every operation that writes the store, with a body that succeeds on the small workspace.
 std::vector<Changing> changingOperations() {
   const JsonObject pin{{"pin", "1234"}, {"confirm", "1234"}};
@@ -237,6 +251,13 @@ std::vector<Changing> changingOperations() {
       {"firstRun.acceptLegal", with({{"privacy", true}, {"terms", true}, {"cookies", true}})},
       {"health.fixNos", with({})},
       {"health.fixStock", with({{"key", "Flour|Golestan|Food|kg"}})},
+      {"history.delete", with({{"id", "t1"}, {"from", "list"}})},
+      {"history.edit",
+       [](Program&) {
+         return JsonObject{{"id", "t1"}, {"qty", 12}, {"jalaliDate", today()}, {"description", "fixed"}};
+       }},
+      {"history.refund", with({{"id", "s1"}}), putSale},
+      {"history.returnToStock", with({{"id", "s1"}}), putSale},
       {"home.move", with({{"key", "today"}, {"dir", 1}})},
       {"home.setVisible", with({{"key", "today"}, {"visible", false}})},
       {"i18n.setCurrency", with({{"code", "USD"}})},
