@@ -24,8 +24,10 @@
 #include "crm/tools_api.hpp"
 #include "history/history_api.hpp"
 #include "sales/documents_api.hpp"
+#include "sales/shop_api.hpp"
 #include "stock/home_cards.hpp"
 #include "stock/inventory_api.hpp"
+#include "stock/invoice_api.hpp"
 #include "stock/palette_sources.hpp"
 #include "stock/products_api.hpp"
 #include "stock/stock_figures.hpp"
@@ -64,9 +66,11 @@ void registerModules(api::Registry& registry) {
 
   // The feature modules: their operations, then what they add to the shell's lists.
   sales::registerDocumentsApi(registry);
+  sales::registerShopApi(registry);
   stock::registerProductsApi(registry);
   stock::registerTransactionsApi(registry);
   stock::registerInventoryApi(registry);
+  stock::registerInvoiceApi(registry);
   stock::registerStockHealth(registry);
   stock::addPaletteSources();
   stock::addHomeCards();

@@ -70,7 +70,11 @@ struct BlockJson {
             {"footer", rowsArray(b.footer)},
             {"align", std::move(align)}};
   }
-  JsonObject operator()(const RuleBlock&) const { return {{"type", "rule"}}; }
+  JsonObject operator()(const RuleBlock& b) const {
+    JsonObject o{{"type", "rule"}};
+    if (b.dashed) o["dashed"] = true;
+    return o;
+  }
   JsonObject operator()(const QrBlock& b) const {
     JsonArray rows;
     for (int y = 0; y < b.size; ++y) {
@@ -150,12 +154,14 @@ std::string_view alignName(Align align) {
 JsonObject toJson(const Document& doc) {
   JsonArray blocks;
   for (const auto& b : doc.blocks) blocks.emplace_back(std::visit(BlockJson{}, b));
-  return {{"title", doc.title},
-          {"subtitle", doc.subtitle},
-          {"brand", doc.brand},
-          {"lang", i18n::langCode(doc.lang)},
-          {"dir", doc.rtl ? "rtl" : "ltr"},
-          {"blocks", std::move(blocks)}};
+  JsonObject out{{"title", doc.title},
+                 {"subtitle", doc.subtitle},
+                 {"brand", doc.brand},
+                 {"lang", i18n::langCode(doc.lang)},
+                 {"dir", doc.rtl ? "rtl" : "ltr"},
+                 {"blocks", std::move(blocks)}};
+  if (doc.paper == Paper::receipt) out["paper"] = "receipt";
+  return out;
 }
 
 }  // namespace veldo::sales

@@ -48,7 +48,9 @@ struct TableBlock {
   std::vector<Align> align;
 };
 
-struct RuleBlock {};
+struct RuleBlock {
+  bool dashed = false;  // a receipt's parting lines and the rule above an invoice footer
+};
 
 // A QR code of `text` (error correction level M). `modules` holds size × size flags row
 // by row, true for a dark module; `px` is the drawn side, the quiet zone of four modules
@@ -71,12 +73,17 @@ struct BarcodeBlock {
 
 using Block = std::variant<TextBlock, KeyValueBlock, TableBlock, RuleBlock, QrBlock, BarcodeBlock>;
 
+// The paper a document is drawn on: A4 pages, or a thermal receipt roll (80 mm wide,
+// content at most 300 px across at 12 px, black, one page as long as the content).
+enum class Paper { a4, receipt };
+
 struct Document {
   std::string title;
   std::string subtitle;
   std::string brand = "Veldo";
   i18n::Lang lang = i18n::Lang::en;
   bool rtl = false;  // from the language: Persian and Arabic are right to left
+  Paper paper = Paper::a4;
   std::vector<Block> blocks;
 };
 
@@ -96,9 +103,11 @@ std::optional<BarcodeBlock> code39Block(std::string_view text);
 std::string_view alignName(Align align);  // "start", "center", "end"
 
 // The document as the page receives it:
-//   {title, subtitle, brand, lang, dir, blocks: [
+// A document with no title, subtitle or brand has no header. `paper` and a rule's
+// `dashed` are only present when set ("receipt", true).
+//   {title, subtitle, brand, lang, dir, paper?, blocks: [
 //     {type:"text", text, bold, size, align}, {type:"rows", rows:[{key, value, bold}]},
-//     {type:"table", head, rows, footer, align}, {type:"rule"},
+//     {type:"table", head, rows, footer, align}, {type:"rule", dashed?},
 //     {type:"qr", text, size, px, modules:["0110…", …]}, {type:"barcode", text, bars}]}
 JsonObject toJson(const Document& doc);
 

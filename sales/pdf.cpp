@@ -28,6 +28,22 @@ constexpr double kCellPadX = 8;
 constexpr double kCellPadY = 7;
 constexpr double kBodySize = 13;
 
+// Where the drawing goes: the paper, its margins, and the px grid inside them.
+struct Geometry {
+  double pageWidth, pageHeight;  // pt
+  double marginX, marginY;       // pt
+  double width, height;          // px of the drawing area; a page break comes past `height`
+  double body;                   // px of the table and key–value text
+  bool receipt;                  // all text and rules black
+};
+
+constexpr Geometry kA4{kPageWidth, kPageHeight, kMargin, kMargin, kWidth, kHeight, kBodySize, false};
+
+// The receipt roll: 80 mm wide, 300 px (75 mm) of content at 12 px; laid out as one page
+// that never breaks, then given a page exactly as long as what was drawn.
+constexpr double kReceiptWidth = 300;
+constexpr Geometry kReceipt{80 * kPointsPerMm, 0, 2.5 * kPointsPerMm, 4 * kPointsPerMm, kReceiptWidth, 1e9, 12, true};
+
 struct Rgb {
   double r, g, b;
 };
@@ -73,24 +89,30 @@ double units(int pangoUnits) { return static_cast<double>(pangoUnits) / PANGO_SC
 // the next unit (a block, a table row, a line of a very long paragraph) does not fit.
 class Painter {
  public:
-  Painter(cairo_t* cr, PangoContext* ctx, const Document& doc) : cr_(cr), ctx_(ctx), doc_(doc) {}
+  Painter(cairo_t* cr, PangoContext* ctx, const Document& doc, const Geometry& geo)
+      : cr_(cr), ctx_(ctx), doc_(doc), geo_(geo), width_(geo.width), height_(geo.height), body_(geo.body) {}
+
+  // How far down the page the drawing has come, in px.
+  double bottom() const { return y_; }
 
   void header() {
+    // A document without title, subtitle and brand (a receipt) starts with its blocks.
+    if (doc_.title.empty() && doc_.subtitle.empty() && doc_.brand.empty()) return;
     if (!doc_.title.empty()) {
-      auto title = layout(doc_.title, {22, true}, kWidth, Align::start);
+      auto title = layout(doc_.title, {22, true}, width_, Align::start);
       draw(title.get(), 0, y_, kBlack);
       y_ += height(title.get());
     }
     std::string line = doc_.brand;
     if (!doc_.subtitle.empty()) line += (line.empty() ? "" : " — ") + doc_.subtitle;
     if (!line.empty()) {
-      auto sub = layout(line, {12}, kWidth, Align::start);
+      auto sub = layout(line, {12}, width_, Align::start);
       y_ += 2;
-      draw(sub.get(), 0, y_, kMuted);
+      draw(sub.get(), 0, y_, geo_.receipt ? kBlack : kMuted);
       y_ += height(sub.get());
     }
     y_ += 10;
-    fillRect(0, y_, kWidth, 2, kBlack);
+    fillRect(0, y_, width_, 2, kBlack);
     y_ += 2 + 16;
   }
 
@@ -108,7 +130,7 @@ class Painter {
   }
   // Moves to a new page unless `h` fits on the rest of this one (or this one is empty).
   void room(double h) {
-    if (y_ + h > kHeight && y_ > 0) newPage();
+    if (y_ + h > height_ && y_ > 0) newPage();
   }
 
   PangoAlignment physical(Align align) const {
@@ -117,7 +139,7 @@ class Painter {
     return left ? PANGO_ALIGN_LEFT : PANGO_ALIGN_RIGHT;
   }
   // The left edge of a span that starts `offset` px from the document's start side.
-  double physicalX(double offset, double width) const { return doc_.rtl ? kWidth - offset - width : offset; }
+  double physicalX(double offset, double width) const { return doc_.rtl ? width_ - offset - width : offset; }
 
   // A paragraph in the document's direction (auto direction off: an English name in a
   // Persian table still sits at the start side), wrapped at `width` when it is positive.
@@ -251,9 +273,9 @@ class Painter {
   // ---- paragraphs
 
   void draw(const TextBlock& b) {
-    auto l = layout(b.text, {b.size, b.bold}, kWidth, b.align);
+    auto l = layout(b.text, {b.size, b.bold}, width_, b.align);
     double h = height(l.get());
-    if (h <= kHeight) {
+    if (h <= height_) {
       room(h);
       draw(l.get(), 0, y_, kBlack);
       y_ += h;
@@ -268,7 +290,7 @@ class Painter {
       PangoRectangle line;
       pango_layout_iter_get_line_extents(it, nullptr, &line);
       double at = top + units(line.y) - offset;
-      if (at + units(line.height) > kHeight && at > 0) {
+      if (at + units(line.height) > height_ && at > 0) {
         newPage();
         top = 0;
         offset = units(line.y);
@@ -285,19 +307,19 @@ class Painter {
 
   void draw(const KeyValueBlock& b) {
     constexpr double gap = 16, padY = 4;
-    LayoutPtr probe = layout("", {}, 0, Align::start);
+    LayoutPtr probe = layout("", {body_}, 0, Align::start);
     double keyWidth = 0;
     for (const auto& r : b.rows) keyWidth = std::max(keyWidth, naturalWidth(probe.get(), r.key));
-    keyWidth = std::min(std::ceil(keyWidth) + 1, kWidth / 2);
-    double valueWidth = kWidth - keyWidth - gap;
+    keyWidth = std::min(std::ceil(keyWidth) + 1, width_ / 2);
+    double valueWidth = width_ - keyWidth - gap;
     for (const auto& r : b.rows) {
-      auto key = layout(r.key, {}, keyWidth, Align::start);
-      auto value = layout(r.value, {kBodySize, r.bold}, valueWidth, Align::end);
+      auto key = layout(r.key, {body_}, keyWidth, Align::start);
+      auto value = layout(r.value, {body_, r.bold}, valueWidth, Align::end);
       double h = std::max(height(key.get()), height(value.get())) + 2 * padY;
       room(h);
-      draw(key.get(), physicalX(0, keyWidth), y_ + padY, kMuted);
+      draw(key.get(), physicalX(0, keyWidth), y_ + padY, geo_.receipt ? kBlack : kMuted);
       draw(value.get(), physicalX(keyWidth + gap, valueWidth), y_ + padY, kBlack);
-      fillRect(0, y_ + h - 1, kWidth, 1, kFaint);
+      fillRect(0, y_ + h - 1, width_, 1, kFaint);
       y_ += h;
     }
   }
@@ -318,8 +340,8 @@ class Painter {
   // than an equal share and divides the rest among the others, whose cells wrap.
   std::vector<double> columnWidths(const TableBlock& t, std::size_t n) {
     std::vector<double> natural(n, 2 * kCellPadX + 1);
-    LayoutPtr plain = layout("", {}, 0, Align::start);
-    LayoutPtr bold = layout("", {kBodySize, true}, 0, Align::start);
+    LayoutPtr plain = layout("", {body_}, 0, Align::start);
+    LayoutPtr bold = layout("", {body_, true}, 0, Align::start);
     auto measure = [&](const std::vector<std::string>& cells, PangoLayout* probe) {
       for (std::size_t i = 0; i < cells.size() && i < n; ++i)
         natural[i] = std::max(natural[i], naturalWidth(probe, cells[i]) + 2 * kCellPadX + 1);
@@ -331,12 +353,12 @@ class Painter {
     double sum = 0;
     for (double w : natural) sum += w;
     std::vector<double> widths(n);
-    if (sum <= kWidth) {
-      for (std::size_t i = 0; i < n; ++i) widths[i] = natural[i] * kWidth / sum;
+    if (sum <= width_) {
+      for (std::size_t i = 0; i < n; ++i) widths[i] = natural[i] * width_ / sum;
       return widths;
     }
     std::vector<bool> fixed(n, false);
-    double rest = kWidth;
+    double rest = width_;
     std::size_t open = n;
     for (bool changed = true; changed && open > 0;) {
       changed = false;
@@ -363,7 +385,7 @@ class Painter {
     Row row;
     for (std::size_t i = 0; i < widths.size(); ++i) {
       std::string_view text = i < cells.size() ? std::string_view(cells[i]) : std::string_view();
-      row.cells.push_back(layout(text, {kBodySize, bold}, widths[i] - 2 * kCellPadX, columnAlign(t, i)));
+      row.cells.push_back(layout(text, {body_, bold}, widths[i] - 2 * kCellPadX, columnAlign(t, i)));
       row.height = std::max(row.height, height(row.cells.back().get()));
     }
     row.height += 2 * kCellPadY;
@@ -397,7 +419,7 @@ class Painter {
     // A row goes on this page only with the head above it; the head never ends a page alone.
     auto place = [&](const Row& row) {
       double headHeight = head && headPage != page_ ? head->height : 0;
-      if (y_ + headHeight + row.height > kHeight && y_ > 0) newPage();
+      if (y_ + headHeight + row.height > height_ && y_ > 0) newPage();
       if (head && headPage != page_) {
         drawRow(*head, widths, true);
         y_ += head->height;
@@ -420,25 +442,37 @@ class Painter {
       Row row = makeRow(t, t.footer[k], true, widths);
       place(row);
       drawRow(row, widths, false);
-      if (k == 0) fillRect(0, y_ - 1, kWidth, 2, kBlack);
+      if (k == 0) fillRect(0, y_ - 1, width_, 2, kBlack);
       y_ += row.height;
     }
   }
 
   // ---- rule, QR code, barcode
 
-  void draw(const RuleBlock&) {
+  void draw(const RuleBlock& b) {
     room(1);
-    fillRect(0, y_, kWidth, 1, kBorder);
+    const Rgb& color = geo_.receipt ? kBlack : kBorder;
+    if (!b.dashed) {
+      fillRect(0, y_, width_, 1, color);
+    } else {
+      const double dash[] = {4, 3};
+      setColor(color);
+      cairo_set_line_width(cr_, 1);
+      cairo_set_dash(cr_, dash, 2, 0);
+      cairo_move_to(cr_, 0, y_ + 0.5);
+      cairo_line_to(cr_, width_, y_ + 0.5);
+      cairo_stroke(cr_);
+      cairo_set_dash(cr_, nullptr, 0, 0);
+    }
     y_ += 1;
   }
 
   void draw(const QrBlock& b) {
     if (b.size <= 0) return;
-    double side = std::clamp(b.px, 24.0, kWidth);
+    double side = std::clamp(b.px, 24.0, width_);
     double module = side / (b.size + 8);
     room(side);
-    double x0 = (kWidth - side) / 2 + 4 * module;
+    double x0 = (width_ - side) / 2 + 4 * module;
     double y0 = y_ + 4 * module;
     setColor(kBlack);
     for (int y = 0; y < b.size; ++y) {
@@ -460,14 +494,14 @@ class Painter {
   void draw(const BarcodeBlock& b) {
     if (b.bars.empty()) return;
     constexpr double barHeight = 50;
-    double module = std::min(1.5, (kWidth - 40) / static_cast<double>(b.bars.size()));
+    double module = std::min(1.5, (width_ - 40) / static_cast<double>(b.bars.size()));
     double total = module * static_cast<double>(b.bars.size());
     // The bars and their text read left to right in every language.
-    auto text = layout(b.text, {12}, kWidth, Align::center);
+    auto text = layout(b.text, {12}, width_, Align::center);
     pango_layout_set_auto_dir(text.get(), TRUE);
     double h = barHeight + 4 + height(text.get());
     room(h);
-    double x0 = (kWidth - total) / 2;
+    double x0 = (width_ - total) / 2;
     setColor(kBlack);
     for (std::size_t i = 0; i < b.bars.size();) {
       if (b.bars[i] != '1') {
@@ -487,6 +521,8 @@ class Painter {
   cairo_t* cr_;
   PangoContext* ctx_;
   const Document& doc_;
+  const Geometry& geo_;
+  const double width_, height_, body_;
   double y_ = 0;
   int page_ = 0;
   bool first_ = true;
@@ -494,17 +530,17 @@ class Painter {
 
 }  // namespace
 
-PdfResult renderPdf(const Document& doc) {
-  std::string fontError;
-  PangoFontMap* fonts = pdfFontMap(fontError);
-  if (!fonts) return {{}, "fonts: " + fontError};
+namespace {
 
+// Draws the document on pages of the geometry's paper; `bottom` gets how far down the
+// last page the drawing came (px).
+PdfResult drawPdf(const Document& doc, const Geometry& geo, PangoFontMap* fonts, double* bottom) {
   PdfResult result;
-  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(appendBytes, &result.bytes, kPageWidth, kPageHeight);
+  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(appendBytes, &result.bytes, geo.pageWidth, geo.pageHeight);
   cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, cleanText(doc.title).c_str());
   cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "Veldo");
   cairo_t* cr = cairo_create(surface);
-  cairo_translate(cr, kMargin, kMargin);
+  cairo_translate(cr, geo.marginX, geo.marginY);
   cairo_scale(cr, kPx, kPx);
 
   PangoContext* ctx = pango_font_map_create_context(fonts);
@@ -521,9 +557,10 @@ PdfResult renderPdf(const Document& doc) {
   pango_cairo_update_context(cr, ctx);
 
   {
-    Painter painter(cr, ctx, doc);
+    Painter painter(cr, ctx, doc, geo);
     painter.header();
     for (const auto& b : doc.blocks) painter.block(b);
+    if (bottom) *bottom = painter.bottom();
   }
 
   g_object_unref(ctx);
@@ -534,6 +571,24 @@ PdfResult renderPdf(const Document& doc) {
   cairo_surface_destroy(surface);
   if (status != CAIRO_STATUS_SUCCESS) return {{}, std::string("cairo: ") + cairo_status_to_string(status)};
   return result;
+}
+
+}  // namespace
+
+PdfResult renderPdf(const Document& doc) {
+  std::string fontError;
+  PangoFontMap* fonts = pdfFontMap(fontError);
+  if (!fonts) return {{}, "fonts: " + fontError};
+  if (doc.paper == Paper::a4) return drawPdf(doc, kA4, fonts, nullptr);
+
+  // The receipt: measured on a page tall enough for anything, then drawn on its length.
+  Geometry geo = kReceipt;
+  double bottom = 0;
+  geo.pageHeight = 2 * geo.marginY + kA4.pageHeight;
+  PdfResult measured = drawPdf(doc, geo, fonts, &bottom);
+  if (!measured.ok()) return measured;
+  geo.pageHeight = 2 * geo.marginY + std::ceil(bottom) * kPx;
+  return drawPdf(doc, geo, fonts, nullptr);
 }
 
 }  // namespace veldo::sales

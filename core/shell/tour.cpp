@@ -6,11 +6,17 @@
 
 namespace veldo::shell {
 
-std::string shopName(store::Store& store) {
-  Json shop = store.readJson(kShopKey);
-  if (!shop.is_object()) return {};
-  return std::string(jsonString(shop.as_object(), "name"));
+ShopRecord readShop(store::Store& store) {
+  Json stored = store.readJson(kShopKey);
+  if (!stored.is_object()) return {};
+  const JsonObject& shop = stored.as_object();
+  ShopRecord r{std::string(jsonString(shop, "name")), std::string(jsonString(shop, "phone")), std::nullopt};
+  if (const Json* footer = shop.if_contains("footer"); footer && footer->is_string())
+    r.footer = std::string(footer->get_string());
+  return r;
 }
+
+std::string shopName(store::Store& store) { return readShop(store).name; }
 
 bool finishTour(store::Store& store, std::string_view name) {
   std::string_view trimmed = i18n::trimSpace(name);

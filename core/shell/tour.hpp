@@ -1,6 +1,7 @@
 #pragma once
 // The guided tour's record keeping: the shop name it offers to set, and the mark that
 // it ended (`veldo:ui:onboarded`).
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,8 +13,16 @@ namespace veldo::shell {
 
 inline constexpr std::string_view kShopKey = "veldo:shop";
 
-// The shop's name from `veldo:shop`; empty when the value is not an object or the name
-// is not a text.
+// The shop record `veldo:shop` (global, not per workspace), the one reader of it: a value
+// that is not an object reads as empty name and phone, a field that is not a text as
+// empty; `footer` is present only when it is stored as a text.
+struct ShopRecord {
+  std::string name, phone;
+  std::optional<std::string> footer;
+};
+ShopRecord readShop(store::Store& store);
+
+// The shop's name from `veldo:shop` (readShop).
 std::string shopName(store::Store& store);
 
 // Ends the tour: stores the trimmed name in the shop record when it is non-empty and
