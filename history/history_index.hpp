@@ -1,8 +1,8 @@
 #pragma once
 // The history of a workspace as the history views read it: every stock transaction and
 // every row another source adds (service sales), one compact entry each, in ascending
-// `createdAt` order (text order; a missing time sorts as empty, ties keep the order the
-// rows were taken in). The index is a value the store keeps (Store::derived) and brings
+// `createdAt` order (text order; a missing time sorts as empty; rows of one moment go by
+// their store, transactions first, then by identity). The index is a value the store keeps (Store::derived) and brings
 // up to date from the commits it hears, so a filter, a sort, a chart or a product report
 // passes over compact entries in memory and reads whole records only for the rows it
 // shows.
@@ -65,8 +65,17 @@ class HistoryIndex {
   // source row's own text), and the shown name of a row without a product.
   virtual std::string_view searchText(std::size_t i) const = 0;
   virtual std::string_view name(std::size_t i) const = 0;
+  // The note's part of searchText (the outflow list searches the note alone).
+  virtual std::string_view noteText(std::size_t i) const = 0;
   // The positions (ascending) of one product's rows.
   virtual std::vector<std::uint32_t> rowsOfProduct(std::string_view productId) const = 0;
+  // Each product the rows name has a small number, the same for all its rows (0: no
+  // product), so a pass over every row looks a product up once, not once per row.
+  virtual std::uint32_t productNumber(std::size_t i) const = 0;
+  virtual std::size_t productCount() const = 0;  // numbers run below this
+  virtual std::string_view productOfNumber(std::uint32_t n) const = 0;
+  // Grows with every change taken in: what a kept result (an export) checks.
+  virtual std::uint64_t version() const = 0;
   // The record of row i as stored; nothing when it is gone.
   virtual std::optional<JsonObject> record(store::Store& store, std::size_t i) const = 0;
 };

@@ -23,6 +23,7 @@
 #include "crm/club_digest.hpp"
 #include "crm/tools_api.hpp"
 #include "history/history_api.hpp"
+#include "history/history_figures.hpp"
 #include "sales/documents_api.hpp"
 #include "sales/shop_api.hpp"
 #include "stock/home_cards.hpp"
@@ -48,6 +49,7 @@ bool keepModuleFigures(store::Store& store) {
   kept(crm::keepClubFigures(store), "club");
   kept(accounting::keepBooksFigures(store), "books");
   kept(stock::keepStockFigures(store), "stock");
+  kept(history::keepHistoryFigures(store), "history");
   return all;
 }
 
