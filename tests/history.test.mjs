@@ -184,7 +184,7 @@ test('screens in Persian and English, phone and desktop, light and dark', async 
           await page.waitForFunction((l) => document.documentElement.lang === l, lang);
           if (width === 390) {
             await page.locator('.bottom-bar .bottom-item').last().click();
-            await page.locator('.drawer-panel .side-item', { hasText: historyLabel }).click();
+            await page.locator('.drawer-panel').getByRole('button', { name: historyLabel }).first().click();
           } else {
             await page.locator('.side-menu .side-item', { hasText: historyLabel }).click();
           }

@@ -51,9 +51,13 @@ const SECTION_TABS: { page: PageKey; tab: string; labelKey: string }[] = [
   { page: 'accounting', tab: 'accounts', labelKey: 'accounting.tabsAccounts' },
   { page: 'inventory', tab: 'entry', labelKey: 'tabs.invEntry' },
   { page: 'inventory', tab: 'stock', labelKey: 'tabs.invStock' },
+  { page: 'history', tab: 'list', labelKey: 'tabs.histList' },
+  { page: 'history', tab: 'outs', labelKey: 'archive.title' },
+  { page: 'history', tab: 'charts', labelKey: 'tabs.histCharts' },
+  { page: 'history', tab: 'deleted', labelKey: 'histDeleted.title' },
 ];
 
-const SECTION_ICONS: Partial<Record<PageKey, string>> = { accounting: 'coins', inventory: 'warehouse' };
+const SECTION_ICONS: Partial<Record<PageKey, string>> = { accounting: 'coins', inventory: 'warehouse', history: 'history' };
 
 const RECORD_ICONS: Record<FoundRecord['kind'], string> = { product: 'box', person: 'user', txn: 'history' };
 
