@@ -23,14 +23,18 @@ stock::ProductTable table() {
       product("rice", 10),
       product("milk", 5),
       product("sugar", 1),
-      product("latte", 0, "recipe",
-              JsonArray{JsonObject{{"productId", "milk"}, {"qty", 0.2}},
-                        JsonObject{{"productId", "sugar"}, {"qty", 0.5}}}),
+      product(
+          "latte", 0, "recipe",
+          JsonArray{JsonObject{{"productId", "milk"}, {"qty", 0.2}}, JsonObject{{"productId", "sugar"}, {"qty", 0.5}}}),
   });
 }
 
 JsonObject sale(double qty, double amount, double cash, std::string_view productId = "rice") {
-  JsonObject t{{"id", "s1"}, {"kind", "out"}, {"productId", productId}, {"qty", qty}, {"jalaliDate", "1402/12/01"},
+  JsonObject t{{"id", "s1"},
+               {"kind", "out"},
+               {"productId", productId},
+               {"qty", qty},
+               {"jalaliDate", "1402/12/01"},
                {"createdAt", "2024-02-20T10:00:00.000Z"}};
   if (amount > 0) {
     t["amount"] = amount;
@@ -131,8 +135,8 @@ TEST_F(Refunds, ReturnTwiceAddsTwiceThenRefundMovesMoneyOnly) {
 
 TEST_F(Refunds, MenuItemGivesBackItsIngredients) {
   JsonObject latte = sale(2, 80, 80, "latte");
-  latte["consumed"] = JsonArray{JsonObject{{"productId", "milk"}, {"qty", 0.4}},
-                                JsonObject{{"productId", "sugar"}, {"qty", 1}}};
+  latte["consumed"] =
+      JsonArray{JsonObject{{"productId", "milk"}, {"qty", 0.4}}, JsonObject{{"productId", "sugar"}, {"qty", 1}}};
   for (bool refund : {false, true}) {
     TakeBackResult r =
         refund ? refundSale(table(), accounts(), persons(), latte, now) : returnToStock(table(), latte, now);

@@ -9,6 +9,7 @@ constexpr Months kJalaliFa = {"فروردین", "اردیبهشت", "خرداد"
                               "مهر",     "آبان",     "آذر",   "دی",  "بهمن",  "اسفند"};
 constexpr Months kJalaliAr = {"فروردين", "أرديبهشت", "خرداد", "تير", "مرداد", "شهريور",
                               "مهر",     "آبان",     "آذر",   "دي",  "بهمن",  "إسفند"};
+constexpr Months kJalaliEn = {"Far", "Ord", "Kho", "Tir", "Mor", "Shr", "Meh", "Aba", "Aza", "Dey", "Bah", "Esf"};
 constexpr Months kGregorianAr = {"يناير", "فبراير", "مارس",   "أبريل",  "مايو",   "يونيو",
                                  "يوليو", "أغسطس",  "سبتمبر", "أكتوبر", "نوفمبر", "ديسمبر"};
 constexpr Months kGregorianEn = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -24,6 +25,10 @@ std::string_view month(const Months& names, int m) { return m >= 1 && m <= 12 ? 
 
 std::string_view jalaliMonthFa(int m) { return month(kJalaliFa, m); }
 std::string_view jalaliMonthAr(int m) { return month(kJalaliAr, m); }
+std::string_view jalaliMonthEn(int m) { return month(kJalaliEn, m); }
+std::string_view jalaliMonthName(Lang lang, int m) {
+  return lang == Lang::fa ? jalaliMonthFa(m) : lang == Lang::ar ? jalaliMonthAr(m) : jalaliMonthEn(m);
+}
 std::string_view gregorianMonthAr(int m) { return month(kGregorianAr, m); }
 std::string_view gregorianMonthEn(int m) { return month(kGregorianEn, m); }
 std::string_view arabicWeekday(int column) { return column >= 0 && column < 7 ? kWeekdaysAr[column] : ""; }
