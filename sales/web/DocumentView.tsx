@@ -16,7 +16,7 @@ export type DocBlock =
   | { type: 'text'; text: string; bold?: boolean; size?: number; align?: Align }
   | { type: 'rows'; rows: KeyValueRow[] }
   | { type: 'table'; head: string[]; rows: string[][]; footer?: string[][]; align?: Align[] }
-  | { type: 'rule' }
+  | { type: 'rule'; dashed?: boolean }
   | { type: 'qr'; text: string; size: number; px: number; modules: string[] }
   | { type: 'barcode'; text: string; bars: string };
 
@@ -26,6 +26,7 @@ export interface DocumentModel {
   brand: string;
   lang: string;
   dir: 'rtl' | 'ltr';
+  paper?: 'receipt'; // a thermal receipt: narrow, black, 12 px
   blocks: DocBlock[];
 }
 
@@ -138,7 +139,7 @@ function blockView(b: DocBlock): ComponentChildren {
     case 'table':
       return <PrintTable head={b.head} rows={b.rows} footer={b.footer} align={b.align} />;
     case 'rule':
-      return <hr class="doc-rule" />;
+      return <hr class={b.dashed ? 'doc-rule is-dashed' : 'doc-rule'} />;
     case 'qr': {
       const side = b.size + 8;
       return (
@@ -172,12 +173,15 @@ function blockView(b: DocBlock): ComponentChildren {
 }
 
 // The whole document, as paper: white, black text, in the document's own direction.
-// `invoice` sets invoices and receipts a little smaller in print.
+// `invoice` sets invoices and receipts a little smaller in print. A document without
+// title, subtitle and brand (a receipt) has no header.
 export function DocumentView({ doc, invoice = false, class: extra }: { doc: DocumentModel; invoice?: boolean; class?: string }) {
-  const classes = ['doc', invoice ? 'doc-invoice' : undefined, extra].filter(Boolean).join(' ');
+  const receipt = doc.paper === 'receipt';
+  const classes = ['doc', invoice ? 'doc-invoice' : undefined, receipt ? 'doc-receipt' : undefined, extra].filter(Boolean).join(' ');
+  const header = Boolean(doc.title || doc.subtitle || doc.brand);
   return (
     <article class={classes} dir={doc.dir} lang={doc.lang}>
-      <DocumentHeader title={doc.title} subtitle={doc.subtitle} brand={doc.brand} />
+      {header ? <DocumentHeader title={doc.title} subtitle={doc.subtitle} brand={doc.brand} /> : null}
       {doc.blocks.map((b, i) => (
         <div class="doc-block" key={i}>
           {blockView(b)}

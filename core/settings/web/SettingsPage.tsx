@@ -3,6 +3,7 @@
 // shows only the seller lock view.
 import { useState } from 'preact/hooks';
 import { useApp, useNavRequest } from '../../../web/src/app/context';
+import { generalCards } from '../../../web/src/app/slots';
 import { HintBanner } from '../../../web/src/ui/HintBanner';
 import { SoundsCard } from './SoundsCard';
 import { AppearanceCard } from './AppearanceCard';
@@ -68,6 +69,9 @@ function SettingsTabs() {
             <LanguageCard />
             <RemindersCard />
             <ModulesCard />
+            {generalCards.map((Card, i) => (
+              <Card key={i} />
+            ))}
           </div>
         )}
         {tab === 'backup' && (
