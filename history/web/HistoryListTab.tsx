@@ -354,9 +354,11 @@ export function HistoryListTab({ seed }: { seed: { text: string; n: number } | n
             {msg('history.listTitle')} <span class="badge" data-field="badge">{view?.badgeText ?? ''}</span>
           </h3>
           <div class="hist-tools no-print">
-            <button type="button" class="btn" title={msg('history.undoTitle')} data-action="undo" onClick={() => void runUndo()}>
-              {msg('history.undoBtn')}
-            </button>
+            {view && !view.viewer && (
+              <button type="button" class="btn" title={msg('history.undoTitle')} data-action="undo" onClick={() => void runUndo()}>
+                {msg('history.undoBtn')}
+              </button>
+            )}
             <button type="button" class="btn" data-action="excel" disabled={progress !== null} onClick={() => void exportCsv()}>
               {msg('common.excel')}
             </button>

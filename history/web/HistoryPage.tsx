@@ -1,7 +1,7 @@
 // The History page: the hint and four tabs (the transactions, the outflows, the charts
 // and the team's deleted records). It takes the shell's requests: a search text that
 // fills the transactions' text filter once, and a tab to open, also while it is open.
-import { useState } from 'preact/hooks';
+import { useEffect, useState } from 'preact/hooks';
 import { useApp, useNavRequest } from '../../web/src/app/context';
 import { HintBanner } from '../../web/src/ui/HintBanner';
 import { ChartsTab } from './ChartsTab';
@@ -35,6 +35,10 @@ export function HistoryPage() {
     }
   });
   const [tab, setTab] = useState<TabKey>(() => (isTabKey(opened?.tab) ? opened.tab : 'list'));
+  const [listSeen, setListSeen] = useState(false);
+  useEffect(() => {
+    if (tab === 'list') setListSeen(true);
+  }, [tab]);
 
   return (
     <div class="hist-page">
@@ -54,7 +58,13 @@ export function HistoryPage() {
           </button>
         ))}
       </div>
-      {tab === 'list' && <HistoryListTab seed={seed} />}
+      {/* The transactions stay mounted once seen, so their filters survive a look at
+          another tab. */}
+      {(tab === 'list' || listSeen) && (
+        <div hidden={tab !== 'list'}>
+          <HistoryListTab seed={seed} />
+        </div>
+      )}
       {tab === 'outs' && <OutflowsTab />}
       {tab === 'charts' && <ChartsTab />}
       {tab === 'deleted' && <DeletedTab />}
