@@ -331,7 +331,7 @@ export function HistoryListTab({ seed }: { seed: { text: string; n: number } | n
     const r = await exportInParts((b) => call<Omit<CsvPart, 'ok'>>('history.csv', b) as Promise<CsvPart>, { ...filter, ...(orderPick ? { order: orderPick } : {}) }, setProgress);
     setProgress(null);
     if (!r.ok) return toast(r.error || msg('common.error'), 'error');
-    if (saveBlob(r.fileName, new Blob([r.text], { type: 'text/csv;charset=utf-8' }))) toast(r.message);
+    if (saveBlob(r.fileName, new Blob(r.parts, { type: 'text/csv;charset=utf-8' }))) toast(r.message);
     else toast(msg('common.error'), 'error');
   };
   const exportPdf = async (batch: boolean) => {

@@ -53,7 +53,8 @@ describe('CSV export in parts', () => {
     const ask = parts(['\uFEFFtype,qty\n', 'in,1\n', 'out,2\n']);
     const seen: string[] = [];
     const r = await exportInParts(ask, { kind: 'in' }, (t) => seen.push(t));
-    expect(r).toEqual({ ok: true, fileName: 'veldo-history.csv', text: '\uFEFFtype,qty\nin,1\nout,2\n', message: 'saved' });
+    expect(r.ok && r.parts.join('')).toBe('\uFEFFtype,qty\nin,1\nout,2\n');
+    expect(r.ok && [r.fileName, r.message]).toEqual(['veldo-history.csv', 'saved']);
     expect(ask.asked).toEqual([{ kind: 'in' }, { exportId: 'x1', part: 1 }, { exportId: 'x1', part: 2 }]);
     expect(seen).toEqual(['1/3', '2/3', '3/3']);
   });

@@ -56,10 +56,11 @@ export interface CsvPart {
   message?: string;
 }
 
-export type CsvResult = { ok: true; fileName: string; text: string; message: string } | { ok: false; error: string };
+// The parts are kept apart: a file of a million rows goes to the Blob without one more copy.
+export type CsvResult = { ok: true; fileName: string; parts: string[]; message: string } | { ok: false; error: string };
 
 // Asks for the parts one after the other (the first with the filter, the next ones by
-// the export's id) and joins their texts in order; the first part holds the BOM and the
+// the export's id) and keeps their texts in order; the first part holds the BOM and the
 // header. `progress` hears each part's progress text. A refusal, a part out of order or
 // a reply that never ends stops the export with the error.
 export async function exportInParts(
@@ -75,7 +76,7 @@ export async function exportInParts(
     if ((reply.part ?? 0) !== n) return { ok: false, error: '' };
     texts.push(reply.text ?? '');
     if (reply.progressText) progress(reply.progressText);
-    if (reply.done) return { ok: true, fileName: reply.fileName ?? 'veldo-history.csv', text: texts.join(''), message: reply.message ?? '' };
+    if (reply.done) return { ok: true, fileName: reply.fileName ?? 'veldo-history.csv', parts: texts, message: reply.message ?? '' };
     if (n + 1 >= mostParts) return { ok: false, error: '' };
     reply = await ask({ exportId: reply.exportId, part: n + 1 });
   }
