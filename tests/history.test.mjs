@@ -33,7 +33,12 @@ async function seed(api, names) {
   return made;
 }
 
-const stockOf = async (api, id) => Number((await api('products.get', { id })).product.stock);
+// The stock the core shows for the product, as a number (its text is in Persian digits).
+const latin = (s) => s.replace(/[۰-۹]/g, (d) => String(d.charCodeAt(0) - 0x06f0)).replace(/[٬,]/g, '').replace('٫', '.');
+async function stockOf(api, id) {
+  const row = (await api('inventory.stockList', { q: '', lowOnly: false, sort: 'name' })).rows.find((r) => r.id === id);
+  return Number(latin(row?.stockText ?? '').match(/-?[\d.]+/)?.[0]);
+}
 const cashOf = async (api) => (await api('accounting.accounts')).accounts[0].balance;
 const rows = (page) => page.locator('[data-view="history-list"] .hist-row');
 
@@ -112,11 +117,11 @@ test('in Persian: filters, edit, delete with undo, return to stock and refund, c
     await page.getByText(`${t('archive.refund')}؟`, { exact: true }).waitFor();
     await page.locator('.confirm-actions').getByRole('button', { name: t('archive.refund'), exact: true }).click();
     await page.getByText(t('archive.refundOk')).first().waitFor();
-    await page.locator(`.hist-row.is-refunded[data-id="${refundId}"]`).waitFor();
+    await outs.and(page.locator(`.is-refunded[data-id="${refundId}"]`)).waitFor();
     assert.ok((await stockOf(api, rice)) > stock1);
     assert.ok((await cashOf(api)) < cash0);
     // A refunded sale offers neither a second refund nor a return.
-    assert.equal(await page.locator(`.hist-row[data-id="${refundId}"] [data-action="refund"], .hist-row[data-id="${refundId}"] [data-action="back"]`).count(), 0);
+    assert.equal(await page.locator(`[data-view="outflows"] .hist-row[data-id="${refundId}"]`).locator(`[data-action="refund"], [data-action="back"]`).count(), 0);
 
     // Charts: twelve months, this one's bars above the zero height; the turnover lists rice.
     await page.locator('[data-tab="charts"]').click();
