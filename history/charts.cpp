@@ -42,6 +42,7 @@ namespace {
 
 struct Sums {
   double qty = 0, revenue = 0, cost = 0;
+  double unitCost = 0;    // 0 for a product that is gone
   std::size_t first = 0;  // order of first appearance: ties keep it
 };
 
@@ -54,12 +55,15 @@ std::string labelOf(const stock::Product* p) {
 
 Turnover turnover(std::size_t count, const RowAt& row, const stock::ProductTable& products,
                   const std::vector<InstalmentSale>& instalments) {
-  std::unordered_map<std::string, Sums> byProduct;
-  // Unit costs are looked up once per product.
-  std::unordered_map<std::string, double> unitCost;
+  // Keyed by the rows' own views of the product id (valid through the pass), so a pass
+  // over a million rows copies no text; the unit cost is looked up once per product.
+  std::unordered_map<std::string_view, Sums> byProduct;
   auto sums = [&](std::string_view id) -> Sums& {
-    auto [it, added] = byProduct.try_emplace(std::string(id));
-    if (added) it->second.first = byProduct.size();
+    auto [it, added] = byProduct.try_emplace(id);
+    if (added) {
+      it->second.first = byProduct.size();
+      if (const stock::Product* p = products.find(id)) it->second.unitCost = stock::saleUnitCost(*p, products);
+    }
     return it->second;
   };
   for (std::size_t i = 0; i < count; ++i) {
@@ -68,10 +72,7 @@ Turnover turnover(std::size_t count, const RowAt& row, const stock::ProductTable
     Sums& s = sums(r.productId);
     s.qty += r.qty;
     s.revenue += i18n::round2(r.amount - r.tax);
-    auto [c, added] = unitCost.try_emplace(std::string(r.productId), 0.0);
-    if (added)
-      if (const stock::Product* p = products.find(r.productId)) c->second = stock::saleUnitCost(*p, products);
-    s.cost += r.qty * c->second;
+    s.cost += r.qty * s.unitCost;
   }
   for (const auto& plan : instalments)
     if (!plan.productId.empty()) sums(plan.productId).revenue += i18n::round2(plan.value);
@@ -79,7 +80,7 @@ Turnover turnover(std::size_t count, const RowAt& row, const stock::ProductTable
   Turnover t;
   for (const auto& [id, s] : byProduct) {
     TurnoverRow row;
-    row.productId = id;
+    row.productId = std::string(id);
     row.label = labelOf(products.find(id));
     row.qty = stock::roundQty(s.qty);
     row.revenue = i18n::round2(s.revenue);

@@ -3,6 +3,7 @@
 #include "core/api/registry.hpp"
 #include "history/history_actions_api.hpp"
 #include "history/history_views_api.hpp"
+#include "history/history_reports_api.hpp"
 
 namespace veldo::history {
 
@@ -10,6 +11,7 @@ void registerHistoryApi(api::Registry& registry) {
   // Each part of the module registers its own operations.
   registerHistoryActions(registry);
   registerHistoryViews(registry);
+  registerHistoryReports(registry);
 }
 
 }  // namespace veldo::history
