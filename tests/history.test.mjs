@@ -16,14 +16,15 @@ before(async () => {
 });
 after(async () => browser?.close());
 
-// Two products, an entry of each and two cash sales of the first.
-async function seed(api, names) {
+// Products, an entry of 10 of each (priced when asked: a priced record's quantity cannot
+// be edited) and two cash sales of the first.
+async function seed(api, names, { pricedEntries = false } = {}) {
   const { today } = await api('i18n.today');
   const made = [];
   for (const [name, seller, type] of names) {
     const p = await api('products.create', { name, unit: 'kg', seller, type, sellPrice: '20', buyPrice: '10' });
     assert.equal(p.ok, true, p.error);
-    assert.equal((await api('inventory.entry', { productId: p.id, qty: '10', jalaliDate: today, amount: '100' })).ok, true);
+    assert.equal((await api('inventory.entry', { productId: p.id, qty: '10', jalaliDate: today, ...(pricedEntries ? { money: { amount: '100' } } : {}) })).ok, true);
     made.push(p.id);
   }
   for (const qty of ['2', '3']) {
@@ -145,7 +146,7 @@ test('a product report opens from the drawer and goes back', async () => {
   const veldo = await startVeldo();
   try {
     const { page, api, t } = await firstRun(browser, veldo, { lang: 'en' });
-    await seed(api, [['Rice', 'Golestan', 'Food']]);
+    await seed(api, [['Rice', 'Golestan', 'Food']], { pricedEntries: true });
     await page.locator('.side-menu').getByRole('button', { name: t('menu.inventory') }).first().click();
     await page.getByRole('tab', { name: t('tabs.invStock') }).click();
     await page.locator('.inv-stock-row', { hasText: 'Rice' }).click();
@@ -195,7 +196,7 @@ test('screens in Persian and English, phone and desktop, light and dark', async 
           }
           for (const tab of ['list', 'outs', 'charts']) {
             await page.locator(`[data-tab="${tab}"]`).click();
-            await page.locator('.hist-row, .hist-month').first().waitFor();
+            await page.locator('.hist-row:visible, .hist-month:visible').first().waitFor();
             // Nothing of the page runs past its width.
             const over = await page.evaluate(() =>
               [...document.querySelectorAll('.hist-page *')]

@@ -131,11 +131,29 @@ export function ChartsTab() {
                 <TurnoverLine key={i} row={row} />
               ))}
             </ul>
-            {t.totalProfitText && (
-              <p class="hist-total" data-field="total-profit">
-                {msg('accounting.total')} {msg('turnover.profit')}: <strong>{t.totalProfitText}</strong>
-              </p>
-            )}
+            <p class="hist-total hist-figures" data-field="totals">
+              <strong>{msg('accounting.total')}</strong>
+              {t.totalQtyText && (
+                <span>
+                  {msg('turnover.soldQty')}: {t.totalQtyText}
+                </span>
+              )}
+              {t.totalRevenueText && (
+                <span>
+                  {msg('turnover.revenue')}: {t.totalRevenueText}
+                </span>
+              )}
+              {t.totalCostText && (
+                <span>
+                  {msg('turnover.cost')}: {t.totalCostText}
+                </span>
+              )}
+              {t.totalProfitText && (
+                <span class={t.totalNegative ? 'hist-loss' : 'hist-profit'} data-field="total-profit">
+                  {msg('turnover.profit')}: {t.totalProfitText}
+                </span>
+              )}
+            </p>
           </>
         )}
       </section>

@@ -100,5 +100,13 @@ export interface TurnoverRow {
 export interface ChartsView {
   months: MonthBar[];
   monthsEmpty: boolean;
-  turnover: { rows: TurnoverRow[]; totalProfitText: string; empty: boolean };
+  turnover: {
+    rows: TurnoverRow[];
+    totalQtyText?: string;
+    totalRevenueText?: string;
+    totalCostText?: string;
+    totalProfitText: string;
+    totalNegative?: boolean;
+    empty: boolean;
+  };
 }
