@@ -149,7 +149,7 @@ test('a product report opens from the drawer and goes back', async () => {
     await seed(api, [['Rice', 'Golestan', 'Food']], { pricedEntries: true });
     await page.locator('.side-menu').getByRole('button', { name: t('menu.inventory') }).first().click();
     await page.getByRole('tab', { name: t('tabs.invStock') }).click();
-    await page.locator('.inv-stock-row', { hasText: 'Rice' }).click();
+    await page.locator('.inv-stock-row', { hasText: 'Rice' }).locator('.inv-stock-name').click();
     await page.locator('[data-action="report-inventory"]').click();
     const report = page.locator('[data-report="inventory"]');
     await report.getByText('Rice', { exact: true }).waitFor();
@@ -160,11 +160,18 @@ test('a product report opens from the drawer and goes back', async () => {
     await page.locator('.hist-report-bar [data-action="back"]').click();
     await report.waitFor({ state: 'detached' });
 
-    await page.locator('.inv-stock-row', { hasText: 'Rice' }).click();
+    await page.locator('.inv-stock-row', { hasText: 'Rice' }).locator('.inv-stock-name').click();
     await page.locator('[data-action="report-accounting"]').click();
     const acc = page.locator('[data-report="accounting"]');
     await acc.locator('[data-field="profit"]').waitFor();
     assert.equal(await acc.locator('tbody tr').count(), 3);
+    await page.locator('.hist-report-bar [data-action="back"]').click();
+
+    // The stock list's product history opens History searched by the product's name.
+    await page.locator('.inv-stock-row', { hasText: 'Rice' }).getByRole('button', { name: t('inventory.productHistory') }).click();
+    await page.getByText(t('hints.history')).waitFor();
+    assert.equal(await page.getByPlaceholder(t('history.searchPh')).inputValue(), 'Rice');
+    await page.locator('[data-view="history-list"] .hist-row').nth(2).waitFor();
   } finally {
     await veldo.stop();
   }
