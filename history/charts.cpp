@@ -40,12 +40,6 @@ std::vector<MonthBar> twelveMonths(std::string_view today, std::size_t count, co
 
 namespace {
 
-struct Sums {
-  double qty = 0, revenue = 0, cost = 0;
-  double unitCost = 0;    // 0 for a product that is gone
-  std::size_t first = 0;  // order of first appearance: ties keep it
-};
-
 std::string labelOf(const stock::Product* p) {
   if (!p) return "—";
   return p->name + " — " + (p->seller.empty() ? std::string("—") : p->seller);
@@ -53,52 +47,52 @@ std::string labelOf(const stock::Product* p) {
 
 }  // namespace
 
-Turnover turnover(std::size_t count, const RowAt& row, const stock::ProductTable& products,
-                  const std::vector<InstalmentSale>& instalments) {
-  // Keyed by the rows' own views of the product id (valid through the pass), so a pass
-  // over a million rows copies no text; the unit cost is looked up once per product.
-  std::unordered_map<std::string_view, Sums> byProduct;
-  auto sums = [&](std::string_view id) -> Sums& {
-    auto [it, added] = byProduct.try_emplace(id);
-    if (added) {
-      it->second.first = byProduct.size();
-      if (const stock::Product* p = products.find(id)) it->second.unitCost = stock::saleUnitCost(*p, products);
-    }
-    return it->second;
+std::vector<SoldProduct> salesByProduct(std::size_t count, const RowAt& row,
+                                        const std::vector<InstalmentSale>& instalments) {
+  // Keyed by the rows' own views of the product id, so a pass over a million rows copies
+  // no text; positions keep the order of the first sale for ties.
+  std::unordered_map<std::string_view, std::size_t> at;
+  std::vector<SoldProduct> sold;
+  auto of = [&](std::string_view id) -> SoldProduct& {
+    auto [it, added] = at.try_emplace(id, sold.size());
+    if (added) sold.push_back({std::string(id), 0, 0});
+    return sold[it->second];
   };
   for (std::size_t i = 0; i < count; ++i) {
     IndexedRow r = row(i);
     if (!r.out || r.refunded || r.productId.empty()) continue;
-    Sums& s = sums(r.productId);
+    SoldProduct& s = of(r.productId);
     s.qty += r.qty;
     s.revenue += i18n::round2(r.amount - r.tax);
-    s.cost += r.qty * s.unitCost;
   }
   for (const auto& plan : instalments)
-    if (!plan.productId.empty()) sums(plan.productId).revenue += i18n::round2(plan.value);
+    if (!plan.productId.empty()) of(plan.productId).revenue += i18n::round2(plan.value);
+  for (auto& s : sold) {
+    s.qty = stock::roundQty(s.qty);
+    s.revenue = i18n::round2(s.revenue);
+  }
+  std::stable_sort(sold.begin(), sold.end(), [](const SoldProduct& a, const SoldProduct& b) { return a.qty > b.qty; });
+  return sold;
+}
 
+Turnover turnover(const std::vector<SoldProduct>& sold, const stock::ProductTable& products) {
   Turnover t;
-  for (const auto& [id, s] : byProduct) {
+  for (std::size_t k = 0; k < sold.size() && k < kTurnoverRows; ++k) {
+    const SoldProduct& s = sold[k];
+    const stock::Product* p = products.find(s.productId);
     TurnoverRow row;
-    row.productId = std::string(id);
-    row.label = labelOf(products.find(id));
-    row.qty = stock::roundQty(s.qty);
-    row.revenue = i18n::round2(s.revenue);
-    row.cost = i18n::round2(s.cost);
+    row.productId = s.productId;
+    row.label = labelOf(p);
+    row.qty = s.qty;
+    row.revenue = s.revenue;
+    row.cost = p ? i18n::round2(s.qty * stock::saleUnitCost(*p, products)) : 0;
     row.profit = i18n::round2(row.revenue - row.cost);
     if (row.revenue > 0) row.margin = std::floor(row.profit / row.revenue * 100 + 0.5);
+    t.qty = stock::roundQty(t.qty + row.qty);
+    t.revenue = accounting::addMoney(t.revenue, row.revenue);
+    t.cost = accounting::addMoney(t.cost, row.cost);
+    t.profit = accounting::addMoney(t.profit, row.profit);
     t.rows.push_back(std::move(row));
-  }
-  std::sort(t.rows.begin(), t.rows.end(), [&](const TurnoverRow& a, const TurnoverRow& b) {
-    if (a.qty != b.qty) return a.qty > b.qty;
-    return byProduct.at(a.productId).first < byProduct.at(b.productId).first;
-  });
-  if (t.rows.size() > 10) t.rows.resize(10);
-  for (const auto& r : t.rows) {
-    t.qty = stock::roundQty(t.qty + r.qty);
-    t.revenue = accounting::addMoney(t.revenue, r.revenue);
-    t.cost = accounting::addMoney(t.cost, r.cost);
-    t.profit = accounting::addMoney(t.profit, r.profit);
   }
   return t;
 }

@@ -36,24 +36,38 @@ struct InstalmentSale {
   double value = 0;
 };
 
+// What one product sold: quantity and revenue (amount − tax of each sale: tax is owed,
+// not earned), and the instalment sales that name it.
+struct SoldProduct {
+  std::string productId;
+  double qty = 0, revenue = 0;
+};
+
+// Over the dispatches that are not refunded and name a product, plus the instalment
+// sales: every product sold, the largest quantity first (ties: the first sold first).
+// The rows' product ids must stay valid through the call.
+std::vector<SoldProduct> salesByProduct(std::size_t count, const RowAt& row,
+                                        const std::vector<InstalmentSale>& instalments);
+
 struct TurnoverRow {
   std::string productId;
   std::string label;  // "name — supplier", "name — —"; "—" when the product is gone
   double qty = 0;
-  double revenue = 0;            // amount − tax of each sale: tax is owed, not earned
+  double revenue = 0;
   double cost = 0;               // quantity × the current unit cost; 0 for a product that is gone
   double profit = 0;             // revenue − cost
   std::optional<double> margin;  // round(profit ÷ revenue × 100) when revenue > 0
 };
 
 struct Turnover {
-  std::vector<TurnoverRow> rows;                      // the 10 products sold most, largest quantity first
+  std::vector<TurnoverRow> rows;                      // the 10 products sold most
   double qty = 0, revenue = 0, cost = 0, profit = 0;  // over those rows
 };
 
-// Over the dispatches that are not refunded and name a product, plus the instalment
-// sales; a product appears once it sold a quantity or has revenue.
-Turnover turnover(std::size_t count, const RowAt& row, const stock::ProductTable& products,
-                  const std::vector<InstalmentSale>& instalments);
+inline constexpr std::size_t kTurnoverRows = 10;
+
+// The first 10 of the sales with their labels and costs from the current products (the
+// table needs those products and a menu item's ingredients).
+Turnover turnover(const std::vector<SoldProduct>& sold, const stock::ProductTable& products);
 
 }  // namespace veldo::history

@@ -89,7 +89,7 @@ TEST(HistoryCharts, TurnoverTopTenByQuantityWithoutTax) {
   rows.push_back(move(true, 20, 14030101, "latte", 100, 10));      // menu item: recipe cost 1 a unit
   rows.push_back(move(true, 15, 14030101, "gone", 45));            // the product was deleted
 
-  Turnover t = turnover(rows.size(), over(rows), shop(), {{"p11", 8}, {"", 1000}});
+  Turnover t = turnover(salesByProduct(rows.size(), over(rows), {{"p11", 8}, {"", 1000}}), shop());
   ASSERT_EQ(t.rows.size(), 10u);
   std::vector<std::string> order;
   for (const auto& r : t.rows) order.push_back(r.productId);
@@ -121,7 +121,7 @@ TEST(HistoryCharts, TurnoverTopTenByQuantityWithoutTax) {
   EXPECT_DOUBLE_EQ(t.cost, 20 + 0 + 68 * 4);
   EXPECT_DOUBLE_EQ(t.profit, t.revenue - t.cost);
 
-  Turnover none = turnover(0, over(rows), shop(), {});
+  Turnover none = turnover(salesByProduct(0, over(rows), {}), shop());
   EXPECT_TRUE(none.rows.empty());
   EXPECT_DOUBLE_EQ(none.profit, 0);
 }

@@ -95,7 +95,7 @@ Json returnOp(api::Context& ctx, const JsonObject& body) {
   if (!r.ok) return api::fail(r.error);
   undo::pushUndo(ctx, i18n::t("undoOps.archiveBack"));
   stageTakeBack(batch, t.wid, r);
-  return committed(batch, JsonObject{{"message", i18n::formatNumber(r.qty) + " " + i18n::t("archive.backOk")}});
+  return committed(batch, JsonObject{{"message", i18n::formatQty(r.qty) + " " + i18n::t("archive.backOk")}});
 }
 
 Json refundOp(api::Context& ctx, const JsonObject& body) {

@@ -1,5 +1,6 @@
 #include "history/history_reports_api.hpp"
 
+#include <algorithm>
 #include <variant>
 
 #include "core/api/list_window.hpp"
@@ -22,6 +23,7 @@
 #include "sales/document.hpp"
 #include "sales/documents_api.hpp"
 #include "stock/product_store.hpp"
+#include "stock/stock_store.hpp"
 
 namespace veldo::history {
 
@@ -57,6 +59,19 @@ std::vector<InstalmentSale> instalmentSales(store::Store& store, std::string_vie
   return out;
 }
 
+// The products the turnover shows, with a menu item's ingredients (for its cost): read
+// one by one, not the whole product list.
+stock::ProductTable shownProducts(store::Store& store, std::string_view wid, const std::vector<SoldProduct>& sold) {
+  std::vector<std::string> ids;
+  for (std::size_t k = 0; k < sold.size() && k < kTurnoverRows; ++k) ids.push_back(sold[k].productId);
+  stock::ProductTable shown = stock::loadProducts(store, wid, ids);
+  std::vector<std::string> more = ids;
+  for (const auto& p : shown.products())
+    for (const auto& line : p.recipe)
+      if (std::find(more.begin(), more.end(), line.productId) == more.end()) more.push_back(line.productId);
+  return more.size() == ids.size() ? shown : stock::loadProducts(store, wid, more);
+}
+
 Charts charts(api::Context& ctx, bool withTurnover) {
   std::string wid = store::currentWorkspace(ctx.store);
   HistoryIndex& index = historyIndex(ctx.store, wid);
@@ -64,8 +79,8 @@ Charts charts(api::Context& ctx, bool withTurnover) {
   Charts c;
   c.months = twelveMonths(i18n::todayJalali(), index.size(), at);
   if (withTurnover) {
-    stock::ProductTable products = stock::loadProductTable(ctx.store, store::workspaceKey(wid, "products"));
-    c.turnover = turnover(index.size(), at, products, instalmentSales(ctx.store, wid));
+    std::vector<SoldProduct> sold = salesByProduct(index.size(), at, instalmentSales(ctx.store, wid));
+    c.turnover = turnover(sold, shownProducts(ctx.store, wid, sold));
   }
   return c;
 }

@@ -20,6 +20,7 @@
 #include "core/store/keys.hpp"
 #include "core/store/store.hpp"
 #include "core/store/workspaces.hpp"
+#include "history/history_figures.hpp"
 #include "history/history_filter.hpp"
 #include "history/history_index.hpp"
 #include "sales/csv.hpp"
@@ -32,7 +33,8 @@ namespace veldo::history {
 namespace {
 
 constexpr std::string_view kTransactions = "transactions";
-constexpr std::size_t kCsvPart = 20000;   // rows per part of an export
+constexpr std::size_t kCsvPart = 10000;   // rows per part of an export (a call of about 50 ms)
+std::size_t csvPartRows = kCsvPart;
 constexpr std::size_t kPrintMost = 2000;  // rows a printed list holds at most
 
 // What every history operation works on: the workspace's index and catalog, and the
@@ -63,47 +65,46 @@ bool oldFirst(api::Context& ctx, const JsonObject& body, std::string_view pref) 
   return stored.is_string() && stored.as_string() == "old";
 }
 
-// Whole records of the rows shown, read by identity through the list's rows (a list kept
-// as its text falls back to the store's reading).
-class RecordReader {
- public:
-  RecordReader(store::Store& store, const Scope& scope) : store_(store), scope_(scope) {}
-
-  records::Transaction read(std::size_t i) {
-    IndexedRow row = scope_.index->row(i);
-    Lookup& l = lookup(row.store);
-    if (l.byIdentity.valid()) {
-      l.byIdentity.bind(1, l.list).bind(2, row.identity);
-      std::optional<records::Transaction> t;
-      if (l.byIdentity.step()) t = records::parseTransaction(l.byIdentity.columnText(0));
-      l.byIdentity.reset();
-      if (t) return std::move(*t);
+// The whole records of the rows shown, read together: one statement per store for all
+// the rows asked (each statement alone would take the file's lock again), then each
+// parsed. A list kept as its text, or a record the statement misses, falls back to the
+// store's reading. The index is named: the planner would walk the whole list otherwise.
+std::vector<records::Transaction> readRecords(store::Store& store, const Scope& s,
+                                              const std::vector<std::uint32_t>& rows, std::size_t from,
+                                              std::size_t to) {
+  std::vector<records::Transaction> out(to - from);
+  std::vector<bool> found(to - from);
+  std::unordered_map<std::string_view, std::vector<std::size_t>> byStore;
+  for (std::size_t k = from; k < to; ++k) byStore[s.index->row(rows[k]).store].push_back(k - from);
+  for (const auto& [storeName, slots] : byStore) {
+    JsonArray identities;
+    identities.reserve(slots.size());
+    std::unordered_map<std::string_view, std::size_t> slotOf;
+    for (std::size_t slot : slots) {
+      std::string_view id = s.index->row(rows[from + slot]).identity;
+      identities.emplace_back(id);
+      slotOf.emplace(id, slot);
     }
-    auto record = scope_.index->record(store_, i);
-    return record ? records::readTransaction(*record) : records::Transaction{};
-  }
-
- private:
-  struct Lookup {
-    std::int64_t list = 0;
-    store::SqliteStatement byIdentity;
-  };
-  Lookup& lookup(std::string_view storeName) {
-    auto it = lookups_.find(std::string(storeName));
-    if (it != lookups_.end()) return it->second;
-    Lookup l;
-    store::SqliteStatement q = store_.query("SELECT id FROM lists WHERE key = ?1");
-    if (q.valid() && q.bind(1, std::string_view(store::workspaceKey(scope_.wid, storeName))).step()) {
-      l.list = q.columnInt(0);
-      l.byIdentity = store_.query("SELECT text FROM records WHERE list = ?1 AND identity = ?2");
+    store::SqliteStatement q = store.query(
+        "SELECT r.identity, r.text FROM lists l JOIN records r INDEXED BY records_identity ON r.list = l.id "
+        "WHERE l.key = ?1 AND r.identity IN (SELECT value FROM json_each(?2))");
+    if (!q.valid()) continue;
+    std::string key = store::workspaceKey(s.wid, storeName), list = toJsonText(Json(std::move(identities)));
+    q.bind(1, std::string_view(key)).bind(2, std::string_view(list));
+    while (q.step()) {
+      auto it = slotOf.find(q.columnText(0));
+      if (it == slotOf.end()) continue;
+      if (auto t = records::parseTransaction(q.columnText(1))) {
+        out[it->second] = std::move(*t);
+        found[it->second] = true;
+      }
     }
-    return lookups_.emplace(std::string(storeName), std::move(l)).first->second;
   }
-
-  store::Store& store_;
-  const Scope& scope_;
-  std::unordered_map<std::string, Lookup> lookups_;
-};
+  for (std::size_t slot = 0; slot < out.size(); ++slot)
+    if (!found[slot])
+      if (auto record = s.index->record(store, rows[from + slot])) out[slot] = records::readTransaction(*record);
+  return out;
+}
 
 std::string kindText(const IndexedRow& r) {
   if (r.store != kTransactions) return i18n::t("history.kindSvc");
@@ -182,9 +183,9 @@ Json viewOp(api::Context& ctx, const JsonObject& body) {
   i18n::Lang lang = i18n::currentLang();
   FilterResult result = filterHistory(*s.index, s.products(), f, lang);
   api::ListWindow w = api::readWindow(body, result.rows.size());
-  RecordReader reader(ctx.store, s);
+  auto records = readRecords(ctx.store, s, result.rows, w.offset, w.end());
   JsonArray rows;
-  for (std::size_t k = w.offset; k < w.end(); ++k) rows.push_back(listRow(s, result.rows[k], reader.read(result.rows[k])));
+  for (std::size_t k = w.offset; k < w.end(); ++k) rows.push_back(listRow(s, result.rows[k], records[k - w.offset]));
   QuickRanges quick = quickRanges(i18n::todayJalali(), lang);
   auto n = [](std::size_t v) { return i18n::formatNumber(static_cast<double>(v)); };
   JsonObject reply{
@@ -238,9 +239,9 @@ Json outflowsOp(api::Context& ctx, const JsonObject& body) {
   bool old = oldFirst(ctx, body, "veldo:ui:archiveSort");
   std::vector<std::uint32_t> rows = filterOutflows(*s.index, s.products(), jsonString(body, "text"), old);
   api::ListWindow w = api::readWindow(body, rows.size());
-  RecordReader reader(ctx.store, s);
+  auto records = readRecords(ctx.store, s, rows, w.offset, w.end());
   JsonArray out;
-  for (std::size_t k = w.offset; k < w.end(); ++k) out.push_back(outRow(s, rows[k], reader.read(rows[k])));
+  for (std::size_t k = w.offset; k < w.end(); ++k) out.push_back(outRow(s, rows[k], records[k - w.offset]));
   std::size_t total = 0;
   for (std::size_t i = 0; i < s.index->size(); ++i) {
     IndexedRow r = s.index->row(i);
@@ -267,25 +268,81 @@ class CsvExport : public store::DerivedValue {
  public:
   std::string id;
   std::vector<std::uint32_t> rows;
+  bool oldFirst = false;
   std::uint64_t version = 0;
 };
 constexpr std::string_view kCsvExport = "history.csv export";
 
-std::vector<sales::CsvCell> csvRow(const Scope& s, std::size_t i, const records::Transaction& t) {
+// What every row of a part looks up: the kind texts of the current language, and each
+// product once per product number.
+struct PartLookups {
+  explicit PartLookups(const Scope& s) : scope(s), products(s.index->productCount()), looked(products.size()) {}
+  const std::string& kind(const IndexedRow& r) const { return r.store != kTransactions ? service : r.out ? out : in; }
+  const stock::Product* product(std::size_t i) {
+    std::uint32_t n = scope.index->productNumber(i);
+    if (n >= products.size()) return nullptr;
+    if (!looked[n]) {
+      looked[n] = true;
+      products[n] = n == 0 ? nullptr : scope.products().find(scope.index->productOfNumber(n));
+    }
+    return products[n];
+  }
+  const Scope& scope;
+  std::string in = i18n::t("history.kindIn"), out = i18n::t("history.kindOut"), service = i18n::t("history.kindSvc");
+  std::vector<const stock::Product*> products;
+  std::vector<bool> looked;
+};
+
+std::vector<sales::CsvCell> csvRow(const Scope& s, PartLookups& kinds, std::size_t i, RowTexts&& t) {
   IndexedRow r = s.index->row(i);
   bool service = r.store != kTransactions;
-  const stock::Product* p = service ? nullptr : s.products().find(r.productId);
+  const stock::Product* p = service ? nullptr : kinds.product(i);
   sales::CsvCell amount = (s.seller && !r.out) ? sales::CsvCell() : sales::CsvCell(r.amount);
-  return {kindText(r),
+  return {kinds.kind(r),
           r.qty,
           service ? std::string(s.index->name(i)) : (p ? p->name : ""),
           p ? p->seller : "",
           p ? p->type : "",
           p ? p->unit : "",
-          t.jalaliDate,
+          std::move(t.date),
           amount,
-          std::string(i18n::trimSpace(t.money.person)),
-          t.description};
+          std::move(t.person),
+          std::move(t.note)};
+}
+
+// The date, person and note of each row of an export's part: the transactions' from the
+// kept texts in one pass along them, the others (and any the pass missed) from their
+// records.
+std::vector<RowTexts> partTexts(store::Store& store, const Scope& s, const CsvExport& job, std::size_t from,
+                                std::size_t to) {
+  std::vector<RowTexts> out(to - from);
+  std::vector<std::pair<std::string_view, std::string_view>> keys;
+  std::vector<std::size_t> slots;
+  for (std::size_t k = from; k < to; ++k) {
+    IndexedRow r = s.index->row(job.rows[k]);
+    if (r.store != kTransactions) continue;
+    keys.emplace_back(r.createdAt, r.identity);
+    slots.push_back(k - from);
+  }
+  std::vector<bool> found(to - from);
+  auto kept = readRowTexts(store, store::workspaceKey(s.wid, kTransactions), keys, !job.oldFirst);
+  for (std::size_t j = 0; j < kept.size(); ++j)
+    if (kept[j]) {
+      out[slots[j]] = std::move(*kept[j]);
+      found[slots[j]] = true;
+    }
+  std::vector<std::uint32_t> missing;
+  std::vector<std::size_t> missingSlots;
+  for (std::size_t slot = 0; slot < out.size(); ++slot)
+    if (!found[slot]) {
+      missing.push_back(job.rows[from + slot]);
+      missingSlots.push_back(slot);
+    }
+  auto records = readRecords(store, s, missing, 0, missing.size());
+  for (std::size_t j = 0; j < records.size(); ++j)
+    out[missingSlots[j]] = RowTexts{records[j].jalaliDate, std::string(i18n::trimSpace(records[j].money.person)),
+                                    records[j].description};
+  return out;
 }
 
 Json csvOp(api::Context& ctx, const JsonObject& body) {
@@ -299,6 +356,7 @@ Json csvOp(api::Context& ctx, const JsonObject& body) {
     job = &ctx.store.derived().get<CsvExport>(kCsvExport, [] { return std::make_unique<CsvExport>(); });
     job->id = store::newId("csv");
     job->rows = filterHistory(*s.index, s.products(), f, i18n::currentLang()).rows;
+    job->oldFirst = f.oldFirst;
     job->version = s.index->version();
   } else {
     // A part of an export that is gone, or of rows the index no longer holds, cannot be
@@ -308,13 +366,14 @@ Json csvOp(api::Context& ctx, const JsonObject& body) {
     part = static_cast<std::size_t>(std::max(0.0, jsonNumberOr(body, "part", 0)));
   }
   std::size_t total = job->rows.size();
-  std::size_t parts = std::max<std::size_t>(1, (total + kCsvPart - 1) / kCsvPart);
+  std::size_t parts = std::max<std::size_t>(1, (total + csvPartRows - 1) / csvPartRows);
   if (part >= parts) return api::fail(i18n::t("errors.badRequest"));
-  std::size_t from = part * kCsvPart, to = std::min(total, from + kCsvPart);
-  RecordReader reader(ctx.store, s);
+  std::size_t from = part * csvPartRows, to = std::min(total, from + csvPartRows);
+  auto texts = partTexts(ctx.store, s, *job, from, to);
   std::vector<std::vector<sales::CsvCell>> rows;
   rows.reserve(to - from);
-  for (std::size_t k = from; k < to; ++k) rows.push_back(csvRow(s, job->rows[k], reader.read(job->rows[k])));
+  PartLookups kinds(s);
+  for (std::size_t k = from; k < to; ++k) rows.push_back(csvRow(s, kinds, job->rows[k], std::move(texts[k - from])));
   std::string text = sales::writeCsv(kCsvHeader, rows);
   // Parts after the first carry their lines only: joined, the parts are one file.
   if (part > 0) text.erase(0, sales::writeCsv(kCsvHeader, {}).size());
@@ -381,12 +440,12 @@ sales::TableBlock printTable(api::Context& ctx, const Scope& s, const std::vecto
   sales::TableBlock table;
   table.head = {i18n::t("history.listTitle"), i18n::t("invoice.qty"), i18n::t("invoice.date"), i18n::t("invoice.price")};
   table.align = {sales::Align::start, sales::Align::end, sales::Align::center, sales::Align::end};
-  RecordReader reader(ctx.store, s);
   std::size_t shown = std::min(rows.size(), kPrintMost);
+  auto records = readRecords(ctx.store, s, rows, 0, shown);
   for (std::size_t k = 0; k < shown; ++k) {
     std::uint32_t i = rows[k];
     IndexedRow r = s.index->row(i);
-    records::Transaction t = reader.read(i);
+    const records::Transaction& t = records[k];
     std::string first = kindText(r);
     if (r.refunded) first += " (" + i18n::t("archive.refunded") + ")";
     first += " — ";
@@ -438,6 +497,8 @@ Json pdfOp(api::Context& ctx, const JsonObject& body) {
 }
 
 }  // namespace
+
+void setCsvPartRowsForTest(std::size_t rows) { csvPartRows = rows ? rows : kCsvPart; }
 
 void registerHistoryViews(api::Registry& registry) {
   registry.add("history.view", viewOp);
