@@ -48,6 +48,11 @@ std::string quantityText(const records::Transaction& txn, const InvoiceFacts& fa
   return i18n::formatQtyWithSub(txn.qty, facts.unit, facts.subUnit, facts.subFactor);
 }
 
+// The number kept left to right inside a right-to-left line ("1405-000001-JC").
+std::string numberText(const records::Transaction& txn) {
+  return "\u2066" + i18n::localDigits(invoiceNumber(txn)) + "\u2069";
+}
+
 std::string refundedLine() { return "— " + i18n::t("archive.refunded") + " —"; }
 
 }  // namespace
@@ -80,14 +85,13 @@ Document invoiceDocument(const records::Transaction& txn, const InvoiceFacts& fa
   std::string head = trimmed(facts.shopName);
   if (head.empty()) head = person;
   if (head.empty()) head = trimmed(facts.supplier);
-  Document doc = makeDocument(orNone(head), trimmed(facts.shopPhone));
+  Document doc = makeDocument(orNone(head), i18n::localDigits(trimmed(facts.shopPhone)));
   InvoiceFigures f = invoiceFigures(txn);
 
   doc.blocks.push_back(TextBlock{titleOf(txn), true, 18, Align::center});
   if (txn.isOut() && txn.refunded) doc.blocks.push_back(TextBlock{refundedLine(), true, 13, Align::center});
   doc.blocks.push_back(KeyValueBlock{{
-      {labelled("invoice.no", i18n::localDigits(invoiceNumber(txn))),
-       labelled("invoice.date", i18n::showDateLong(txn.jalaliDate))},
+      {labelled("invoice.no", numberText(txn)), labelled("invoice.date", i18n::showDateLong(txn.jalaliDate))},
       {partyLine(txn, facts), trimmed(txn.description)},
   }});
 
@@ -99,7 +103,8 @@ Document invoiceDocument(const records::Transaction& txn, const InvoiceFacts& fa
   table.rows.push_back({orNone(trimmed(facts.productName)), quantityText(txn, facts), i18n::formatMoney(f.unitPrice),
                         i18n::formatMoney(f.gross)});
   if (f.discount > 0)
-    table.rows.push_back({withPercent("invoice.discount", txn.money.discountPct), "", "", i18n::formatMoney(f.discount)});
+    table.rows.push_back(
+        {withPercent("invoice.discount", txn.money.discountPct), "", "", i18n::formatMoney(f.discount)});
   if (f.tax > 0) table.rows.push_back({withPercent("invoice.tax", txn.money.taxPct), "", "", i18n::formatMoney(f.tax)});
   table.footer.push_back({i18n::t("invoice.payable"), "", "", i18n::formatMoney(f.amount)});
   doc.blocks.push_back(std::move(table));
@@ -127,7 +132,7 @@ Document receiptDocument(const records::Transaction& txn, const InvoiceFacts& fa
   text(titleOf(txn), 12, true);
   if (txn.isOut() && txn.refunded) text(refundedLine(), 12, true);
   dashed();
-  text(labelled("invoice.no", i18n::localDigits(invoiceNumber(txn))), 12, false, Align::start);
+  text(labelled("invoice.no", numberText(txn)), 12, false, Align::start);
   text(labelled("invoice.date", i18n::showDateLong(txn.jalaliDate)), 12, false, Align::start);
   dashed();
   text(partyLine(txn, facts), 12, false, Align::start);

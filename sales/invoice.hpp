@@ -30,7 +30,7 @@ struct InvoiceFacts {
   std::string productName;  // empty when the product is gone
   std::string unit, subUnit;
   double subFactor = 0;
-  std::string supplier;  // the product's supplier
+  std::string supplier;              // the product's supplier
   std::optional<double> customerNo;  // of the trimmed person, when the person has one
   std::string shopName, shopPhone;
   std::string footer;  // invoiceFooter (shop.hpp): printed under a sale

@@ -100,7 +100,7 @@ TEST_F(Invoice, SaleInvoiceShowsTheLineTheDiscountTaxAndPayable) {
   EXPECT_FALSE(hasText(doc, "— Refunded —"));
   auto rows = blocksOf<KeyValueBlock>(doc);
   ASSERT_GE(rows.size(), 2u);
-  EXPECT_EQ(rows[0]->rows[0].key, "No.: 12cd34");  // no invoice number: the end of the id
+  EXPECT_EQ(rows[0]->rows[0].key, "No.: \u206612cd34\u2069");  // no invoice number: the end of the id
   EXPECT_EQ(rows[0]->rows[1].key, "Customer: Sara #105");
   EXPECT_EQ(rows[0]->rows[1].value, "for the party");
   EXPECT_EQ(rows[1]->rows[0].key, "Supplier signature");

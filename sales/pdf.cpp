@@ -536,7 +536,8 @@ namespace {
 // last page the drawing came (px).
 PdfResult drawPdf(const Document& doc, const Geometry& geo, PangoFontMap* fonts, double* bottom) {
   PdfResult result;
-  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(appendBytes, &result.bytes, geo.pageWidth, geo.pageHeight);
+  cairo_surface_t* surface =
+      cairo_pdf_surface_create_for_stream(appendBytes, &result.bytes, geo.pageWidth, geo.pageHeight);
   cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, cleanText(doc.title).c_str());
   cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "Veldo");
   cairo_t* cr = cairo_create(surface);

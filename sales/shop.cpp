@@ -1,6 +1,7 @@
 #include "sales/shop.hpp"
 
 #include "core/i18n/messages.hpp"
+#include "core/i18n/numbers.hpp"
 #include "core/i18n/utf8.hpp"
 #include "core/store/store.hpp"
 
@@ -16,7 +17,8 @@ Shop loadShop(store::Store& store) { return shell::readShop(store); }
 
 Shop changedShop(Shop shop, const ShopChange& change) {
   if (change.name) shop.name = trimmed(*change.name);
-  if (change.phone) shop.phone = trimmed(*change.phone);
+  // Stored in ASCII digits whatever the keyboard typed; shown in the language's digits.
+  if (change.phone) shop.phone = i18n::toLatinDigits(trimmed(*change.phone));
   if (change.footer) shop.footer = trimmed(*change.footer);
   return shop;
 }

@@ -18,8 +18,8 @@ using Shop = shell::ShopRecord;
 // The stored record (shell::readShop: a damaged record reads empty).
 Shop loadShop(store::Store& store);
 
-// What a save gives: each field present replaces the stored one, trimmed; absent ones
-// are kept.
+// What a save gives: each field present replaces the stored one, trimmed (the phone's
+// digits as ASCII); absent ones are kept.
 struct ShopChange {
   std::optional<std::string> name, phone, footer;
 };

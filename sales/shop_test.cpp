@@ -64,7 +64,7 @@ TEST_F(ShopRecord, SaveWritesTheFieldsGivenAndKeepsTheRest) {
   EXPECT_EQ(jsonString(stored, "logo"), "x");  // fields this program does not know stay
   EXPECT_EQ(shell::shopName(store()), "Corner shop");
 
-  call("shop.save", obj(R"({"phone":" 021 ","footer":""})"));
+  call("shop.save", obj(R"({"phone":" ۰۲۱ ","footer":""})"));
   JsonObject got = call("shop.get");
   EXPECT_EQ(jsonString(got, "name"), "Corner shop");
   EXPECT_EQ(jsonString(got, "phone"), "021");

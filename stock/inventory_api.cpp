@@ -23,6 +23,7 @@
 #include "core/i18n/units.hpp"
 #include "core/i18n/utf8.hpp"
 #include "core/locks/access.hpp"
+#include "core/records/transaction.hpp"
 #include "core/shell/tour.hpp"
 #include "core/store/clock.hpp"
 #include "core/store/keys.hpp"
@@ -490,6 +491,7 @@ Json sell(api::Context& ctx, const JsonObject& body) {
   const JsonObject& first = plan.lines.front().transaction;
   JsonObject reply{{"id", jsonString(first, "id")},
                    {"emptied", plan.emptied},
+                   {"priced", records::readTransaction(first).priced()},  // it has an invoice
                    {"message", i18n::t(plan.emptied ? "inventory.exitEmptied" : "inventory.exitOk")}};
   if (std::string_view no = jsonString(first, "invoiceNo"); !no.empty()) {
     // The toast names the invoice, so the seller can read it out or write it down.

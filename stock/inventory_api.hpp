@@ -19,7 +19,8 @@
 //                                non-viewers the loyalty offers
 //   inventory.sell {productId, qty, unit, jalaliDate, description, price, amount, discountPct,
 //                   discount, coupon, taxPct, cash, accountId, person, redeemPoints}
-//                   → {id, invoiceNo?, emptied, message}: the sale path (sale_path.hpp);
+//                   → {id, priced, invoiceNo?, emptied, message}: the sale path (sale_path.hpp);
+//                   `priced`: the sale has an invoice (invoice_api.hpp);
 //                   stock.out is the same operation
 //   inventory.stockList {q, lowOnly, sort, offset, limit} → {offset, limit, count, countText,
 //                                week, rows}: one window of the filtered, sorted list

@@ -370,6 +370,8 @@ JsonObject drawerData(const Product& p, const ProductTable& products, const std:
     JsonObject& row = latest.back().as_object();
     row["id"] = r.id;
     if (!r.invoiceNo.empty()) row["invoiceText"] = invoiceLabel(r.invoiceNo);
+    // A priced record opens its invoice (sellers get no purchase invoice: buy prices).
+    row["canInvoice"] = r.priced() && !(r.isIn() && seller);
   }
   std::string stockText = p.saleType == SaleType::recipe
                               ? i18n::formatQtyUnit(producibleCount(p, products), p.unit)

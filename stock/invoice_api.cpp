@@ -52,7 +52,8 @@ std::variant<Invoice, Json> loadInvoice(api::Context& ctx, const JsonObject& bod
   std::string person(i18n::trimSpace(txn.money.person));
   if (!person.empty()) {
     JsonArray persons = loadPersonFor(ctx.store, wid, person);
-    if (const JsonObject* p = accounting::personNamed(persons, person)) inv.facts.customerNo = accounting::customerNoOf(*p);
+    if (const JsonObject* p = accounting::personNamed(persons, person))
+      inv.facts.customerNo = accounting::customerNoOf(*p);
   }
   inv.facts.shopName = inv.shop.name;
   inv.facts.shopPhone = inv.shop.phone;

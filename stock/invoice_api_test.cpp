@@ -38,7 +38,8 @@ class InvoiceApi : public store::testing::StoreTest {
         "amount":900})"));
     b.put(key("transactions"), obj(R"({"id":"gone1","kind":"out","productId":"salt","qty":1,"jalaliDate":"1403/09/20",
         "amount":12,"refunded":true})"));
-    b.put(key("transactions"), obj(R"({"id":"plain1","kind":"out","productId":"rice","qty":1,"jalaliDate":"1403/09/20"})"));
+    b.put(key("transactions"),
+          obj(R"({"id":"plain1","kind":"out","productId":"rice","qty":1,"jalaliDate":"1403/09/20"})"));
     b.writeJson(shell::kShopKey, obj(R"({"name":"Corner shop","phone":"021-555","footer":"Thanks"})"));
     ASSERT_TRUE(b.commit());
   }
@@ -60,7 +61,8 @@ class InvoiceApi : public store::testing::StoreTest {
       if (o.contains("text")) out += std::string(jsonString(o, "text")) + "\n";
       if (o.contains("rows") && jsonString(o, "type") == "rows")
         for (const auto& r : o.at("rows").as_array())
-          out += std::string(jsonString(r.as_object(), "key")) + " | " + std::string(jsonString(r.as_object(), "value")) + "\n";
+          out += std::string(jsonString(r.as_object(), "key")) + " | " +
+                 std::string(jsonString(r.as_object(), "value")) + "\n";
       if (jsonString(o, "type") == "table")
         for (const auto* part : {"rows", "footer"})
           for (const auto& r : o.at(part).as_array()) {
@@ -86,7 +88,7 @@ TEST_F(InvoiceApi, ViewBuildsTheInvoiceAndTheReceiptFromTheRecordAndItsFacts) {
   EXPECT_EQ(jsonString(doc, "title"), "Corner shop");
   EXPECT_EQ(jsonString(doc, "subtitle"), "021-555");
   std::string text = textOf(doc);
-  EXPECT_NE(text.find("No.: 1403-7 | Date: "), std::string::npos) << text;
+  EXPECT_NE(text.find("No.: \u20661403-7\u2069 | Date: "), std::string::npos) << text;
   EXPECT_NE(text.find("Customer: Sara #105 | "), std::string::npos) << text;  // the trimmed person's number
   EXPECT_NE(text.find("Rice | 2 kg (2,000 g) | " + i18n::formatMoney(50) + " | " + i18n::formatMoney(100)),
             std::string::npos)
@@ -103,7 +105,7 @@ TEST_F(InvoiceApi, ViewBuildsTheInvoiceAndTheReceiptFromTheRecordAndItsFacts) {
   std::string goneText = textOf(gone.at("document"));
   EXPECT_NE(goneText.find("— Refunded —"), std::string::npos) << goneText;
   EXPECT_NE(goneText.find("— | 1 | "), std::string::npos) << goneText;  // the product is gone
-  EXPECT_NE(goneText.find("No.: gone1"), std::string::npos) << goneText;
+  EXPECT_NE(goneText.find("No.: \u2066gone1\u2069"), std::string::npos) << goneText;
 
   JsonObject buy = view("buy1");
   EXPECT_EQ(jsonString(buy, "kind"), "in");

@@ -6,6 +6,7 @@
 #include "core/i18n/numbers.hpp"
 #include "core/i18n/text.hpp"
 #include "core/i18n/units.hpp"
+#include "core/i18n/utf8.hpp"
 #include "core/records/transaction.hpp"
 #include "core/shell/palette.hpp"
 #include "core/store/keys.hpp"
@@ -62,10 +63,14 @@ void searchTransactions(store::Store& store, std::string_view q, const shell::Re
     std::string label = kind + " • " + (person.empty() ? std::string("—") : std::string(person)) + " • " +
                         i18n::localDigits(i18n::showDate(date));
     std::string hint = sale || access.purchaseAmounts ? i18n::formatMoneyCompact(amount) : std::string();
-    JsonObject entry = shell::paletteEntry("txn", id, std::move(label), std::move(hint), person);
-    // Its product's drawer is where the page shows the record.
+    // The history is searched by the person, or by the invoice number when there is none.
+    std::string_view seed = i18n::trimSpace(person).empty() ? std::string_view(tx->invoiceNo) : person;
+    JsonObject entry = shell::paletteEntry("txn", id, std::move(label), std::move(hint), seed);
+    // Its product's drawer is where the page shows the record; its invoice is offered
+    // unless it is a purchase hidden from a seller.
     entry["product"] = tx->productId;
     entry["sale"] = id;
+    entry["canInvoice"] = sale || access.purchaseAmounts;
     out.push_back(std::move(entry));
     return ++found < kTxnsMax;
   });

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 
 #include "core/api/events.hpp"
 #include "core/api/registry.hpp"
@@ -77,7 +78,8 @@ TEST_F(PaletteStoreTest, SearchesProductsPersonsAndPricedMovements) {
     {"id":"t1","kind":"out","qty":1,"jalaliDate":"1403/01/05","amount":50000,"person":"علی رضایی"},
     {"id":"t2","kind":"out","qty":1,"jalaliDate":"1403/01/05","amount":70000,"person":"علی رضایی","refunded":true},
     {"id":"t3","kind":"in","qty":2,"jalaliDate":"1403/01/06","person":"علی رضایی"},
-    {"id":"t4","kind":"in","qty":2,"jalaliDate":"1403/01/07","amount":10,"description":"لبنیات پگاه"}])");
+    {"id":"t4","kind":"in","qty":2,"jalaliDate":"1403/01/07","amount":10,"description":"لبنیات پگاه"},
+    {"id":"t5","kind":"out","qty":1,"jalaliDate":"1403/01/08","amount":10,"description":"نقدی","invoiceNo":"1403-000009-AB"}])");
 
   EXPECT_TRUE(searchRecords(store(), "  ").empty());
   EXPECT_EQ(labels("لبنيات", "product"), (Texts{"شیر — پگاه", "ماست"}));  // type, Arabic yeh
@@ -90,6 +92,10 @@ TEST_F(PaletteStoreTest, SearchesProductsPersonsAndPricedMovements) {
   EXPECT_EQ(jsonString(ali[0].as_object(), "kind"), "person");
   EXPECT_EQ(jsonString(ali[1].as_object(), "id"), "txn:t1");
   EXPECT_EQ(jsonString(ali[1].as_object(), "seed"), "علی رضایی");
+  // Without a person the history is searched by the invoice number.
+  auto cash = searchRecords(store(), "نقدی");
+  ASSERT_EQ(cash.size(), 1u);
+  EXPECT_EQ(jsonString(cash[0].as_object(), "seed"), "1403-000009-AB");
 }
 
 TEST_F(PaletteStoreTest, CutsEachGroup) {
@@ -133,10 +139,20 @@ class PaletteAccessTest : public PaletteStoreTest {
   }
   // kind:id → hint of every record found for "sara".
   std::map<std::string, std::string> found() {
-    auto reply = registry_.call(*ctx_, "palette.search", JsonObject{{"q", "sara"}}).as_object();
     std::map<std::string, std::string> out;
-    for (const auto& v : reply.at("records").as_array())
-      out.emplace(jsonString(v.as_object(), "id"), jsonString(v.as_object(), "hint"));
+    for (const auto& v : records()) out.emplace(jsonString(v.as_object(), "id"), jsonString(v.as_object(), "hint"));
+    return out;
+  }
+  JsonArray records() {
+    auto reply = registry_.call(*ctx_, "palette.search", JsonObject{{"q", "sara"}}).as_object();
+    return reply.at("records").as_array();
+  }
+  // kind:id of the movements found whose invoice is offered.
+  std::set<std::string> invoices() {
+    std::set<std::string> out;
+    for (const auto& v : records())
+      if (const Json* can = v.as_object().if_contains("canInvoice"); can && can->as_bool())
+        out.emplace(jsonString(v.as_object(), "id"));
     return out;
   }
   api::EventHub events_;
@@ -149,12 +165,14 @@ TEST_F(PaletteAccessTest, SellersAndLockedSectionsSeeNoBalancesOrPurchaseAmounts
   using Found = std::map<std::string, std::string>;
   const Found owner{{"person:Sara", balance}, {"txn:s", sale}, {"txn:b", purchase}};
   EXPECT_EQ(found(), owner);
+  EXPECT_EQ(invoices(), (std::set<std::string>{"txn:s", "txn:b"}));
 
   // A seller, local or by team role: the person without a balance, the purchase without
   // its amount; the sale keeps its own.
   const Found seller{{"person:Sara", ""}, {"txn:s", sale}, {"txn:b", ""}};
   ASSERT_TRUE(locks::writeLocalRole(store(), true));
   EXPECT_EQ(found(), seller);
+  EXPECT_EQ(invoices(), std::set<std::string>{"txn:s"});  // no purchase invoice for a seller
   ASSERT_TRUE(locks::writeLocalRole(store(), false));
   ASSERT_TRUE(store().writeJson("veldo:myteamrole", "seller"));
   EXPECT_EQ(found(), seller);

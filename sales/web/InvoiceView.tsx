@@ -7,9 +7,11 @@ import { useEffect, useRef, useState } from 'preact/hooks';
 import { call } from '../../web/src/api';
 import { msg } from '../../web/src/app/i18n';
 import { downloadPdf } from '../../web/src/documents';
+import { fieldDigits } from '../../web/src/format/monthGrid';
 import { NO_PRINT, printElement } from '../../web/src/print';
 import { Icon } from '../../web/src/ui/icons';
 import { toast } from '../../web/src/ui/toast';
+import { isViewer } from '../../core/locks/web/roles';
 import { DocumentView, type DocumentModel } from './DocumentView';
 import { runReceiptPrint } from './thermal';
 import './invoice.css';
@@ -47,25 +49,37 @@ export function InvoiceView({ id, onClose }: { id: string; onClose: () => void }
 
   useEffect(() => {
     void load(true);
+    // Escape closes this view only, not the drawer or page under it: heard first, kept
+    // here. A key meant for something over the view (the palette) is left to it.
     const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') onClose();
+      if (e.key !== 'Escape') return;
+      const target = e.target instanceof Node ? e.target : null;
+      if (target && target !== document.body && !panel.current?.contains(target)) return;
+      e.stopPropagation();
+      onClose();
     };
-    window.addEventListener('keydown', onKey);
+    window.addEventListener('keydown', onKey, true);
     const before = document.activeElement as HTMLElement | null;
     panel.current?.focus();
     return () => {
-      window.removeEventListener('keydown', onKey);
+      window.removeEventListener('keydown', onKey, true);
       cancelThermal.current?.();
       before?.focus?.();
     };
   }, [id]);
 
   // Each change is saved at once, quietly (the footer is kept); the paper follows it.
-  const saveShop = async (field: 'name' | 'phone', value: string) => {
+  // A team viewer reads the shop fields but cannot change them.
+  const readOnly = isViewer();
+  // Saves go one after another, so the last keystroke is the one stored.
+  const saving = useRef<Promise<unknown>>(Promise.resolve());
+  const saveShop = (field: 'name' | 'phone', value: string) => {
     setShop((s) => ({ ...s, [field]: value }));
-    const r = await call('shop.save', { [field]: value });
-    if (!r.ok) toast(r.error, 'error');
-    else void load(false);
+    saving.current = saving.current.then(async () => {
+      const r = await call('shop.save', { [field]: value });
+      if (!r.ok) toast(r.error, 'error');
+      else void load(false);
+    });
   };
 
   const printThermal = () => {
@@ -101,8 +115,8 @@ export function InvoiceView({ id, onClose }: { id: string; onClose: () => void }
         </div>
       </div>
       <div class={`invoice-shop ${NO_PRINT}`}>
-        <input class="field" aria-label={msg('shop.namePh')} placeholder={msg('shop.namePh')} value={shop.name} onInput={(e) => void saveShop('name', e.currentTarget.value)} />
-        <input class="field" aria-label={msg('shop.phonePh')} placeholder={msg('shop.phonePh')} value={shop.phone} dir="ltr" inputMode="tel" onInput={(e) => void saveShop('phone', e.currentTarget.value)} />
+        <input class="field" aria-label={msg('shop.namePh')} placeholder={msg('shop.namePh')} value={shop.name} readOnly={readOnly} onInput={(e) => saveShop('name', e.currentTarget.value)} />
+        <input class="field" aria-label={msg('shop.phonePh')} placeholder={msg('shop.phonePh')} value={fieldDigits(shop.phone, document.documentElement.lang)} dir="ltr" inputMode="tel" readOnly={readOnly} onInput={(e) => saveShop('phone', e.currentTarget.value)} />
       </div>
       {view && !thermal && (
         <div ref={paper} class="invoice-paper">

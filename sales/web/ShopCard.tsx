@@ -3,7 +3,9 @@
 import { useEffect, useState } from 'preact/hooks';
 import { call } from '../../web/src/api';
 import { msg } from '../../web/src/app/i18n';
+import { fieldDigits } from '../../web/src/format/monthGrid';
 import { toast } from '../../web/src/ui/toast';
+import { useReadOnly } from '../../core/locks/web/roles';
 
 interface ShopFields {
   name: string;
@@ -14,6 +16,7 @@ interface ShopFields {
 
 export function ShopCard() {
   const [shop, setShop] = useState<ShopFields | null>(null);
+  const { readonly, block } = useReadOnly();
 
   useEffect(() => {
     let live = true;
@@ -26,7 +29,7 @@ export function ShopCard() {
   }, []);
 
   const save = async () => {
-    if (!shop) return;
+    if (!shop || block()) return;
     const r = await call<ShopFields & { message: string }>('shop.save', { name: shop.name, phone: shop.phone, footer: shop.footer });
     if (!r.ok) {
       toast(r.error, 'error');
@@ -43,14 +46,16 @@ export function ShopCard() {
       <h2 class="settings-card-title">{msg('shop.title')}</h2>
       {shop && (
         <>
-          <input class="field" aria-label={msg('shop.namePh')} placeholder={msg('shop.namePh')} value={shop.name} onInput={(e) => field('name', e.currentTarget.value)} />
-          <input class="field" aria-label={msg('shop.phonePh')} placeholder={msg('shop.phonePh')} value={shop.phone} dir="ltr" inputMode="tel" onInput={(e) => field('phone', e.currentTarget.value)} />
-          <textarea class="field" rows={2} aria-label={msg('shop.footerPh')} placeholder={msg('shop.footerPh')} value={shop.footer} onInput={(e) => field('footer', e.currentTarget.value)} />
-          <div class="settings-actions">
-            <button type="button" class="btn btn-primary" onClick={() => void save()}>
-              {msg('shop.save')}
-            </button>
-          </div>
+          <input class="field" aria-label={msg('shop.namePh')} placeholder={msg('shop.namePh')} value={shop.name} readOnly={readonly} onInput={(e) => field('name', e.currentTarget.value)} />
+          <input class="field" aria-label={msg('shop.phonePh')} placeholder={msg('shop.phonePh')} value={fieldDigits(shop.phone, document.documentElement.lang)} dir="ltr" inputMode="tel" readOnly={readonly} onInput={(e) => field('phone', e.currentTarget.value)} />
+          <textarea class="field" rows={2} aria-label={msg('shop.footerPh')} placeholder={msg('shop.footerPh')} value={shop.footer} readOnly={readonly} onInput={(e) => field('footer', e.currentTarget.value)} />
+          {!readonly && (
+            <div class="settings-actions">
+              <button type="button" class="btn btn-primary" onClick={() => void save()}>
+                {msg('shop.save')}
+              </button>
+            </div>
+          )}
         </>
       )}
     </section>

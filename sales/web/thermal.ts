@@ -4,7 +4,7 @@ export const RECEIPT_PRINT_DELAY_MS = 80;
 export const RECEIPT_RETURN_DELAY_MS = 600;
 
 // Runs one receipt print: show(true), after 80 ms print(), 600 ms after that show(false).
-// Returns what cancels the steps still to come (the view closing) and restores the view.
+// Returns what cancels the steps still to come (when the view closes or prints again).
 export function runReceiptPrint(
   show: (on: boolean) => void,
   print: () => void,

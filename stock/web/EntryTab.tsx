@@ -12,6 +12,7 @@ import { NumberInput } from '../../web/src/ui/NumberInput';
 import { Pager, type ListWindowReply } from '../../web/src/ui/Pager';
 import { showSuccess } from '../../web/src/ui/success';
 import { toast } from '../../web/src/ui/toast';
+import { openInvoice } from '../../sales/web/InvoiceView';
 import { blockViewer, useReadOnly } from '../../core/locks/web/roles';
 
 export interface InvProduct {
@@ -651,7 +652,7 @@ export function StockOutForm({ view, ask, setAsk, draft, onSaved }: { view: InvV
     e.preventDefault();
     if (blockViewer() || !guard.current()) return;
     const m = f.money;
-    const r = await call<{ message: string; invoiceNo?: string; invoiceText?: string; emptied?: boolean }>('inventory.sell', {
+    const r = await call<{ id: string; message: string; invoiceNo?: string; invoiceText?: string; emptied?: boolean; priced?: boolean }>('inventory.sell', {
       productId: f.productId,
       qty: f.qty,
       unit: f.unit,
@@ -674,8 +675,10 @@ export function StockOutForm({ view, ask, setAsk, draft, onSaved }: { view: InvV
     }
     clear();
     showSuccess();
-    // A numbered sale names its invoice, for the seller to read out or write down.
-    toast(r.invoiceText ? `${r.message} — ${r.invoiceText}` : r.message);
+    // A numbered sale names its invoice, for the seller to read out or write down; a
+    // priced one offers its receipt.
+    const receipt = r.priced ? { label: msg('invoice.receipt'), run: () => openInvoice(r.id) } : undefined;
+    toast(r.invoiceText ? `${r.message} — ${r.invoiceText}` : r.message, 'success', receipt);
     onSaved();
   };
 

@@ -12,6 +12,7 @@ import { useDataRevision } from '../../web/src/useOpView';
 import { isSeller } from '../../core/locks/web/roles';
 import { Icon } from '../../web/src/ui/icons';
 import { toast } from '../../web/src/ui/toast';
+import { openInvoice } from '../../sales/web/InvoiceView';
 import { KindBadge, WeekBars, type TxnNote, type TypeBadge, type WeekDay } from './StockListTab';
 import './inventory.css';
 
@@ -24,7 +25,7 @@ interface DrawerView {
   totalOutText: string;
   week: { days: WeekDay[] };
   prices: { date: string; kind: 'in' | 'out'; priceText: string; px: number }[];
-  latest: (TxnNote & { id?: string; kindText?: string; invoiceText?: string })[];
+  latest: (TxnNote & { id?: string; kindText?: string; invoiceText?: string; canInvoice?: boolean })[];
 }
 
 function Tile({ label, value }: { label: string; value: string }) {
@@ -128,7 +129,14 @@ export function ProductDrawer({ productId, sale, onClose, onHistory }: { product
                   {view.latest.map((t, i) => (
                     <li key={i} class={sale && t.id === sale ? 'is-picked' : undefined} data-txn={t.id}>
                       <KindBadge kind={t.kind} text={t.kindText} /> <span>{t.qtyText}</span> <span class="muted">{t.date}</span>
-                      {t.invoiceText && <span class="inv-invoice">{t.invoiceText}</span>} <span>{t.note}</span>
+                      {t.canInvoice && t.id ? (
+                        <button type="button" class="inv-invoice inv-invoice-open" title={msg('invoice.open')} onClick={() => openInvoice(t.id ?? '')}>
+                          {t.invoiceText ?? msg('invoice.open')}
+                        </button>
+                      ) : (
+                        t.invoiceText && <span class="inv-invoice">{t.invoiceText}</span>
+                      )}{' '}
+                      <span>{t.note}</span>
                     </li>
                   ))}
                 </ul>

@@ -7,6 +7,7 @@ import { call } from '../../../web/src/api';
 import { useApp, type AppContextValue } from '../../../web/src/app/context';
 import { PAGES, type PageKey } from '../../../web/src/app/pages';
 import { isBuilt } from '../../../web/src/app/screens';
+import { invoiceOpener } from '../../../web/src/app/slots';
 import { Icon } from '../../../web/src/ui/icons';
 import { moduleAction } from './shortcuts';
 import { isLocked } from '../../locks/web/lockState';
@@ -20,6 +21,7 @@ interface Entry {
   icon: string;
   run: () => void;
   fillOnly?: boolean; // a recent query: choosing it only fills the field
+  second?: { label: string; run: () => void }; // a second button on the row (a sale's invoice)
 }
 
 interface FoundRecord {
@@ -30,6 +32,7 @@ interface FoundRecord {
   seed: string;
   product?: string; // a record: the product whose drawer shows it
   sale?: string;
+  canInvoice?: boolean; // a priced movement whose invoice the user may see
 }
 
 interface Candidate {
@@ -124,7 +127,9 @@ function candidates(app: AppContextValue, withSections: boolean) {
 }
 
 // Each record opens where the page shows it: a product its drawer, a person the parties
-// list searched by the name, a sale its product's drawer with the sale pointed out.
+// list searched by the name, a sale the history searched by its person (or invoice
+// number), or its product's drawer with the sale pointed out while there is no history
+// page. A sale also offers its invoice on a second button.
 const RECORD_GROUPS: Record<FoundRecord['kind'], string> = {
   product: 'palette.products',
   person: 'palette.persons',
@@ -132,14 +137,28 @@ const RECORD_GROUPS: Record<FoundRecord['kind'], string> = {
 };
 
 function recordEntry(app: AppContextValue, r: FoundRecord): Entry | null {
+  const ownId = r.id.slice(r.id.indexOf(':') + 1);
+  const group = app.msg(RECORD_GROUPS[r.kind]);
+  if (r.kind === 'txn' && reachable(app, 'history')) {
+    const sale = r.sale ?? ownId;
+    const open = invoiceOpener;
+    return {
+      id: r.id,
+      group,
+      label: r.label,
+      hint: r.hint,
+      icon: RECORD_ICONS.txn,
+      run: () => app.navigate('history', { seed: r.seed }),
+      second: r.canInvoice && open ? { label: app.msg('invoice.open'), run: () => open(sale) } : undefined,
+    };
+  }
   const target: PageKey = r.kind === 'person' ? 'accounting' : 'inventory';
   if (!reachable(app, target)) return null;
-  const ownId = r.id.slice(r.id.indexOf(':') + 1);
   const product = r.kind === 'product' ? ownId : r.product;
   if (r.kind !== 'person' && !product) return null;
   return {
     id: r.id,
-    group: app.msg(RECORD_GROUPS[r.kind]),
+    group,
     label: r.label,
     hint: r.hint,
     icon: RECORD_ICONS[r.kind],
@@ -305,6 +324,19 @@ export function Palette({ open: wanted, onClose }: { open: boolean; onClose: () 
                   </span>
                   <span class="palette-label">{entry.label}</span>
                   {entry.hint && <span class="palette-hint">{entry.hint}</span>}
+                  {entry.second && (
+                    <button
+                      type="button"
+                      class="palette-second"
+                      onClick={(e) => {
+                        e.stopPropagation();
+                        onClose();
+                        entry.second?.run();
+                      }}
+                    >
+                      {entry.second.label}
+                    </button>
+                  )}
                 </div>
               </Fragment>
             ))

@@ -10,6 +10,7 @@ import {
   takeUndoOffer,
   toastLifetime,
   withdrawStaleUndo,
+  type ToastAction,
   type ToastItem,
   type ToastKind,
   type UndoOffer,
@@ -31,11 +32,12 @@ function dismiss(id: number) {
   if (items.some((t) => t.id === id)) publish(items.filter((t) => t.id !== id));
 }
 
-export function toast(text: string, kind: ToastKind = 'success') {
+export function toast(text: string, kind: ToastKind = 'success', action?: ToastAction) {
   const taken = takeUndoOffer(offer, kind, Date.now(), undoHandler !== null);
   offer = taken.offer;
   const item: ToastItem = { id: nextId++, text, kind, undo: taken.undo };
   if (taken.undoAt !== undefined) item.undoAt = taken.undoAt;
+  if (action) item.action = action;
   publish(pushToast(items, item));
   play(kind);
   setTimeout(() => dismiss(item.id), toastLifetime(item));
@@ -78,6 +80,18 @@ export function ToastHost() {
             <Icon name={item.kind === 'error' ? 'alert' : 'check'} size={16} />
           </span>
           <span class="toast-text">{item.text}</span>
+          {item.action && (
+            <button
+              type="button"
+              class="toast-undo toast-action"
+              onClick={() => {
+                dismiss(item.id);
+                item.action?.run();
+              }}
+            >
+              {item.action.label}
+            </button>
+          )}
           {item.undo && (
             <button
               type="button"

@@ -11,9 +11,10 @@ describe('toast stack', () => {
     expect(pushToast([item(1)], item(2)).map((t) => t.id)).toEqual([1, 2]);
   });
 
-  it('lives 3200 ms, or 8000 ms with the undo button', () => {
+  it('lives 3200 ms, or 8000 ms with the undo button or an action', () => {
     expect(toastLifetime(item(1))).toBe(3200);
     expect(toastLifetime(item(1, true))).toBe(8000);
+    expect(toastLifetime({ ...item(1), action: { label: 'Receipt', run: () => {} } })).toBe(8000);
   });
 });
 

@@ -10,6 +10,13 @@ export interface ToastItem {
   undo: boolean; // carries the undo button
   // The moment of the push its undo button takes back (the core names the entry by it).
   undoAt?: number;
+  // A button that follows up on the message (open the receipt of the sale just made).
+  action?: ToastAction;
+}
+
+export interface ToastAction {
+  label: string;
+  run: () => void;
 }
 
 export const TOAST_MS = 3200;
@@ -22,8 +29,9 @@ export function pushToast(list: ToastItem[], item: ToastItem): ToastItem[] {
   return [...list.slice(-KEPT_BEFORE_NEW), item];
 }
 
-export function toastLifetime(item: Pick<ToastItem, 'undo'>): number {
-  return item.undo ? UNDO_TOAST_MS : TOAST_MS;
+// A toast with a button (undo or an action) stays long enough to be pressed.
+export function toastLifetime(item: Pick<ToastItem, 'undo' | 'action'>): number {
+  return item.undo || item.action ? UNDO_TOAST_MS : TOAST_MS;
 }
 
 // When the last undo snapshot was taken and whether a toast has answered it yet.
