@@ -177,6 +177,32 @@ test('a product report opens from the drawer and goes back', async () => {
   }
 });
 
+test('in seller mode the history shows no profit, cost or accounting', async () => {
+  const veldo = await startVeldo();
+  try {
+    const { page, api, t } = await firstRun(browser, veldo, { lang: 'en' });
+    await seed(api, [['Rice', 'Golestan', 'Food']], { pricedEntries: true });
+    assert.equal((await api('locks.enterSeller')).ok, true);
+    await page.reload();
+    await openHistory(page, t);
+    await rows(page).nth(2).waitFor();
+    assert.equal(await page.locator('[data-view="history-list"] [data-field="profit"]').count(), 0);
+    // An entry's amount is a buy price: not shown.
+    assert.doesNotMatch(await rows(page).and(page.locator('[data-kind="in"]')).textContent(), /€/);
+    await page.locator('[data-tab="charts"]').click();
+    const turnover = page.locator('[data-view="turnover"] .hist-turnover-row', { hasText: 'Rice' });
+    await turnover.waitFor();
+    assert.doesNotMatch(await turnover.textContent(), new RegExp(`${t('turnover.cost')}|${t('turnover.profit')}`));
+    await page.locator('.side-menu').getByRole('button', { name: t('menu.inventory') }).first().click();
+    await page.getByRole('tab', { name: t('tabs.invStock') }).click();
+    await page.locator('.inv-stock-row', { hasText: 'Rice' }).locator('.inv-stock-name').click();
+    await page.locator('[data-action="report-inventory"]').waitFor();
+    assert.equal(await page.locator('[data-action="report-accounting"]').count(), 0);
+  } finally {
+    await veldo.stop();
+  }
+});
+
 test('screens in Persian and English, phone and desktop, light and dark', async () => {
   const veldo = await startVeldo();
   try {
