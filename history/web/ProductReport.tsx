@@ -171,7 +171,9 @@ export function ProductReport({ productId, which, onBack }: { productId: string;
                   {view.rows.map((r, i) => (
                     <tr key={offset + i}>
                       {cols.cells(r as InventoryRow & AccountingRow).map((c, j) => (
-                        <td key={j}>{c}</td>
+                        <td key={j} data-label={msg(cols.head[j])}>
+                          {c}
+                        </td>
                       ))}
                     </tr>
                   ))}
