@@ -5,7 +5,7 @@
 // 390 and 1280 px, light and dark.
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { artifactsDir, firstRun, launchBrowser, startVeldo, text } from './helpers.mjs';
 
@@ -80,6 +80,29 @@ test('in Persian: filters, edit, delete with undo, return to stock and refund, c
     assert.equal(await rows(page).count(), 4);
     assert.equal(await page.locator('[data-action="clear-filters"]').count(), 1);
     await page.locator('[data-action="clear-filters"]').click();
+
+    // The outputs of the filtered list: Excel in parts saved as one file, PDF, the print block.
+    const csvSaved = page.waitForEvent('download');
+    await page.locator('[data-action="excel"]').click();
+    const csv = await csvSaved;
+    assert.equal(csv.suggestedFilename(), 'veldo-history.csv');
+    const csvText = readFileSync(await csv.path(), 'utf8');
+    assert.ok(csvText.startsWith('\uFEFFtype,qty,name,seller,ptype,unit,date,amount,person,desc'), csvText.slice(0, 80));
+    assert.equal(csvText.trim().split('\n').length, 5);
+    const pdfSaved = page.waitForEvent('download');
+    await page.locator('[data-action="pdf"]').click();
+    assert.equal((await pdfSaved).suggestedFilename(), 'veldo-history.pdf');
+    await page.locator('[data-action="print"]').click();
+    const printed = page.locator('[data-view="history-list"] ~ .print-only .print-table tbody tr');
+    await printed.nth(3).waitFor({ state: 'attached' });
+    // With two rows selected, the batch print holds those two.
+    await rows(page).nth(0).locator('.hist-check').check();
+    await rows(page).nth(1).locator('.hist-check').check();
+    assert.equal(await page.locator('[data-field="selected"]').textContent(), '۲');
+    await page.locator('[data-action="batch-print"]').click();
+    await page.waitForFunction(() => document.querySelectorAll('.print-only .print-table tbody tr').length === 2);
+    await page.locator('[data-action="clear-selection"]').click();
+    await page.locator('[data-view="selection"]').waitFor({ state: 'detached' });
 
     // Edit the first entry of rice: 10 → 7; the stock follows.
     const before = await stockOf(api, rice);
