@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -54,6 +55,8 @@ fs::path copyOf(std::size_t transactions) {
   if (cached.empty()) return {};
   fs::path to = fs::temp_directory_path() / ("veldo-history-bench-" + std::to_string(transactions));
   std::error_code ec;
+  // VELDO_BENCH_KEEP_COPIES: the copies stay after the run, and a later run starts on them.
+  if (std::getenv("VELDO_BENCH_KEEP_COPIES") && fs::exists(to / "veldo.db", ec)) return copies[transactions] = to;
   fs::remove_all(to, ec);
   fs::create_directories(to, ec);
   fs::permissions(to, fs::perms::owner_all, ec);
@@ -227,6 +230,7 @@ BENCHMARK(BM_HistoryCsv)->Apply(sizes)->UseManualTime()->Unit(benchmark::kMillis
 
 int main(int argc, char** argv) {
   int rc = runGeneratedBenchmarks(argc, argv, [] { running.clear(); });
+  if (std::getenv("VELDO_BENCH_KEEP_COPIES")) return rc;  // to look into them afterwards
   for (std::int64_t tx : {10'000, 100'000, 1'000'000}) {
     std::error_code ec;
     fs::remove_all(fs::temp_directory_path() / ("veldo-history-bench-" + std::to_string(tx)), ec);

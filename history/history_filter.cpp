@@ -10,43 +10,6 @@ namespace veldo::history {
 
 namespace {
 
-// What the filter needs of each product the rows name, worked out once per product
-// number, and only when a row asks.
-class ProductFacts {
- public:
-  ProductFacts(const HistoryIndex& index, const stock::ProductTable& products)
-      : index_(index), products_(products), product_(index.productCount()), looked_(index.productCount()),
-        texts_(index.productCount()), texted_(index.productCount()) {}
-
-  const stock::Product* product(std::uint32_t n) {
-    if (n >= looked_.size()) return nullptr;
-    if (!looked_[n]) {
-      looked_[n] = true;
-      product_[n] = n == 0 ? nullptr : products_.find(index_.productOfNumber(n));
-    }
-    return product_[n];
-  }
-  // searchText of name, supplier, type and unit joined by blanks ("" without a product).
-  const std::string& text(std::uint32_t n) {
-    if (n >= texted_.size()) return empty_;
-    if (!texted_[n]) {
-      texted_[n] = true;
-      if (const stock::Product* p = product(n))
-        texts_[n] = i18n::searchText(p->name + " " + p->seller + " " + p->type + " " + p->unit);
-    }
-    return texts_[n];
-  }
-
- private:
-  const HistoryIndex& index_;
-  const stock::ProductTable& products_;
-  std::vector<const stock::Product*> product_;
-  std::vector<bool> looked_;
-  std::vector<std::string> texts_;
-  std::vector<bool> texted_;
-  std::string empty_;
-};
-
 std::string_view field(const JsonObject& body, std::string_view name) { return jsonString(body, name); }
 
 // A typed bound as a day number: nothing when empty, 0 with `bad` when unreadable.
@@ -104,26 +67,53 @@ bool holdsAcross(std::string_view a, std::string_view b, std::string_view needle
   return false;
 }
 
+std::vector<std::string> productSearchTexts(const HistoryIndex& index, const stock::ProductTable& products) {
+  std::vector<std::string> texts(index.productCount());
+  for (std::uint32_t n = 1; n < texts.size(); ++n)
+    if (const stock::Product* p = products.find(index.productOfNumber(n)))
+      texts[n] = i18n::searchText(p->name + " " + p->seller + " " + p->type + " " + p->unit);
+  return texts;
+}
+
 FilterResult filterHistory(const HistoryIndex& index, const stock::ProductTable& products, const HistoryFilter& f,
-                           i18n::Lang lang) {
+                           i18n::Lang lang, const std::vector<std::string>* productTexts) {
   FilterResult result;
-  ProductFacts facts(index, products);
   std::string needle = i18n::searchText(f.text);
   auto from = bound(f.dateFrom, lang, result.badFrom);
   auto to = bound(f.dateTo, lang, result.badTo);
   bool credit = f.kind == "credit", in = f.kind == "in", out = f.kind == "out";
-  bool byProduct = !f.seller.empty() || !f.type.empty();
   bool byDate = from || to;
+  std::size_t count = index.productCount();
+  // What each product decides is worked out once per product, not once per row.
+  std::vector<char> productPasses;
+  if (!f.seller.empty() || !f.type.empty()) {
+    productPasses.assign(count, 0);
+    for (std::uint32_t n = 1; n < count; ++n)
+      if (const stock::Product* p = products.find(index.productOfNumber(n)))
+        productPasses[n] = (f.seller.empty() || p->seller == f.seller) && (f.type.empty() || p->type == f.type);
+  }
+  std::vector<std::string> ownTexts;
+  std::vector<char> productHolds;
+  bool spaced = needle.find(' ') != std::string::npos;
+  if (!needle.empty()) {
+    if (!productTexts || productTexts->size() != count) {
+      ownTexts = productSearchTexts(index, products);
+      productTexts = &ownTexts;
+    }
+    productHolds.assign(count, 0);
+    for (std::size_t n = 0; n < count; ++n) productHolds[n] = (*productTexts)[n].find(needle) != std::string::npos;
+  }
   result.rows = collect(index, f.oldFirst, [&](std::size_t i) {
-    IndexedRow r = index.row(i);
+    RowFacts r = index.facts(i);
     if (credit && !(r.amount > 0 && r.hasPerson)) return false;
     if ((in && r.out) || (out && !r.out)) return false;
-    std::uint32_t n = index.productNumber(i);
-    if (byProduct) {
-      const stock::Product* p = facts.product(n);
-      if (!p || (!f.seller.empty() && p->seller != f.seller) || (!f.type.empty() && p->type != f.type)) return false;
+    if (!productPasses.empty() && !productPasses[r.product]) return false;
+    if (!needle.empty() && !productHolds[r.product]) {
+      std::string_view own = index.searchText(i);
+      if (own.find(needle) == std::string_view::npos &&
+          !(spaced && holdsAcross((*productTexts)[r.product], own, needle)))
+        return false;
     }
-    if (!needle.empty() && !holdsAcross(facts.text(n), index.searchText(i), needle)) return false;
     if (byDate && (r.day == 0 || (from && r.day < *from) || (to && r.day > *to))) return false;
     return true;
   });
@@ -135,19 +125,21 @@ std::vector<std::uint32_t> filterOutflows(const HistoryIndex& index, const stock
   std::string needle = i18n::searchText(text);
   // Product name, supplier and type, then the note: the unit and invoice number are not
   // searched here.
-  std::vector<std::string> texts(index.productCount());
-  std::vector<bool> texted(index.productCount());
-  return collect(index, oldFirst, [&](std::size_t i) {
-    IndexedRow r = index.row(i);
-    if (!r.out || r.store != "transactions") return false;
-    if (needle.empty()) return true;
-    std::uint32_t n = index.productNumber(i);
-    if (!texted[n]) {
-      texted[n] = true;
-      if (const stock::Product* p = products.find(index.productOfNumber(n)))
-        texts[n] = i18n::searchText(p->name + " " + p->seller + " " + p->type);
+  std::size_t count = index.productCount();
+  std::vector<std::string> texts(needle.empty() ? 0 : count);
+  std::vector<char> holds(texts.size());
+  for (std::uint32_t n = 1; n < texts.size(); ++n)
+    if (const stock::Product* p = products.find(index.productOfNumber(n))) {
+      texts[n] = i18n::searchText(p->name + " " + p->seller + " " + p->type);
+      holds[n] = texts[n].find(needle) != std::string::npos;
     }
-    return holdsAcross(texts[n], index.noteText(i), needle);
+  bool spaced = needle.find(' ') != std::string::npos;
+  return collect(index, oldFirst, [&](std::size_t i) {
+    RowFacts r = index.facts(i);
+    if (!r.out || !r.transaction) return false;
+    if (needle.empty() || holds[r.product]) return true;
+    std::string_view note = index.noteText(i);
+    return note.find(needle) != std::string_view::npos || (spaced && holdsAcross(texts[r.product], note, needle));
   });
 }
 

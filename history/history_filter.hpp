@@ -38,8 +38,14 @@ struct FilterResult {
 // over product name, service name, supplier, type, unit, note and invoice number joined
 // by blanks); the dates (each typed bound read in the language's calendar, an unreadable
 // one ignored; the row's date must be readable and within). Newest first unless oldFirst.
+// `productTexts`, when given, is productSearchTexts of this index and catalog (a caller
+// keeps it between calls).
 FilterResult filterHistory(const HistoryIndex& index, const stock::ProductTable& products, const HistoryFilter& f,
-                           i18n::Lang lang);
+                           i18n::Lang lang, const std::vector<std::string>* productTexts = nullptr);
+
+// What the text filter matches of each product number: searchText of the product's name,
+// supplier, type and unit joined by blanks ("" for 0 and for a product that is gone).
+std::vector<std::string> productSearchTexts(const HistoryIndex& index, const stock::ProductTable& products);
 
 // The dispatches of the transactions (no service sales) whose product name, supplier,
 // type or note hold the text, newest first unless oldFirst.

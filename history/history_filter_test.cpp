@@ -41,6 +41,10 @@ class ListedIndex : public HistoryIndex {
     o.day = r.day;
     return o;
   }
+  RowFacts facts(std::size_t i) const override {
+    const Row& r = rows_[i];
+    return {r.amount, r.day, numbers_[i], r.out, r.refunded, r.person, r.store == "transactions"};
+  }
   std::string_view searchText(std::size_t i) const override { return rows_[i].search; }
   std::string_view noteText(std::size_t i) const override { return rows_[i].note; }
   std::string_view name(std::size_t i) const override { return rows_[i].name; }

@@ -42,8 +42,12 @@ struct Entry {
   std::uint8_t flags = 0, store = 0;
 };
 
+// What few rows have: money besides the amount, and texts kept apart.
 struct Extra {
   double discount = 0, tax = 0, returnedQty = 0;
+  std::uint32_t texts = kNone;
+};
+struct ExtraTexts {
   std::string name;
   std::string identity, createdAt, search;  // a long row's texts
 };
@@ -122,6 +126,19 @@ class KeptHistory : public store::DerivedValue, public HistoryIndex {
   // --- HistoryIndex ----------------------------------------------------------------------
   std::size_t size() const override { return entries_.size(); }
 
+  RowFacts facts(std::size_t i) const override {
+    const Entry& e = entries_[i];
+    RowFacts f;
+    f.amount = e.amount;
+    f.day = e.day;
+    f.product = e.product;
+    f.out = e.flags & kRowOut;
+    f.refunded = e.flags & kRowRefunded;
+    f.hasPerson = e.flags & kRowPerson;
+    f.transaction = e.store == 0;
+    return f;
+  }
+
   IndexedRow row(std::size_t i) const override {
     const Entry& e = entries_[i];
     IndexedRow r;
@@ -150,8 +167,8 @@ class KeptHistory : public store::DerivedValue, public HistoryIndex {
     return searchOf(e).substr(0, e.noteLength);
   }
   std::string_view name(std::size_t i) const override {
-    const Entry& e = entries_[i];
-    return e.extra == kNone ? std::string_view{} : std::string_view(extras_[e.extra].name);
+    const ExtraTexts* x = textsOf(entries_[i]);
+    return x ? std::string_view(x->name) : std::string_view{};
   }
 
   std::vector<std::uint32_t> rowsOfProduct(std::string_view productId) const override {
@@ -203,16 +220,20 @@ class KeptHistory : public store::DerivedValue, public HistoryIndex {
     return -1;
   }
 
+  const ExtraTexts* textsOf(const Entry& e) const {
+    if (e.extra == kNone || extras_[e.extra].texts == kNone) return nullptr;
+    return &extraTexts_[extras_[e.extra].texts];
+  }
   std::string_view identityOf(const Entry& e) const {
-    if (e.flags & kRowLong) return extras_[e.extra].identity;
+    if (e.flags & kRowLong) return textsOf(e)->identity;
     return std::string_view(arena_).substr(e.text, e.idLength);
   }
   std::string_view createdOf(const Entry& e) const {
-    if (e.flags & kRowLong) return extras_[e.extra].createdAt;
+    if (e.flags & kRowLong) return textsOf(e)->createdAt;
     return std::string_view(arena_).substr(e.text + e.idLength, e.createdLength);
   }
   std::string_view searchOf(const Entry& e) const {
-    if (e.flags & kRowLong) return extras_[e.extra].search;
+    if (e.flags & kRowLong) return textsOf(e)->search;
     return std::string_view(arena_).substr(e.text + e.idLength + e.createdLength, e.searchLength);
   }
 
@@ -234,16 +255,32 @@ class KeptHistory : public store::DerivedValue, public HistoryIndex {
   }
 
   std::uint32_t productNumberOf(std::string_view id) {
+    if (id == productIds_[lastProduct_]) return lastProduct_;
     auto it = productNumbers_.find(id);
-    if (it != productNumbers_.end()) return it->second;
+    if (it != productNumbers_.end()) return lastProduct_ = it->second;
     productIds_.emplace_back(id);  // a deque: the views the map keys hold stay put
     auto n = static_cast<std::uint32_t>(productIds_.size() - 1);
     productNumbers_.emplace(productIds_.back(), n);
     return n;
   }
 
+  // The parts of a row as views (the kept rows are read straight from their columns).
+  struct Parts {
+    std::string_view identity, createdAt, productId, search;
+    std::uint8_t flags = 0;
+    std::uint16_t noteLength = 0;
+    double qty = 0, amount = 0, discount = 0, tax = 0, returnedQty = 0;
+    std::int32_t day = 0;
+  };
+
   Entry makeEntry(int k, Taken&& t) {
-    RowFields& f = t.fields;
+    const RowFields& f = t.fields;
+    return makeEntry(k, Parts{f.identity, f.createdAt, f.productId, f.search, f.flags, f.noteLength, f.qty, f.amount,
+                              f.discount, f.tax, f.returnedQty, f.day},
+                     std::move(t.name));
+  }
+
+  Entry makeEntry(int k, const Parts& f, std::string name = {}) {
     Entry e;
     e.qty = f.qty;
     e.amount = f.amount;
@@ -252,28 +289,31 @@ class KeptHistory : public store::DerivedValue, public HistoryIndex {
     e.flags = f.flags & (kRowOut | kRowRefunded | kRowPerson);
     e.store = static_cast<std::uint8_t>(k);
     e.noteLength = f.noteLength;
-    bool extra = f.discount != 0 || f.tax != 0 || f.returnedQty != 0 || !t.name.empty();
+    bool extra = f.discount != 0 || f.tax != 0 || f.returnedQty != 0 || !name.empty();
     bool longRow = f.identity.size() > 0xFF || f.createdAt.size() > 0xFF || f.search.size() > 0xFFFF ||
                    arena_.size() + f.identity.size() + f.createdAt.size() + f.search.size() > kNone;
     if (extra || longRow) {
       e.extra = static_cast<std::uint32_t>(extras_.size());
-      Extra x{f.discount, f.tax, f.returnedQty, std::move(t.name), {}, {}, {}};
-      if (longRow) {
-        e.flags |= kRowLong;
-        x.identity = std::move(f.identity);
-        x.createdAt = std::move(f.createdAt);
-        x.search = std::move(f.search);
+      Extra x{f.discount, f.tax, f.returnedQty, kNone};
+      if (longRow || !name.empty()) {
+        x.texts = static_cast<std::uint32_t>(extraTexts_.size());
+        ExtraTexts& texts = extraTexts_.emplace_back();
+        texts.name = std::move(name);
+        if (longRow) {
+          e.flags |= kRowLong;
+          texts.identity = f.identity;
+          texts.createdAt = f.createdAt;
+          texts.search = f.search;
+        }
       }
-      extras_.push_back(std::move(x));
+      extras_.push_back(x);
       if (longRow) return e;
     }
     e.text = static_cast<std::uint32_t>(arena_.size());
     e.idLength = static_cast<std::uint8_t>(f.identity.size());
     e.createdLength = static_cast<std::uint8_t>(f.createdAt.size());
     e.searchLength = static_cast<std::uint16_t>(f.search.size());
-    arena_ += f.identity;
-    arena_ += f.createdAt;
-    arena_ += f.search;
+    arena_.append(f.identity).append(f.createdAt).append(f.search);
     return e;
   }
 
@@ -281,6 +321,7 @@ class KeptHistory : public store::DerivedValue, public HistoryIndex {
     entries_.clear();
     arena_.clear();
     extras_.clear();
+    extraTexts_.clear();
     garbage_ = 0;
   }
 
@@ -297,23 +338,21 @@ class KeptHistory : public store::DerivedValue, public HistoryIndex {
         std::size_t count = store.recordCount(key);
         entries_.reserve(count);
         arena_.reserve(count * 52);
-        Taken t;
-        RowFields& f = t.fields;
         while (q.step()) {
-          f.createdAt.assign(q.columnText(0));
-          f.identity.assign(q.columnText(1));
+          Parts f;
+          f.createdAt = q.columnText(0);
+          f.identity = q.columnText(1);
           f.flags = static_cast<std::uint8_t>(q.columnInt(2));
-          f.productId.assign(q.columnText(3));
+          f.productId = q.columnText(3);
           f.qty = q.columnDouble(4);
           f.amount = q.columnDouble(5);
           f.discount = q.columnDouble(6);
           f.tax = q.columnDouble(7);
           f.returnedQty = q.columnDouble(8);
           f.day = static_cast<std::int32_t>(q.columnInt(9));
-          f.search.assign(q.columnText(10));
+          f.search = q.columnText(10);
           f.noteLength = static_cast<std::uint16_t>(q.columnInt(11));
-          entries_.push_back(makeEntry(0, std::move(t)));
-          t = Taken{};
+          entries_.push_back(makeEntry(0, f));
         }
         return;
       }
@@ -417,9 +456,11 @@ class KeptHistory : public store::DerivedValue, public HistoryIndex {
   std::vector<Entry> entries_;
   std::string arena_;
   std::vector<Extra> extras_;
+  std::vector<ExtraTexts> extraTexts_;
   std::size_t garbage_ = 0;  // arena bytes of rows replaced since the build
   std::deque<std::string> productIds_;
   std::unordered_map<std::string_view, std::uint32_t> productNumbers_;
+  std::uint32_t lastProduct_ = 0;  // the number looked up last (rows of one product often follow)
   std::uint64_t version_ = 0;
 };
 

@@ -55,12 +55,22 @@ struct HistorySource {
 // Adds a source, at wiring time before the first index is made (service sales).
 void addHistorySource(HistorySource source);
 
+// The few fields a pass over every row reads, without any text.
+struct RowFacts {
+  double amount = 0;
+  std::int32_t day = 0;
+  std::uint32_t product = 0;  // its productNumber
+  bool out = false, refunded = false, hasPerson = false;
+  bool transaction = false;  // from the transactions (not another source)
+};
+
 class HistoryIndex {
  public:
   virtual ~HistoryIndex() = default;
   virtual std::size_t size() const = 0;
   // Row i in ascending createdAt order; its views are valid until the next change.
   virtual IndexedRow row(std::size_t i) const = 0;
+  virtual RowFacts facts(std::size_t i) const = 0;
   // The text filter's part kept per row (searchText of note and invoice number, and a
   // source row's own text), and the shown name of a row without a product.
   virtual std::string_view searchText(std::size_t i) const = 0;

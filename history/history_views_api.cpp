@@ -57,6 +57,28 @@ Scope scopeOf(api::Context& ctx) {
   return s;
 }
 
+// The products' search texts by product number, kept between calls while neither the
+// index nor the products changed: typing in the search box then costs no product's
+// normalisation.
+class KeptProductTexts : public store::DerivedValue {
+ public:
+  std::uint64_t indexVersion = 0, productsVersion = 0;
+  std::vector<std::string> texts;
+};
+
+const std::vector<std::string>& productTexts(store::Store& store, const Scope& s) {
+  auto& kept = store.derived().get<KeptProductTexts>("history.productTexts " + s.wid,
+                                                     [] { return std::make_unique<KeptProductTexts>(); });
+  std::uint64_t productsVersion = store.keyVersion(store::workspaceKey(s.wid, "products"));
+  if (kept.texts.size() != s.index->productCount() || kept.indexVersion != s.index->version() ||
+      kept.productsVersion != productsVersion) {
+    kept.texts = productSearchTexts(*s.index, s.products());
+    kept.indexVersion = s.index->version();
+    kept.productsVersion = productsVersion;
+  }
+  return kept.texts;
+}
+
 // The order the body asks for, else the stored preference (newest first by default).
 bool oldFirst(api::Context& ctx, const JsonObject& body, std::string_view pref) {
   std::string_view order = jsonString(body, "order");
@@ -181,7 +203,8 @@ Json viewOp(api::Context& ctx, const JsonObject& body) {
   HistoryFilter f = readHistoryFilter(body);
   f.oldFirst = oldFirst(ctx, body, "veldo:ui:historySort");
   i18n::Lang lang = i18n::currentLang();
-  FilterResult result = filterHistory(*s.index, s.products(), f, lang);
+  FilterResult result = filterHistory(*s.index, s.products(), f, lang,
+                                      f.text.empty() ? nullptr : &productTexts(ctx.store, s));
   api::ListWindow w = api::readWindow(body, result.rows.size());
   auto records = readRecords(ctx.store, s, result.rows, w.offset, w.end());
   JsonArray rows;
