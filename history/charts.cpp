@@ -12,7 +12,7 @@
 
 namespace veldo::history {
 
-std::vector<MonthBar> twelveMonths(std::string_view today, std::size_t count, const RowAt& row) {
+std::vector<MonthBar> twelveMonths(std::string_view today, const HistoryIndex& index) {
   auto date = i18n::readJalali(today);
   if (!date) return {};
   // Months counted from year 0 so that stepping back crosses Nowruz like any other month.
@@ -23,8 +23,8 @@ std::vector<MonthBar> twelveMonths(std::string_view today, std::size_t count, co
     bars[k].year = (first + k) / 12;
     bars[k].month = (first + k) % 12 + 1;
   }
-  for (std::size_t i = 0; i < count; ++i) {
-    IndexedRow r = row(i);
+  for (std::size_t i = 0, n = index.size(); i < n; ++i) {
+    IndexedRow r = index.row(i);
     if (r.day <= 0) continue;
     int key = (r.day / 10000) * 12 + (r.day / 100 % 100 - 1);
     if (key < first || key > last) continue;
@@ -47,31 +47,46 @@ std::string labelOf(const stock::Product* p) {
 
 }  // namespace
 
-std::vector<SoldProduct> salesByProduct(std::size_t count, const RowAt& row,
-                                        const std::vector<InstalmentSale>& instalments) {
-  // Keyed by the rows' own views of the product id, so a pass over a million rows copies
-  // no text; positions keep the order of the first sale for ties.
-  std::unordered_map<std::string_view, std::size_t> at;
-  std::vector<SoldProduct> sold;
-  auto of = [&](std::string_view id) -> SoldProduct& {
-    auto [it, added] = at.try_emplace(id, sold.size());
-    if (added) sold.push_back({std::string(id), 0, 0});
-    return sold[it->second];
+std::vector<SoldProduct> salesByProduct(const HistoryIndex& index, const std::vector<InstalmentSale>& instalments) {
+  // Summed by the index's product numbers, so a pass over a million rows looks nothing up.
+  struct Sums {
+    double qty = 0, revenue = 0;
+    std::size_t first = 0;  // 0: nothing sold; else 1 + the row of the first sale
   };
-  for (std::size_t i = 0; i < count; ++i) {
-    IndexedRow r = row(i);
+  std::vector<Sums> byNumber(index.productCount());
+  for (std::size_t i = 0, n = index.size(); i < n; ++i) {
+    IndexedRow r = index.row(i);
     if (!r.out || r.refunded || r.productId.empty()) continue;
-    SoldProduct& s = of(r.productId);
+    Sums& s = byNumber[index.productNumber(i)];
+    if (s.first == 0) s.first = i + 1;
     s.qty += r.qty;
     s.revenue += i18n::round2(r.amount - r.tax);
   }
-  for (const auto& plan : instalments)
-    if (!plan.productId.empty()) of(plan.productId).revenue += i18n::round2(plan.value);
-  for (auto& s : sold) {
+  std::vector<std::pair<std::size_t, SoldProduct>> found;  // (order of the first sale, sums)
+  std::unordered_map<std::string_view, std::size_t> at;
+  for (std::uint32_t k = 1; k < byNumber.size(); ++k) {
+    if (byNumber[k].first == 0) continue;
+    std::string_view id = index.productOfNumber(k);
+    at.emplace(id, found.size());
+    found.push_back({byNumber[k].first, {std::string(id), byNumber[k].qty, byNumber[k].revenue}});
+  }
+  for (const auto& plan : instalments) {
+    if (plan.productId.empty()) continue;
+    auto [it, added] = at.try_emplace(plan.productId, found.size());
+    if (added) found.push_back({index.size() + 1 + found.size(), {plan.productId, 0, 0}});
+    found[it->second].second.revenue += i18n::round2(plan.value);
+  }
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+    if (a.second.qty != b.second.qty) return a.second.qty > b.second.qty;
+    return a.first < b.first;
+  });
+  std::vector<SoldProduct> sold;
+  sold.reserve(found.size());
+  for (auto& [order, s] : found) {
     s.qty = stock::roundQty(s.qty);
     s.revenue = i18n::round2(s.revenue);
+    sold.push_back(std::move(s));
   }
-  std::stable_sort(sold.begin(), sold.end(), [](const SoldProduct& a, const SoldProduct& b) { return a.qty > b.qty; });
   return sold;
 }
 

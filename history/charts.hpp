@@ -2,7 +2,6 @@
 // The charts tab's figures as plain functions over history rows: the 12-month in/out
 // bars and the per-product turnover.
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,9 +11,6 @@
 #include "stock/product.hpp"
 
 namespace veldo::history {
-
-// Row i of a history in ascending createdAt order (the index, or a plain list in tests).
-using RowAt = std::function<IndexedRow(std::size_t)>;
 
 // --- The 12 months --------------------------------------------------------------------
 
@@ -26,7 +22,7 @@ struct MonthBar {
 // The 12 Jalali months from 11 months before the month of `today` (stored yyyy/mm/dd) to
 // that month, oldest first, each with the in and out quantities of the rows whose stored
 // date falls in it. Nothing when `today` cannot be read.
-std::vector<MonthBar> twelveMonths(std::string_view today, std::size_t count, const RowAt& row);
+std::vector<MonthBar> twelveMonths(std::string_view today, const HistoryIndex& index);
 
 // --- Turnover -------------------------------------------------------------------------
 
@@ -45,9 +41,7 @@ struct SoldProduct {
 
 // Over the dispatches that are not refunded and name a product, plus the instalment
 // sales: every product sold, the largest quantity first (ties: the first sold first).
-// The rows' product ids must stay valid through the call.
-std::vector<SoldProduct> salesByProduct(std::size_t count, const RowAt& row,
-                                        const std::vector<InstalmentSale>& instalments);
+std::vector<SoldProduct> salesByProduct(const HistoryIndex& index, const std::vector<InstalmentSale>& instalments);
 
 struct TurnoverRow {
   std::string productId;

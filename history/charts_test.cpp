@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/i18n/calendar_names.hpp"
 #include "history/product_reports.hpp"
 
@@ -21,9 +23,34 @@ IndexedRow move(bool out, double qty, std::int32_t day, std::string_view product
   return r;
 }
 
-RowAt over(const std::vector<IndexedRow>& rows) {
-  return [&rows](std::size_t i) { return rows[i]; };
-}
+// An index over rows given in ascending order, numbering the products as the index does.
+class RowsIndex : public HistoryIndex {
+ public:
+  explicit RowsIndex(std::vector<IndexedRow> rows) : rows_(std::move(rows)) {
+    products_.push_back("");
+    for (const auto& r : rows_) {
+      auto it = std::find(products_.begin(), products_.end(), r.productId);
+      numbers_.push_back(static_cast<std::uint32_t>(it - products_.begin()));
+      if (it == products_.end()) products_.push_back(r.productId);
+    }
+  }
+  std::size_t size() const override { return rows_.size(); }
+  IndexedRow row(std::size_t i) const override { return rows_[i]; }
+  std::string_view searchText(std::size_t) const override { return {}; }
+  std::string_view noteText(std::size_t) const override { return {}; }
+  std::string_view name(std::size_t) const override { return {}; }
+  std::vector<std::uint32_t> rowsOfProduct(std::string_view) const override { return {}; }
+  std::uint32_t productNumber(std::size_t i) const override { return numbers_[i]; }
+  std::size_t productCount() const override { return products_.size(); }
+  std::string_view productOfNumber(std::uint32_t n) const override { return products_[n]; }
+  std::uint64_t version() const override { return 1; }
+  std::optional<JsonObject> record(store::Store&, std::size_t) const override { return std::nullopt; }
+
+ private:
+  std::vector<IndexedRow> rows_;
+  std::vector<std::string_view> products_;
+  std::vector<std::uint32_t> numbers_;
+};
 
 TEST(HistoryCharts, TwelveJalaliMonthsAcrossNowruzInTheFirstDaysOfAMonth) {
   std::vector<IndexedRow> rows = {
@@ -34,7 +61,7 @@ TEST(HistoryCharts, TwelveJalaliMonthsAcrossNowruzInTheFirstDaysOfAMonth) {
       move(true, 9, 0),                                     // an unreadable date
   };
   // The second day of Farvardin: the current month is there, and the year before it.
-  auto bars = twelveMonths("1403/01/02", rows.size(), over(rows));
+  auto bars = twelveMonths("1403/01/02", RowsIndex(rows));
   ASSERT_EQ(bars.size(), 12u);
   EXPECT_EQ(bars.front().year, 1402);
   EXPECT_EQ(bars.front().month, 2);
@@ -51,7 +78,7 @@ TEST(HistoryCharts, TwelveJalaliMonthsAcrossNowruzInTheFirstDaysOfAMonth) {
   // Every month once, in order, with no gap.
   for (std::size_t k = 1; k < bars.size(); ++k)
     EXPECT_EQ((bars[k].year * 12 + bars[k].month) - (bars[k - 1].year * 12 + bars[k - 1].month), 1);
-  EXPECT_TRUE(twelveMonths("not a date", rows.size(), over(rows)).empty());
+  EXPECT_TRUE(twelveMonths("not a date", RowsIndex(rows)).empty());
 
   EXPECT_EQ(i18n::jalaliMonthName(i18n::Lang::en, 1), "Far");
   EXPECT_EQ(i18n::jalaliMonthName(i18n::Lang::en, 12), "Esf");
@@ -89,7 +116,7 @@ TEST(HistoryCharts, TurnoverTopTenByQuantityWithoutTax) {
   rows.push_back(move(true, 20, 14030101, "latte", 100, 10));      // menu item: recipe cost 1 a unit
   rows.push_back(move(true, 15, 14030101, "gone", 45));            // the product was deleted
 
-  Turnover t = turnover(salesByProduct(rows.size(), over(rows), {{"p11", 8}, {"", 1000}}), shop());
+  Turnover t = turnover(salesByProduct(RowsIndex(rows), {{"p11", 8}, {"", 1000}}), shop());
   ASSERT_EQ(t.rows.size(), 10u);
   std::vector<std::string> order;
   for (const auto& r : t.rows) order.push_back(r.productId);
@@ -121,7 +148,7 @@ TEST(HistoryCharts, TurnoverTopTenByQuantityWithoutTax) {
   EXPECT_DOUBLE_EQ(t.cost, 20 + 0 + 68 * 4);
   EXPECT_DOUBLE_EQ(t.profit, t.revenue - t.cost);
 
-  Turnover none = turnover(salesByProduct(0, over(rows), {}), shop());
+  Turnover none = turnover(salesByProduct(RowsIndex({}), {}), shop());
   EXPECT_TRUE(none.rows.empty());
   EXPECT_DOUBLE_EQ(none.profit, 0);
 }

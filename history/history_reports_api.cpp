@@ -75,11 +75,10 @@ stock::ProductTable shownProducts(store::Store& store, std::string_view wid, con
 Charts charts(api::Context& ctx, bool withTurnover) {
   std::string wid = store::currentWorkspace(ctx.store);
   HistoryIndex& index = historyIndex(ctx.store, wid);
-  RowAt at = [&index](std::size_t i) { return index.row(i); };
   Charts c;
-  c.months = twelveMonths(i18n::todayJalali(), index.size(), at);
+  c.months = twelveMonths(i18n::todayJalali(), index);
   if (withTurnover) {
-    std::vector<SoldProduct> sold = salesByProduct(index.size(), at, instalmentSales(ctx.store, wid));
+    std::vector<SoldProduct> sold = salesByProduct(index, instalmentSales(ctx.store, wid));
     c.turnover = turnover(sold, shownProducts(ctx.store, wid, sold));
   }
   return c;
