@@ -264,6 +264,16 @@ TEST_F(InventoryRules, StockRowAndDrawerRedactBuyPricesForSellers) {
   JsonObject ds = drawerData(p, products, records, true, "1404/09/26");
   for (const auto& pr : ds.at("prices").as_array()) EXPECT_EQ(jsonString(pr.as_object(), "kind"), "out");
   EXPECT_EQ(ds.at("prices").as_array().size(), 5u);
+  // Priced records open their invoice; a seller's purchases do not (their buy prices).
+  auto invoices = [](const JsonObject& drawer) {
+    std::string kinds;
+    for (const auto& l : drawer.at("latest").as_array())
+      if (l.as_object().at("canInvoice").as_bool()) kinds += jsonString(l.as_object(), "kind") == "out" ? 'o' : 'i';
+    return kinds;
+  };
+  EXPECT_EQ(invoices(d), "oioioioi");
+  EXPECT_EQ(invoices(ds), "oooo");
+  EXPECT_FALSE(drawer.at("latest").as_array()[0].as_object().at("canInvoice").as_bool());  // not priced
   EXPECT_EQ(jsonString(ds.at("week").as_object().at("days").as_array()[6].as_object(), "label").rfind("Wed ", 0), 0u);
 }
 

@@ -147,8 +147,12 @@ for (const road of [
       await card.getByPlaceholder(t('shop.namePh')).fill(`${road.shop} 2`);
       await card.getByPlaceholder(t('shop.footerPh')).fill('Thanks');
       await card.getByRole('button', { name: t('shop.save'), exact: true }).click();
-      await page.locator('.toast', { hasText: t('shop.saved') }).first().waitFor();
-      await card.screenshot({ path: join(artifactsDir, `shop-card-${road.lang}-${road.width}-${road.theme}.png`) });
+      const saved = page.locator('.toast', { hasText: t('shop.saved') }).first();
+      await saved.waitFor();
+      await saved.waitFor({ state: 'detached' });
+      await card.evaluate((el) => el.scrollIntoView({ block: 'center' }));
+      await page.mouse.move(0, 0); // the shot shows the card at rest, not its hovered button
+      await page.screenshot({ path: join(artifactsDir, `shop-card-${road.lang}-${road.width}-${road.theme}.png`) });
       const shop = await api('shop.get');
       assert.equal(shop.name, `${road.shop} 2`);
       assert.equal(shop.phone, '021-555');
