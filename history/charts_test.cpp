@@ -36,6 +36,10 @@ class RowsIndex : public HistoryIndex {
   }
   std::size_t size() const override { return rows_.size(); }
   IndexedRow row(std::size_t i) const override { return rows_[i]; }
+  RowFacts facts(std::size_t i) const override {
+    const IndexedRow& r = rows_[i];
+    return {r.amount, r.day, numbers_[i], r.out, r.refunded, r.hasPerson, r.store == "transactions"};
+  }
   std::string_view searchText(std::size_t) const override { return {}; }
   std::string_view noteText(std::size_t) const override { return {}; }
   std::string_view name(std::size_t) const override { return {}; }
