@@ -25,16 +25,18 @@ const isTabKey = (key?: string): key is TabKey => TABS.some((t) => t.key === key
 export function HistoryPage() {
   const { msg } = useApp();
   // A handed-over search is a new request each time, so the list takes it even when the
-  // same text comes twice.
-  const [seed, setSeed] = useState<{ text: string; n: number } | null>(null);
+  // same text comes twice. The request the page opened with is its first state (so the
+  // list never shows unfiltered first), and is not taken a second time.
   const opened = useNavRequest('history', (params) => {
+    if (params === opened) return;
     if (isTabKey(params.tab)) setTab(params.tab);
     if (typeof params.seed === 'string') {
       setTab('list');
       setSeed((old) => ({ text: params.seed ?? '', n: (old?.n ?? 0) + 1 }));
     }
   });
-  const [tab, setTab] = useState<TabKey>(() => (isTabKey(opened?.tab) ? opened.tab : 'list'));
+  const [seed, setSeed] = useState<{ text: string; n: number } | null>(() => (typeof opened?.seed === 'string' ? { text: opened.seed, n: 1 } : null));
+  const [tab, setTab] = useState<TabKey>(() => (typeof opened?.seed === 'string' ? 'list' : isTabKey(opened?.tab) ? opened.tab : 'list'));
   const [listSeen, setListSeen] = useState(false);
   useEffect(() => {
     if (tab === 'list') setListSeen(true);
