@@ -147,6 +147,12 @@ test('in Persian: filters, edit, delete with undo, return to stock and refund, c
     // A refunded sale offers neither a second refund nor a return.
     assert.equal(await page.locator(`[data-view="outflows"] .hist-row[data-id="${refundId}"]`).locator(`[data-action="refund"], [data-action="back"]`).count(), 0);
 
+    // Repeat fills the inventory's stock-out form with the dispatch.
+    await outs.nth(0).locator('[data-action="repeat"]').click();
+    await page.waitForFunction((id) => document.querySelector('#inv-out-product')?.value === id, rice);
+    await page.locator('form[data-form="out"] [data-field="qty"]').first().waitFor();
+    await openHistory(page, t);
+
     // Charts: twelve months, this one's bars above the zero height; the turnover lists rice.
     await page.locator('[data-tab="charts"]').click();
     const months = page.locator('.hist-month');
