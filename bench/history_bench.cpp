@@ -12,9 +12,9 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -141,18 +141,49 @@ std::string firstOf(const JsonObject& first, std::string_view list) {
   return a.empty() ? "" : std::string(a[0].as_string());
 }
 const std::array<Change, 10> kChanges = {{
-    {"newest", [](const JsonObject&) { return JsonObject{{"order", "new"}}; }},
-    {"oldest", [](const JsonObject&) { return JsonObject{{"order", "old"}}; }},
-    {"kind out", [](const JsonObject&) { return JsonObject{{"kind", "out"}, {"order", "new"}}; }},
-    {"kind credit", [](const JsonObject&) { return JsonObject{{"kind", "credit"}, {"order", "new"}}; }},
-    {"supplier", [](const JsonObject& f) { return JsonObject{{"seller", firstOf(f, "sellers")}, {"order", "new"}}; }},
-    {"type", [](const JsonObject& f) { return JsonObject{{"type", firstOf(f, "types")}, {"order", "new"}}; }},
-    {"text common", [](const JsonObject&) { return JsonObject{{"text", "برنج"}, {"order", "new"}}; }},
-    {"text invoice", [](const JsonObject&) { return JsonObject{{"text", "1404-000123"}, {"order", "new"}}; }},
-    {"month", [](const JsonObject&) { return JsonObject{{"dateFrom", "1404/08/27"}, {"dateTo", "1404/09/26"}}; }},
-    {"all", [](const JsonObject& f) {
-       return JsonObject{{"text", "a"}, {"kind", "out"}, {"seller", firstOf(f, "sellers")},
-                         {"dateFrom", "1403/01/01"}, {"order", "old"}};
+    {"newest",
+     [](const JsonObject&) {
+       return JsonObject{{"order", "new"}};
+     }},
+    {"oldest",
+     [](const JsonObject&) {
+       return JsonObject{{"order", "old"}};
+     }},
+    {"kind out",
+     [](const JsonObject&) {
+       return JsonObject{{"kind", "out"}, {"order", "new"}};
+     }},
+    {"kind credit",
+     [](const JsonObject&) {
+       return JsonObject{{"kind", "credit"}, {"order", "new"}};
+     }},
+    {"supplier",
+     [](const JsonObject& f) {
+       return JsonObject{{"seller", firstOf(f, "sellers")}, {"order", "new"}};
+     }},
+    {"type",
+     [](const JsonObject& f) {
+       return JsonObject{{"type", firstOf(f, "types")}, {"order", "new"}};
+     }},
+    {"text common",
+     [](const JsonObject&) {
+       return JsonObject{{"text", "برنج"}, {"order", "new"}};
+     }},
+    {"text invoice",
+     [](const JsonObject&) {
+       return JsonObject{{"text", "1404-000123"}, {"order", "new"}};
+     }},
+    {"month",
+     [](const JsonObject&) {
+       return JsonObject{{"dateFrom", "1404/08/27"}, {"dateTo", "1404/09/26"}};
+     }},
+    {"all",
+     [](const JsonObject& f) {
+       return JsonObject{{"text", "a"},
+                         {"kind", "out"},
+                         {"seller", firstOf(f, "sellers")},
+                         {"dateFrom", "1403/01/01"},
+                         {"order", "old"}};
      }},
 }};
 

@@ -7,9 +7,9 @@
 // every row reads in the list's order instead of looking each record up.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
-#include <string_view>
 
 namespace veldo::store {
 class Store;

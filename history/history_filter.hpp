@@ -16,8 +16,8 @@ namespace veldo::history {
 
 struct HistoryFilter {
   std::string text;
-  std::string kind = "all";  // all, in, out, credit
-  std::string seller, type;  // empty: any
+  std::string kind = "all";      // all, in, out, credit
+  std::string seller, type;      // empty: any
   std::string dateFrom, dateTo;  // as typed, in the language's calendar
   bool oldFirst = false;
 };
@@ -28,7 +28,7 @@ HistoryFilter readHistoryFilter(const JsonObject& body);
 bool filtersSomething(const HistoryFilter& f);
 
 struct FilterResult {
-  std::vector<std::uint32_t> rows;  // positions in the index, in the order shown
+  std::vector<std::uint32_t> rows;      // positions in the index, in the order shown
   bool badFrom = false, badTo = false;  // a typed bound that could not be read (ignored)
 };
 

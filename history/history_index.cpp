@@ -275,8 +275,9 @@ class KeptHistory : public store::DerivedValue, public HistoryIndex {
 
   Entry makeEntry(int k, Taken&& t) {
     const RowFields& f = t.fields;
-    return makeEntry(k, Parts{f.identity, f.createdAt, f.productId, f.search, f.flags, f.noteLength, f.qty, f.amount,
-                              f.discount, f.tax, f.returnedQty, f.day},
+    return makeEntry(k,
+                     Parts{f.identity, f.createdAt, f.productId, f.search, f.flags, f.noteLength, f.qty, f.amount,
+                           f.discount, f.tax, f.returnedQty, f.day},
                      std::move(t.name));
   }
 
@@ -369,7 +370,8 @@ class KeptHistory : public store::DerivedValue, public HistoryIndex {
     loadTransactions(store);
     for (std::size_t k = 1; k < keys_.size(); ++k)
       store.forEachRecordText(keys_[k], [&](std::string_view, std::string_view text) {
-        if (auto t = takenOfText(static_cast<int>(k), text)) entries_.push_back(makeEntry(static_cast<int>(k), std::move(*t)));
+        if (auto t = takenOfText(static_cast<int>(k), text))
+          entries_.push_back(makeEntry(static_cast<int>(k), std::move(*t)));
         return true;
       });
     auto byOrder = [this](const Entry& a, const Entry& b) { return less(a, b); };
@@ -393,8 +395,8 @@ class KeptHistory : public store::DerivedValue, public HistoryIndex {
   std::optional<Taken> takenNow(store::Store& store, int k, const std::string& identity) const {
     auto record = store.getRecord(keys_[k], identity);
     if (!record) return std::nullopt;
-    std::optional<Taken> t = k == 0 ? takenOfTransaction(records::readTransaction(*record))
-                                    : takenOfSource(sourceList()[k - 1], *record);
+    std::optional<Taken> t =
+        k == 0 ? takenOfTransaction(records::readTransaction(*record)) : takenOfSource(sourceList()[k - 1], *record);
     if (t && t->fields.identity != identity) return std::nullopt;
     return t;
   }
@@ -430,9 +432,9 @@ class KeptHistory : public store::DerivedValue, public HistoryIndex {
       }
     }
     if (dead)
-      entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                    [](const Entry& e) { return (e.flags & kRowDead) != 0; }),
-                     entries_.end());
+      entries_.erase(
+          std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return (e.flags & kRowDead) != 0; }),
+          entries_.end());
     if (!added.empty()) {
       auto byOrder = [this](const Entry& a, const Entry& b) { return less(a, b); };
       std::sort(added.begin(), added.end(), byOrder);
@@ -470,8 +472,8 @@ void addHistorySource(HistorySource source) { sourceList().push_back(std::move(s
 
 HistoryIndex& historyIndex(store::Store& store, std::string_view workspaceId) {
   std::string name = "history.index " + std::string(workspaceId);
-  auto& kept = store.derived().get<KeptHistory>(
-      name, [&] { return std::make_unique<KeptHistory>(std::string(workspaceId)); });
+  auto& kept =
+      store.derived().get<KeptHistory>(name, [&] { return std::make_unique<KeptHistory>(std::string(workspaceId)); });
   kept.refresh(store);
   return kept;
 }

@@ -30,7 +30,7 @@ struct IndexedRow {
   std::string_view store;      // "transactions", or the store of the source that added it
   std::string_view productId;  // empty for a row without a product (a service sale)
   std::string_view createdAt;
-  bool out = false;        // a dispatch (service sales count as one)
+  bool out = false;  // a dispatch (service sales count as one)
   bool refunded = false;
   bool hasPerson = false;  // its trimmed person is not empty
   double qty = 0;

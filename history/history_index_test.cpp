@@ -11,8 +11,8 @@ namespace veldo::history {
 namespace {
 
 JsonObject txn(std::string id, std::string created, std::string kind, double qty, JsonObject extra = {}) {
-  JsonObject o{{"id", id}, {"productId", "rice"}, {"kind", kind}, {"qty", qty},
-               {"jalaliDate", "1404/01/15"}, {"createdAt", created}};
+  JsonObject o{{"id", id},   {"productId", "rice"},        {"kind", kind},
+               {"qty", qty}, {"jalaliDate", "1404/01/15"}, {"createdAt", created}};
   for (const auto& [k, v] : extra) o[k] = v;
   return o;
 }
@@ -24,8 +24,8 @@ std::vector<std::string> lines(const HistoryIndex& index) {
     IndexedRow r = index.row(i);
     out.push_back(std::string(r.store) + "|" + std::string(r.identity) + "|" + std::string(r.createdAt) + "|" +
                   std::string(r.productId) + "|" + std::to_string(r.qty) + "|" + std::to_string(r.amount) + "|" +
-                  std::to_string(r.discount) + "|" + std::to_string(r.tax) + "|" + std::to_string(r.returnedQty) +
-                  "|" + std::to_string(r.out) + std::to_string(r.refunded) + std::to_string(r.hasPerson) + "|" +
+                  std::to_string(r.discount) + "|" + std::to_string(r.tax) + "|" + std::to_string(r.returnedQty) + "|" +
+                  std::to_string(r.out) + std::to_string(r.refunded) + std::to_string(r.hasPerson) + "|" +
                   std::to_string(r.day) + "|" + std::string(index.searchText(i)) + "|" +
                   std::string(index.noteText(i)) + "|" + std::string(index.name(i)));
   }
@@ -60,9 +60,13 @@ class HistoryIndexTest : public store::testing::StoreTest, public ::testing::Wit
 
 TEST_P(HistoryIndexTest, StaysRightAcrossCommits) {
   store::Batch b(store());
-  b.put(key(), txn("b", "2025-01-02T00:00:00.000Z", "out", 2,
-                   {{"amount", 100.005}, {"tax", 9}, {"person", " Sara "}, {"description", "For  Sara"},
-                    {"invoiceNo", "1404-000001-AB"}}),
+  b.put(key(),
+        txn("b", "2025-01-02T00:00:00.000Z", "out", 2,
+            {{"amount", 100.005},
+             {"tax", 9},
+             {"person", " Sara "},
+             {"description", "For  Sara"},
+             {"invoiceNo", "1404-000001-AB"}}),
         store::Place::Front);
   b.put(key(), txn("a", "2025-01-01T00:00:00.000Z", "in", 10), store::Place::Back);
   b.put(key(), txn("c", "", "in", 1, {{"jalaliDate", "bad"}}), store::Place::Back);
@@ -125,7 +129,8 @@ TEST_P(HistoryIndexTest, StaysRightAcrossCommits) {
   EXPECT_EQ(ids(), (std::vector<std::string>{"y", "x"}));
   checked();
   // A text write no record listener hears (an import) is seen too.
-  ASSERT_TRUE(store().importTexts({{key(), toJsonText(Json(JsonArray{txn("z", "2024-01-01T00:00:00.000Z", "in", 1)}))}}));
+  ASSERT_TRUE(
+      store().importTexts({{key(), toJsonText(Json(JsonArray{txn("z", "2024-01-01T00:00:00.000Z", "in", 1)}))}}));
   EXPECT_EQ(ids(), (std::vector<std::string>{"z"}));
   checked();
 }

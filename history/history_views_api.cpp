@@ -33,7 +33,7 @@ namespace veldo::history {
 namespace {
 
 constexpr std::string_view kTransactions = "transactions";
-constexpr std::size_t kCsvPart = 10000;   // rows per part of an export (a call of about 50 ms)
+constexpr std::size_t kCsvPart = 10000;  // rows per part of an export (a call of about 50 ms)
 std::size_t csvPartRows = kCsvPart;
 constexpr std::size_t kPrintMost = 2000;  // rows a printed list holds at most
 
@@ -203,8 +203,8 @@ Json viewOp(api::Context& ctx, const JsonObject& body) {
   HistoryFilter f = readHistoryFilter(body);
   f.oldFirst = oldFirst(ctx, body, "veldo:ui:historySort");
   i18n::Lang lang = i18n::currentLang();
-  FilterResult result = filterHistory(*s.index, s.products(), f, lang,
-                                      f.text.empty() ? nullptr : &productTexts(ctx.store, s));
+  FilterResult result =
+      filterHistory(*s.index, s.products(), f, lang, f.text.empty() ? nullptr : &productTexts(ctx.store, s));
   api::ListWindow w = api::readWindow(body, result.rows.size());
   auto records = readRecords(ctx.store, s, result.rows, w.offset, w.end());
   JsonArray rows;
@@ -218,7 +218,8 @@ Json viewOp(api::Context& ctx, const JsonObject& body) {
       {"sellers", distinctSorted(s.products(), &stock::Product::seller)},
       {"types", distinctSorted(s.products(), &stock::Product::type)},
       {"order", f.oldFirst ? "old" : "new"},
-      {"quick", JsonObject{{"today", rangeJson(quick.today)}, {"week", rangeJson(quick.week)},
+      {"quick", JsonObject{{"today", rangeJson(quick.today)},
+                           {"week", rangeJson(quick.week)},
                            {"month", rangeJson(quick.month)}}},
       {"badDates", JsonObject{{"from", result.badFrom}, {"to", result.badTo}}},
       {"seller", s.seller},
@@ -363,8 +364,8 @@ std::vector<RowTexts> partTexts(store::Store& store, const Scope& s, const CsvEx
     }
   auto records = readRecords(store, s, missing, 0, missing.size());
   for (std::size_t j = 0; j < records.size(); ++j)
-    out[missingSlots[j]] = RowTexts{records[j].jalaliDate, std::string(i18n::trimSpace(records[j].money.person)),
-                                    records[j].description};
+    out[missingSlots[j]] =
+        RowTexts{records[j].jalaliDate, std::string(i18n::trimSpace(records[j].money.person)), records[j].description};
   return out;
 }
 
@@ -461,7 +462,8 @@ std::vector<std::string> printFooter(const Scope& s, const std::vector<std::uint
 
 sales::TableBlock printTable(api::Context& ctx, const Scope& s, const std::vector<std::uint32_t>& rows) {
   sales::TableBlock table;
-  table.head = {i18n::t("history.listTitle"), i18n::t("invoice.qty"), i18n::t("invoice.date"), i18n::t("invoice.price")};
+  table.head = {i18n::t("history.listTitle"), i18n::t("invoice.qty"), i18n::t("invoice.date"),
+                i18n::t("invoice.price")};
   table.align = {sales::Align::start, sales::Align::end, sales::Align::center, sales::Align::end};
   std::size_t shown = std::min(rows.size(), kPrintMost);
   auto records = readRecords(ctx.store, s, rows, 0, shown);

@@ -54,8 +54,13 @@ class HistoryViews : public store::testing::StoreTest {
     i18n::setCurrentLang(i18n::Lang::en);
     ctx_ = std::make_unique<api::Context>(api::Context{store(), events_});
     store::Batch b(store());
-    b.put(key("products"), JsonObject{{"id", "rice"}, {"name", "Rice"}, {"unit", "kg"}, {"seller", "Golestan"},
-                                      {"type", "Food"}, {"buyPrice", 40}, {"stock", 7}});
+    b.put(key("products"), JsonObject{{"id", "rice"},
+                                      {"name", "Rice"},
+                                      {"unit", "kg"},
+                                      {"seller", "Golestan"},
+                                      {"type", "Food"},
+                                      {"buyPrice", 40},
+                                      {"stock", 7}});
     put(b, "transactions", R"({"id":"a","productId":"rice","kind":"in","qty":10,"amount":400,"person":"Golestan",
       "jalaliDate":"1404/01/01","description":"first load","createdAt":"2025-03-21T08:00:00.000Z"})");
     put(b, "transactions", R"({"id":"b","productId":"rice","kind":"out","qty":2,"amount":100,"tax":9,
@@ -136,9 +141,21 @@ TEST_F(HistoryViews, ListsTransactionsAndServiceSalesInOneOrder) {
 
   // A new sale shows at once.
   store::Batch b(store());
-  put(b, "transactions", R"({"id":"d","productId":"rice","kind":"out","qty":1,"createdAt":"2025-04-02T08:00:00.000Z"})");
+  put(b, "transactions",
+      R"({"id":"d","productId":"rice","kind":"out","qty":1,"createdAt":"2025-04-02T08:00:00.000Z"})");
   ASSERT_TRUE(b.commit());
   EXPECT_EQ(ids(call("history.view", {{"order", "new"}})).front(), "d");
+  // So do a source's new record and its removal.
+  store::Batch more(store());
+  put(more, kServices,
+      R"({"id":"s2","historyTest":true,"serviceName":"Haircut","createdAt":"2025-03-01T08:00:00.000Z"})");
+  ASSERT_TRUE(more.commit());
+  EXPECT_EQ(ids(call("history.view", {{"order", "old"}})).front(), "s2");
+  store::Batch gone(store());
+  gone.remove(key(kServices), "s");
+  ASSERT_TRUE(gone.commit());
+  EXPECT_EQ(ids(call("history.view", {{"kind", "out"}, {"order", "new"}})),
+            (std::vector<std::string>{"d", "c", "b", "s2"}));
 }
 
 TEST_F(HistoryViews, SellersSeeNoPurchaseAmountsNorProfitAndViewersNoEdits) {
