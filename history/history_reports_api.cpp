@@ -312,7 +312,7 @@ Json productReportOp(api::Context& ctx, const JsonObject& body) {
 sales::Document reportDocument(api::Context& ctx, HistoryIndex& index, const ReportView& v) {
   const stock::Product& p = v.p.product;
   std::string title = i18n::t(v.accounting ? "inventory.reportAccounting" : "inventory.reportInventory");
-  sales::Document doc = headed(ctx, title + " — " + p.name + " — " + p.unit);
+  sales::Document doc = headed(ctx, title + " — " + p.name + (p.unit.empty() ? "" : " — " + p.unit));
   sales::KeyValueBlock summary;
   JsonObject totals = totalsOf(v);
   auto text = [&](std::string_view k) { return std::string(jsonString(totals, k)); };
