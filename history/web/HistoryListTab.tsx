@@ -328,7 +328,7 @@ export function HistoryListTab({ seed }: { seed: { text: string; n: number } | n
   const exportCsv = async () => {
     if (progress !== null) return;
     setProgress('');
-    const r = await exportInParts((b) => call<Omit<CsvPart, 'ok'>>('history.csv', b) as Promise<CsvPart>, { ...filter, ...(orderPick ? { order: orderPick } : {}) }, setProgress);
+    const r = await exportInParts((b) => call<Omit<CsvPart, 'ok'>>('history.csv', b), { ...filter, ...(orderPick ? { order: orderPick } : {}) }, setProgress);
     setProgress(null);
     if (!r.ok) return toast(r.error || msg('common.error'), 'error');
     if (saveBlob(r.fileName, new Blob(r.parts, { type: 'text/csv;charset=utf-8' }))) toast(r.message);
