@@ -92,9 +92,10 @@ test('in English on a desktop: the toast names the invoice, home and the badges 
     await drawer.locator('.inv-drawer-name', { hasText: 'Green tea' }).waitFor();
     await page.keyboard.press('Escape');
 
+    // A sale opens History searched by its customer.
     await search('Maryam', 'palette.sales', 'Maryam');
-    await drawer.locator(`li.is-picked[data-txn="${reply.id}"]`, { hasText: invoiceText('en', reply.invoiceNo) }).waitFor();
-    await page.keyboard.press('Escape');
+    await page.getByText(t('hints.history')).waitFor();
+    assert.equal(await page.getByPlaceholder(t('history.searchPh')).inputValue(), 'Maryam');
 
     // A party of the books (a paid sale names its customer without making one).
     assert.ok((await api('accounting.addPerson', { name: 'Maryam', phone: '', note: '' })).ok);

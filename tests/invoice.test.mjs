@@ -133,7 +133,8 @@ for (const road of [
       await view.getByRole('button', { name: t('invoice.back'), exact: true }).click();
       await view.waitFor({ state: 'detached' });
       await page.getByRole('tab', { name: t('tabs.invStock') }).click();
-      await page.locator('.inv-stock-row', { hasText: road.product }).first().click();
+      // By the name: the row also holds the product's history button.
+      await page.locator('.inv-stock-row', { hasText: road.product }).first().locator('.inv-stock-name').click();
       await page.locator('.inv-drawer [data-section="latest"] .inv-invoice-open').first().click();
       await paper.waitFor();
       await page.keyboard.press('Escape');

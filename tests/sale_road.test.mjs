@@ -127,7 +127,8 @@ for (const road of [
       await shot('stock');
 
       // The drawer: the sale and the entry, each badge named by its kind, with its date.
-      await row.click();
+      // By the name: the row also holds the product's history button.
+      await row.locator('.inv-stock-name').click();
       const drawer = page.locator('.inv-drawer');
       const latest = drawer.locator('[data-section="latest"] li');
       await latest.nth(1).waitFor();

@@ -102,9 +102,12 @@ test('navigation by menu and by Alt+digit follows the visible pages', async () =
     // With the service profile the hidden modules drop out of the count.
     await context.request.post(`${veldo.origin}/api/modules.applyProfile`, { data: { profile: 'service' } });
     await menu.getByRole('button', { name: t('menu.products') }).waitFor({ state: 'detached' });
+    // History cannot be hidden, so it stays second.
     await page.keyboard.press('Alt+2');
-    await page.locator('.header-subtitle', { hasText: t('subtitles.accounting') }).waitFor();
+    await page.locator('.header-subtitle', { hasText: t('subtitles.history') }).waitFor();
     await page.keyboard.press('Alt+3');
+    await page.locator('.header-subtitle', { hasText: t('subtitles.accounting') }).waitFor();
+    await page.keyboard.press('Alt+4');
     await page.locator('.header-subtitle', { hasText: t('subtitles.settings') }).waitFor();
     await context.close();
   } finally {

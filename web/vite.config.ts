@@ -22,7 +22,7 @@ export default defineConfig({
   server: { fs: { allow: [rootDir] } },
   test: {
     root: rootDir,
-    include: ['web/src/**/*.test.ts', '{core/*,stock,sales,hall,accounting,crm,cloud}/web/**/*.test.ts'],
+    include: ['web/src/**/*.test.ts', '{core/*,stock,history,sales,hall,accounting,crm,cloud}/web/**/*.test.ts'],
     exclude: ['**/node_modules/**'],
   },
 });

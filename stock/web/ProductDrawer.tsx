@@ -7,7 +7,9 @@ import { render } from 'preact';
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { call } from '../../web/src/api';
 import { msg } from '../../web/src/app/i18n';
+import { productReportOpener } from '../../web/src/app/slots';
 import { useDataRevision } from '../../web/src/useOpView';
+import { isSeller } from '../../core/locks/web/roles';
 import { Icon } from '../../web/src/ui/icons';
 import { toast } from '../../web/src/ui/toast';
 import { openInvoice } from '../../sales/web/InvoiceView';
@@ -43,6 +45,11 @@ export function ProductDrawer({ productId, sale, onClose, onHistory }: { product
   const [view, setView] = useState<DrawerView | null>(null);
   const revision = useDataRevision(DRAWER_READS);
   const panel = useRef<HTMLElement>(null);
+  // A report replaces the page the drawer was opened on, so the drawer closes first.
+  const openReport = (which: 'inventory' | 'accounting') => {
+    onClose();
+    productReportOpener?.(productId, which);
+  };
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
@@ -135,18 +142,32 @@ export function ProductDrawer({ productId, sale, onClose, onHistory }: { product
                 </ul>
               )}
             </section>
-            {onHistory && (
+            {(onHistory || productReportOpener) && (
               <div class="inv-actions">
-                <button
-                  type="button"
-                  class="btn"
-                  onClick={() => {
-                    onClose();
-                    onHistory(view.name);
-                  }}
-                >
-                  {msg('drawer.fullHistory')}
-                </button>
+                {productReportOpener && (
+                  <>
+                    <button type="button" class="btn" data-action="report-inventory" onClick={() => openReport('inventory')}>
+                      {msg('inventory.reportInventory')}
+                    </button>
+                    {!isSeller() && (
+                      <button type="button" class="btn" data-action="report-accounting" onClick={() => openReport('accounting')}>
+                        {msg('inventory.reportAccounting')}
+                      </button>
+                    )}
+                  </>
+                )}
+                {onHistory && (
+                  <button
+                    type="button"
+                    class="btn"
+                    onClick={() => {
+                      onClose();
+                      onHistory(view.name);
+                    }}
+                  >
+                    {msg('drawer.fullHistory')}
+                  </button>
+                )}
               </div>
             )}
           </>

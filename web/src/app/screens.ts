@@ -8,12 +8,14 @@ import { SettingsPage } from '../../../core/settings/web/SettingsPage';
 import { AccountingPage } from '../../../accounting/web/AccountingPage';
 import { ProductsPage } from '../../../stock/web/ProductsPage';
 import { InventoryPage } from '../../../stock/web/InventoryPage';
+import { HistoryPage } from '../../../history/web/HistoryPage';
 
 export const pageScreens: Partial<Record<PageKey, ComponentType>> = {
   home: HomePage,
   accounting: AccountingPage,
   products: ProductsPage,
   inventory: InventoryPage,
+  history: HistoryPage,
   settings: SettingsPage,
 };
 

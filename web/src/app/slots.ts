@@ -3,6 +3,7 @@
 import type { ComponentType } from 'preact';
 import { MoveStockCard } from '../../../stock/web/MoveStockCard';
 import { RestockBanner } from '../../../stock/web/RestockBanner';
+import { openProductReport, type ReportKind } from '../../../history/web/ProductReport';
 import { openInvoice } from '../../../sales/web/InvoiceView';
 import { ShopCard } from '../../../sales/web/ShopCard';
 
@@ -18,6 +19,10 @@ export interface WarehouseChoice {
 // Tools under the warehouse list of Settings → Backup (shown when there are two or more
 // warehouses and the user may change data).
 export const warehouseTools: ComponentType<{ warehouses: WarehouseChoice[] }>[] = [MoveStockCard];
+
+// Opens one product's inventory or accounting report (the product drawer's two buttons);
+// null while no module offers the reports.
+export const productReportOpener: ((productId: string, which: ReportKind) => void) | null = openProductReport;
 
 // Cards of Settings → General after the core's own.
 export const generalCards: ComponentType[] = [ShopCard];
