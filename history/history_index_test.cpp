@@ -80,7 +80,7 @@ TEST_P(HistoryIndexTest, StaysRightAcrossCommits) {
   EXPECT_DOUBLE_EQ(sale.tax, 9);
   EXPECT_EQ(sale.day, 14040115);
   EXPECT_EQ(index.row(0).day, 0);
-  EXPECT_EQ(index.searchText(2), "for sara 1404-000001-ab");
+  EXPECT_EQ(index.searchText(2), "for sara 1404-000001-ab sara");
   EXPECT_EQ(index.noteText(2), "for sara");
   EXPECT_EQ(index.rowsOfProduct("rice"), (std::vector<std::uint32_t>{0, 1, 2}));
   EXPECT_EQ(jsonString(*index.record(store(), 1), "id"), "a");
