@@ -1,7 +1,8 @@
 // A sale's invoice and thermal receipt as the seller reaches them: sold with the stock-out
 // form, opened from the toast's Receipt button, its figures read, printed as an invoice
 // and as a receipt, saved as a receipt PDF, closed with Back and opened again from the
-// product's drawer; then the shop card of the settings saves the shop. Screenshots of the
+// product's drawer; found in History by the customer's name and refunded from the
+// outflows, which gives the stock and the cashbox back; then the shop card saves the shop. Screenshots of the
 // invoice and the receipt at both widths, light and dark.
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
@@ -141,6 +142,27 @@ for (const road of [
       await view.waitFor({ state: 'detached' });
       assert.ok(await page.locator('.inv-drawer').isVisible(), 'the drawer stays');
       await page.keyboard.press('Escape');
+
+      // History finds the sale by the customer's name; the outflows tab refunds it, and
+      // the stock and the cashbox get back what the sale moved.
+      await open(page, t, narrow, 'menu.history');
+      await page.getByPlaceholder(t('history.searchPh')).fill(road.customer);
+      const found = page.locator('[data-view="history-list"] .hist-row');
+      await page.waitForFunction(() => document.querySelectorAll('[data-view="history-list"] .hist-row').length === 1);
+      assert.equal(await found.first().getAttribute('data-kind'), 'out');
+      const saleId = await found.first().getAttribute('data-id');
+      const cashbox = async () => (await api('accounting.accounts')).accounts[0].balance;
+      assert.equal(await cashbox(), 92.65);
+      await page.getByRole('tab', { name: t('archive.title') }).click();
+      const sale = page.locator(`[data-view="outflows"] .hist-row[data-id="${saleId}"]`);
+      await sale.locator('[data-action="refund"]').click();
+      await page.locator('.confirm-actions').getByRole('button', { name: t('archive.refund'), exact: true }).click();
+      await page.getByText(t('archive.refundOk')).first().waitFor();
+      await page.locator(`[data-view="outflows"] .is-refunded[data-id="${saleId}"]`).waitFor();
+      assert.equal(await cashbox(), 0);
+      const stock = (await api('inventory.stockList', { q: '', lowOnly: false, sort: 'name' })).rows.find((r) => r.id === product.id);
+      const digits = (s) => s.replace(/[۰-۹]/g, (d) => String(d.charCodeAt(0) - 0x06f0));
+      assert.match(digits(stock?.stockText ?? ''), /^10(\D|$)/);
 
       // The shop card saves the three fields.
       await open(page, t, narrow, 'menu.settings');
