@@ -20,7 +20,7 @@ struct RowFields {
   std::uint8_t flags = 0;
   double qty = 0, amount = 0, discount = 0, tax = 0, returnedQty = 0;
   std::int32_t day = 0;
-  // searchText of the note, the invoice number and the person, joined by blanks; 
+  // searchText of the note, the invoice number and the person, joined by blanks;
   // `noteLength` is the note's part (the outflow list searches the note alone).
   std::string search;
   std::uint16_t noteLength = 0;

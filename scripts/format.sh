@@ -25,7 +25,7 @@ if ! command -v "$clang_format" >/dev/null; then
   exit 2
 fi
 
-folders=(core stock accounting crm sales cloud host tools bench)
+folders=(core stock history accounting crm sales cloud host tools bench)
 files=()
 if (($#)); then
   files=("$@")
