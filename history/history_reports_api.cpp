@@ -1,4 +1,5 @@
 #include "history/history_reports_api.hpp"
+#include "stock/inventory_rules.hpp"
 
 #include <algorithm>
 #include <variant>
@@ -200,7 +201,7 @@ std::optional<ProductRows> productRows(api::Context& ctx, HistoryIndex& index, s
   return out;
 }
 
-std::string kindText(bool out) { return i18n::t(out ? "history.kindOut" : "history.kindIn"); }
+std::string kindText(bool out) { return stock::movementKindText(out); }
 
 // The shown fields of a row that only its record holds.
 struct RecordFields {

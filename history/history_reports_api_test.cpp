@@ -97,7 +97,7 @@ TEST_F(HistoryReports, InventoryReportWindowAndTotals) {
   ASSERT_EQ(r.at("rows").as_array().size(), 1u);
   const JsonObject& row = r.at("rows").as_array().at(0).as_object();
   EXPECT_EQ(jsonString(row, "balanceText"), "8 kg");
-  EXPECT_EQ(jsonString(row, "kindText"), i18n::t("history.kindOut"));
+  EXPECT_EQ(jsonString(row, "kindText"), i18n::t("inventory.exitTitle"));
   EXPECT_EQ(jsonString(row, "note"), "n t2");
   EXPECT_EQ(jsonString(r.at("totals").as_object(), "inText"), "10 kg");
   EXPECT_EQ(jsonString(r.at("totals").as_object(), "outText"), "7 kg");

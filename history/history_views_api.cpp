@@ -1,4 +1,5 @@
 #include "history/history_views_api.hpp"
+#include "stock/inventory_rules.hpp"
 
 #include <algorithm>
 #include <unordered_map>
@@ -130,7 +131,7 @@ std::vector<records::Transaction> readRecords(store::Store& store, const Scope& 
 
 std::string kindText(const IndexedRow& r) {
   if (r.store != kTransactions) return i18n::t("history.kindSvc");
-  return i18n::t(r.out ? "history.kindOut" : "history.kindIn");
+  return stock::movementKindText(r.out);
 }
 
 std::string money(double v) { return v > 0 ? i18n::formatMoneyCompact(v) : std::string(); }
@@ -312,7 +313,8 @@ struct PartLookups {
     return products[n];
   }
   const Scope& scope;
-  std::string in = i18n::t("history.kindIn"), out = i18n::t("history.kindOut"), service = i18n::t("history.kindSvc");
+  std::string in = stock::movementKindText(false), out = stock::movementKindText(true),
+              service = i18n::t("history.kindSvc");
   std::vector<const stock::Product*> products;
   std::vector<bool> looked;
 };

@@ -109,7 +109,7 @@ TEST_F(HistoryViews, ListsTransactionsAndServiceSalesInOneOrder) {
   EXPECT_EQ(text(view, "badgeText"), "4 " + i18n::t("history.of") + " 4");
   auto rows = byId(view);
   const JsonObject& sale = rows["b"];
-  EXPECT_EQ(text(sale, "badge"), i18n::t("history.kindOut"));
+  EXPECT_EQ(text(sale, "badge"), i18n::t("inventory.exitTitle"));
   EXPECT_EQ(text(sale, "title"), "2 kg × Rice");
   EXPECT_EQ(text(sale, "supplier"), "Golestan");
   EXPECT_EQ(text(sale, "taxText"), i18n::formatMoneyCompact(9));
@@ -171,7 +171,7 @@ TEST_F(HistoryViews, SellersSeeNoPurchaseAmountsNorProfitAndViewersNoEdits) {
   JsonObject csv = call("history.csv");
   auto lines = sales::parseCsv(text(csv, "text"));
   ASSERT_EQ(lines.size(), 5u);
-  EXPECT_EQ(lines[4][0], i18n::t("history.kindIn"));
+  EXPECT_EQ(lines[4][0], i18n::t("inventory.entryTitle"));
   EXPECT_EQ(lines[4][7], "");
   EXPECT_EQ(lines[3][7], "100");
   JsonObject doc = call("history.doc", {{"ids", JsonArray{"a"}}});
@@ -206,7 +206,7 @@ TEST_F(HistoryViews, CsvPartsJoinIntoOneFile) {
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[0], (std::vector<std::string>{"type", "qty", "name", "seller", "ptype", "unit", "date", "amount",
                                                 "person", "desc"}));
-  EXPECT_EQ(lines[1], (std::vector<std::string>{i18n::t("history.kindIn"), "10", "Rice", "Golestan", "Food", "kg",
+  EXPECT_EQ(lines[1], (std::vector<std::string>{i18n::t("inventory.entryTitle"), "10", "Rice", "Golestan", "Food", "kg",
                                                 "1404/01/01", "400", "Golestan", "first load"}));
   EXPECT_EQ(lines[4][2], "Massage");
 
@@ -239,7 +239,7 @@ TEST_F(HistoryViews, PrintedFooterFollowsTheKindsOfTheRows) {
   JsonObject doc = call("history.doc", {{"ids", JsonArray{"c"}}});
   const auto& table = doc.at("document").at("blocks").as_array().back();
   EXPECT_EQ(table.at("rows").as_array()[0].as_array()[0].as_string(),
-            i18n::t("history.kindOut") + " (" + i18n::t("archive.refunded") + ") — Rice (Golestan)");
+            i18n::t("inventory.exitTitle") + " (" + i18n::t("archive.refunded") + ") — Rice (Golestan)");
   JsonObject pdf = call("history.pdf", {{"batch", true}, {"ids", JsonArray{"c"}}});
   EXPECT_EQ(text(pdf, "fileName"), "veldo-batch.pdf");
 }

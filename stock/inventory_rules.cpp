@@ -66,10 +66,9 @@ double barPx(double value, double largest, const WeekScale& scale) {
   return std::max(scale.minPx, std::round(value / largest * scale.px));
 }
 
-// The kind's own name, as the entry and dispatch forms are titled (the history filter says "… only").
-std::string kindText(bool out) { return i18n::t(out ? "inventory.exitTitle" : "inventory.entryTitle"); }
-
 }  // namespace
+
+std::string movementKindText(bool out) { return i18n::t(out ? "inventory.exitTitle" : "inventory.entryTitle"); }
 
 // --- Quantities and amounts -----------------------------------------------------------
 
@@ -362,7 +361,7 @@ JsonObject drawerData(const Product& p, const ProductTable& products, const std:
     const records::Transaction& r = newest[i];
     bool out = r.isOut();
     latest.emplace_back(JsonObject{{"kind", out ? "out" : "in"},
-                                   {"kindText", kindText(out)},
+                                   {"kindText", movementKindText(out)},
                                    {"qtyText", i18n::formatQtyUnit(r.qty, p.unit)},
                                    {"date", i18n::localDigits(i18n::showDate(r.jalaliDate))},
                                    {"note", trimmed(r.description)}});

@@ -86,6 +86,10 @@ std::string recipeLineText(const Product& menuItem, const ProductTable& products
 
 // What one unit of a sale costs the shop: the buy price, or the recipe cost of a menu
 // item (the live profit of salePlan).
+// A movement's kind by its own name, as the entry and dispatch forms are titled ("Stock in",
+// "Stock out"): the badge of a row in the drawer, the history and the reports (the history's
+// kind filter says "Entries only" / "Dispatches only").
+std::string movementKindText(bool out);
 double saleUnitCost(const Product& product, const ProductTable& products);
 
 // --- The 7-day chart ------------------------------------------------------------------
