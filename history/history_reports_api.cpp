@@ -197,7 +197,7 @@ Json turnoverCsvOp(api::Context& ctx, const JsonObject&) {
   }
   return api::ok(JsonObject{{"fileName", "veldo-turnover.csv"},
                             {"text", sales::writeCsv(header, rows)},
-                            {"message", i18n::t("history.exportCsv")}});
+                            {"message", i18n::t("turnover.exportCsv")}});
 }
 
 // --- One product's reports ----------------------------------------------------------
@@ -400,7 +400,7 @@ Json productReportCsvOp(api::Context& ctx, const JsonObject& body) {
   return api::ok(JsonObject{
       {"fileName", v.accounting ? "veldo-product-accounting.csv" : "veldo-product-inventory.csv"},
       {"text", sales::writeCsv(header, rows)},
-      {"message", i18n::t("history.exportCsv")}});
+      {"message", i18n::t("inventory.reportCsv")}});
 }
 
 }  // namespace

@@ -420,7 +420,7 @@ Json csvOp(api::Context& ctx, const JsonObject& body) {
                    {"progressText", i18n::fill(i18n::t("history.csvProgress"), {{"a", n(to)}, {"n", n(total)}})},
                    {"text", std::move(text)},
                    {"done", done},
-                   {"message", done ? i18n::t("history.exportCsv") : ""}};
+                   {"message", done ? i18n::t(job->outs ? "archive.exportCsv" : "history.exportCsv") : ""}};
   if (done) ctx.store.derived().drop(kCsvExport);
   return api::ok(std::move(reply));
 }

@@ -230,7 +230,7 @@ TEST_F(HistoryViews, OutflowExportsHoldTheListedDispatchesWithSaleAmountsForSell
   ASSERT_TRUE(b.commit());
   JsonObject csv = call("history.csv", {{"view", "outs"}});
   EXPECT_EQ(text(csv, "fileName"), "veldo-outflows.csv");
-  EXPECT_TRUE(csv.at("done").as_bool());
+  EXPECT_EQ(text(csv, "message"), i18n::t("archive.exportCsv"));
   auto lines = sales::parseCsv(text(csv, "text"));
   ASSERT_EQ(lines.size(), 4u);  // the transactions' dispatches only, in the archive's stored order
   EXPECT_EQ(lines[0][0], "type");
