@@ -12,6 +12,7 @@
 #include "core/i18n/money.hpp"
 #include "core/i18n/numbers.hpp"
 #include "core/i18n/units.hpp"
+#include "core/i18n/utf8.hpp"
 #include "core/locks/access.hpp"
 #include "core/records/transaction.hpp"
 #include "core/shell/tour.hpp"
@@ -21,6 +22,7 @@
 #include "history/charts.hpp"
 #include "history/history_index.hpp"
 #include "history/product_reports.hpp"
+#include "sales/csv.hpp"
 #include "sales/document.hpp"
 #include "sales/documents_api.hpp"
 #include "stock/product_store.hpp"
@@ -179,6 +181,24 @@ Json chartsDocOp(api::Context& ctx, const JsonObject& body) {
 Json turnoverPdfOp(api::Context& ctx, const JsonObject&) {
   if (auto r = locks::refuseSection(ctx, kSection)) return *r;
   return sales::pdfReply(ctx, turnoverDocument(ctx, charts(ctx, true)), "veldo-turnover.pdf");
+}
+
+// The turnover card's rows as a spreadsheet: plain numbers, no cost or profit for sellers.
+Json turnoverCsvOp(api::Context& ctx, const JsonObject&) {
+  if (auto r = locks::refuseSection(ctx, kSection)) return *r;
+  bool seller = locks::isSeller(ctx.store);
+  Charts c = charts(ctx, true);
+  std::vector<std::string> header{"product", "soldQty", "revenue"};
+  if (!seller) header.insert(header.end(), {"cost", "profit"});
+  std::vector<std::vector<sales::CsvCell>> rows;
+  for (const auto& r : c.turnover.rows) {
+    std::vector<sales::CsvCell> cells{r.label, r.qty, r.revenue};
+    if (!seller) cells.insert(cells.end(), {r.cost, r.profit});
+    rows.push_back(std::move(cells));
+  }
+  return api::ok(JsonObject{{"fileName", "veldo-turnover.csv"},
+                            {"text", sales::writeCsv(header, rows)},
+                            {"message", i18n::t("turnover.exportCsv")}});
 }
 
 // --- One product's reports ----------------------------------------------------------
@@ -354,13 +374,45 @@ Json productReportDocOp(api::Context& ctx, const JsonObject& body, bool pdf) {
   return api::ok(JsonObject{{"document", sales::toJson(doc)}});
 }
 
+// A product's report as a spreadsheet: the stored dates and plain numbers of every line.
+Json productReportCsvOp(api::Context& ctx, const JsonObject& body) {
+  if (auto r = refuseReport(ctx, body)) return *r;
+  std::string wid = store::currentWorkspace(ctx.store);
+  HistoryIndex& index = historyIndex(ctx.store, wid);
+  auto made = reportView(ctx, index, wid, body);
+  if (auto* failed = std::get_if<Json>(&made)) return *failed;
+  const ReportView& v = std::get<ReportView>(made);
+  std::vector<std::vector<sales::CsvCell>> rows;
+  rows.reserve(v.count());
+  for (std::size_t k = 0; k < v.count(); ++k) {
+    std::size_t at = v.at(k);
+    const IndexedRow& row = v.p.rows[at];
+    records::Transaction t;
+    if (auto r = index.record(ctx.store, v.p.positions[at])) t = records::readTransaction(*r);
+    if (v.accounting)
+      rows.push_back({t.jalaliDate, kindText(row.out), row.qty, row.amount,
+                      std::string(i18n::trimSpace(t.money.person)), t.description});
+    else
+      rows.push_back({t.jalaliDate, kindText(row.out), row.qty, v.inventory.lines[k].balance, t.description});
+  }
+  const std::vector<std::string> header =
+      v.accounting ? std::vector<std::string>{"date", "kind", "qty", "amount", "person", "desc"}
+                   : std::vector<std::string>{"date", "kind", "qty", "balance", "desc"};
+  return api::ok(JsonObject{
+      {"fileName", v.accounting ? "veldo-product-accounting.csv" : "veldo-product-inventory.csv"},
+      {"text", sales::writeCsv(header, rows)},
+      {"message", i18n::t("inventory.reportCsv")}});
+}
+
 }  // namespace
 
 void registerHistoryReports(api::Registry& registry) {
   registry.add("history.charts", chartsOp);
   registry.add("history.chartsDoc", chartsDocOp);
   registry.add("history.turnoverPdf", turnoverPdfOp);
+  registry.add("history.turnoverCsv", turnoverCsvOp);
   registry.add("history.productReport", productReportOp);
+  registry.add("history.productReportCsv", productReportCsvOp);
   registry.add("history.productReportDoc",
                [](api::Context& ctx, const JsonObject& body) { return productReportDocOp(ctx, body, false); });
   registry.add("history.productReportPdf",

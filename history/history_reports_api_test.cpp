@@ -10,6 +10,7 @@
 #include "core/store/keys.hpp"
 #include "core/store/store.hpp"
 #include "core/store/test_support.hpp"
+#include "sales/csv.hpp"
 
 namespace veldo::history {
 namespace {
@@ -112,6 +113,36 @@ TEST_F(HistoryReports, InventoryReportWindowAndTotals) {
             i18n::t("errors.notFoundProduct"));
 }
 
+// The spreadsheet of a reply: its file name and its parsed lines.
+std::vector<std::vector<std::string>> csvLines(const JsonObject& r) {
+  return sales::parseCsv(std::string(jsonString(r, "text")));
+}
+using Line = std::vector<std::string>;
+
+TEST_F(HistoryReports, SpreadsheetsHoldPlainNumbersAndStoredDates) {
+  JsonObject turnover = call("history.turnoverCsv");
+  ASSERT_TRUE(turnover.at("ok").as_bool()) << jsonString(turnover, "error");
+  EXPECT_EQ(jsonString(turnover, "fileName"), "veldo-turnover.csv");
+  EXPECT_EQ(csvLines(turnover), (std::vector<Line>{{"product", "soldQty", "revenue", "cost", "profit"},
+                                                   {"Rice — Golestan", "7", "100", "280", "-180"}}));
+
+  JsonObject inventory = call("history.productReportCsv", {{"productId", "rice"}});
+  EXPECT_EQ(jsonString(inventory, "fileName"), "veldo-product-inventory.csv");
+  auto lines = csvLines(inventory);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], (Line{"date", "kind", "qty", "balance", "desc"}));
+  EXPECT_EQ(lines[2], (Line{"1402/12/01", i18n::t("history.kindOut"), "2", "8", "n t2"}));
+
+  JsonObject accounting = call("history.productReportCsv", {{"productId", "rice"}, {"which", "accounting"}});
+  EXPECT_EQ(jsonString(accounting, "fileName"), "veldo-product-accounting.csv");
+  EXPECT_EQ(csvLines(accounting),
+            (std::vector<Line>{{"date", "kind", "qty", "amount", "person", "desc"},
+                               {"1401/12/20", i18n::t("history.kindIn"), "10", "400", "Sara", "n t1"},
+                               {"1402/12/01", i18n::t("history.kindOut"), "2", "110", "Sara", "n t2"}}));
+  EXPECT_EQ(jsonString(call("history.productReportCsv", {{"productId", "gone"}}), "error"),
+            i18n::t("errors.notFoundProduct"));
+}
+
 TEST_F(HistoryReports, SellersSeeNoCostProfitOrAccounting) {
   beSeller();
   JsonObject r = call("history.charts");
@@ -126,7 +157,11 @@ TEST_F(HistoryReports, SellersSeeNoCostProfitOrAccounting) {
   EXPECT_EQ(text.find(i18n::t("turnover.profit")), std::string::npos);
   EXPECT_EQ(text.find(i18n::t("turnover.cost")), std::string::npos);
 
-  for (const char* op : {"history.productReport", "history.productReportDoc", "history.productReportPdf"}) {
+  EXPECT_EQ(csvLines(call("history.turnoverCsv")),
+            (std::vector<Line>{{"product", "soldQty", "revenue"}, {"Rice — Golestan", "7", "100"}}));
+
+  for (const char* op : {"history.productReport", "history.productReportDoc", "history.productReportPdf",
+                         "history.productReportCsv"}) {
     JsonObject refused = call(op, {{"productId", "rice"}, {"which", "accounting"}});
     EXPECT_FALSE(refused.at("ok").as_bool()) << op;
   }

@@ -80,6 +80,9 @@ const std::vector<std::string>& productTexts(store::Store& store, const Scope& s
   return kept.texts;
 }
 
+// The Outflows tab's exports ask with view "outs": its own filter, order and titles.
+bool outsView(const JsonObject& body) { return jsonString(body, "view") == "outs"; }
+
 // The order the body asks for, else the stored preference (newest first by default).
 bool oldFirst(api::Context& ctx, const JsonObject& body, std::string_view pref) {
   std::string_view order = jsonString(body, "order");
@@ -293,7 +296,7 @@ class CsvExport : public store::DerivedValue {
  public:
   std::string id;
   std::vector<std::uint32_t> rows;
-  bool oldFirst = false;
+  bool oldFirst = false, outs = false;
   std::uint64_t version = 0;
 };
 constexpr std::string_view kCsvExport = "history.csv export";
@@ -377,12 +380,17 @@ Json csvOp(api::Context& ctx, const JsonObject& body) {
   CsvExport* job = ctx.store.derived().find<CsvExport>(kCsvExport);
   std::size_t part = 0;
   if (askedId.empty()) {
-    HistoryFilter f = readHistoryFilter(body);
-    f.oldFirst = oldFirst(ctx, body, "veldo:ui:historySort");
     job = &ctx.store.derived().get<CsvExport>(kCsvExport, [] { return std::make_unique<CsvExport>(); });
     job->id = store::newId("csv");
-    job->rows = filterHistory(*s.index, s.products(), f, i18n::currentLang()).rows;
-    job->oldFirst = f.oldFirst;
+    job->outs = outsView(body);
+    job->oldFirst = oldFirst(ctx, body, job->outs ? "veldo:ui:archiveSort" : "veldo:ui:historySort");
+    if (job->outs) {
+      job->rows = filterOutflows(*s.index, s.products(), jsonString(body, "text"), job->oldFirst);
+    } else {
+      HistoryFilter f = readHistoryFilter(body);
+      f.oldFirst = job->oldFirst;
+      job->rows = filterHistory(*s.index, s.products(), f, i18n::currentLang()).rows;
+    }
     job->version = s.index->version();
   } else {
     // A part of an export that is gone, or of rows the index no longer holds, cannot be
@@ -405,7 +413,7 @@ Json csvOp(api::Context& ctx, const JsonObject& body) {
   if (part > 0) text.erase(0, sales::writeCsv(kCsvHeader, {}).size());
   bool done = part + 1 == parts;
   auto n = [](std::size_t v) { return i18n::formatNumber(static_cast<double>(v)); };
-  JsonObject reply{{"fileName", "veldo-history.csv"},
+  JsonObject reply{{"fileName", job->outs ? "veldo-outflows.csv" : "veldo-history.csv"},
                    {"exportId", job->id},
                    {"part", static_cast<std::int64_t>(part)},
                    {"parts", static_cast<std::int64_t>(parts)},
@@ -414,16 +422,19 @@ Json csvOp(api::Context& ctx, const JsonObject& body) {
                    {"progressText", i18n::fill(i18n::t("history.csvProgress"), {{"a", n(to)}, {"n", n(total)}})},
                    {"text", std::move(text)},
                    {"done", done},
-                   {"message", done ? i18n::t("history.exportCsv") : ""}};
+                   {"message", done ? i18n::t(job->outs ? "archive.exportCsv" : "history.exportCsv") : ""}};
   if (done) ctx.store.derived().drop(kCsvExport);
   return api::ok(std::move(reply));
 }
 
 // --- history.doc / history.pdf -------------------------------------------------------------
 
-// The rows a print holds: the selected ids when any (in the list's order), else the
-// filtered rows.
+// The rows a print holds: the listed outflows for the Outflows tab; else the selected
+// ids when any (in the list's order), else the filtered rows.
 std::vector<std::uint32_t> printedRows(api::Context& ctx, const Scope& s, const JsonObject& body) {
+  if (outsView(body))
+    return filterOutflows(*s.index, s.products(), jsonString(body, "text"),
+                          oldFirst(ctx, body, "veldo:ui:archiveSort"));
   HistoryFilter f = readHistoryFilter(body);
   f.oldFirst = oldFirst(ctx, body, "veldo:ui:historySort");
   std::unordered_set<std::string> ids;
@@ -503,12 +514,16 @@ void addPrintBlocks(api::Context& ctx, const Scope& s, const std::vector<std::ui
   doc.blocks.emplace_back(printTable(ctx, s, rows));
 }
 
+std::string printTitle(const JsonObject& body) {
+  return i18n::t(outsView(body) ? "archive.title" : "history.reportTitle");
+}
+
 Json docOp(api::Context& ctx, const JsonObject& body) {
   Scope s = scopeOf(ctx);
   std::vector<std::uint32_t> rows = printedRows(ctx, s, body);
   std::string shop = shell::shopName(ctx.store);
   auto doc = sales::makeDocument(shop.empty() ? "—" : shop,
-                                 i18n::t("history.reportTitle") + " — " + i18n::showDate(i18n::todayJalali()));
+                                 printTitle(body) + " — " + i18n::showDate(i18n::todayJalali()));
   addPrintBlocks(ctx, s, rows, doc);
   return api::ok(JsonObject{{"document", sales::toJson(doc)}});
 }
@@ -516,10 +531,11 @@ Json docOp(api::Context& ctx, const JsonObject& body) {
 Json pdfOp(api::Context& ctx, const JsonObject& body) {
   Scope s = scopeOf(ctx);
   std::vector<std::uint32_t> rows = printedRows(ctx, s, body);
-  auto doc = sales::makeDocument(i18n::t("history.reportTitle"), i18n::showDate(i18n::todayJalali()));
+  auto doc = sales::makeDocument(printTitle(body), i18n::showDate(i18n::todayJalali()));
   doc.brand = i18n::currentLang() == i18n::Lang::fa ? "ولدو" : "Veldo";
   addPrintBlocks(ctx, s, rows, doc);
   bool batch = body.contains("batch") && body.at("batch").is_bool() && body.at("batch").as_bool();
+  if (outsView(body)) return sales::pdfReply(ctx, doc, "veldo-outflows.pdf");
   return sales::pdfReply(ctx, doc, batch ? "veldo-batch.pdf" : "veldo-history.pdf");
 }
 

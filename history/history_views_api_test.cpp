@@ -220,6 +220,36 @@ TEST_F(HistoryViews, CsvPartsJoinIntoOneFile) {
   EXPECT_EQ(jsonString(refused.as_object(), "error"), i18n::t("history.exportChanged"));
 }
 
+TEST_F(HistoryViews, OutflowExportsHoldTheListedDispatchesWithSaleAmountsForSellers) {
+  ASSERT_TRUE(locks::writeLocalRole(store(), true));
+  ASSERT_TRUE(store().writeJson("veldo:ui:archiveSort", "old"));
+  store::Batch b(store());
+  b.put(key("products"), JsonObject{{"id", "tea"}, {"name", "Tea"}, {"unit", "box"}});
+  put(b, "transactions", R"({"id":"t","productId":"tea","kind":"out","qty":1,"amount":20,
+    "jalaliDate":"1404/01/13","createdAt":"2025-04-02T08:00:00.000Z"})");
+  ASSERT_TRUE(b.commit());
+  JsonObject csv = call("history.csv", {{"view", "outs"}});
+  EXPECT_EQ(text(csv, "fileName"), "veldo-outflows.csv");
+  EXPECT_EQ(text(csv, "message"), i18n::t("archive.exportCsv"));
+  auto lines = sales::parseCsv(text(csv, "text"));
+  ASSERT_EQ(lines.size(), 4u);  // the transactions' dispatches only, in the archive's stored order
+  EXPECT_EQ(lines[0][0], "type");
+  EXPECT_EQ(lines[1], (std::vector<std::string>{i18n::t("history.kindOut"), "2", "Rice", "Golestan", "Food", "kg",
+                                                "1404/01/10", "100", "Sara", ""}));
+  EXPECT_EQ(lines[2][7], "60");
+  EXPECT_EQ(lines[3][2], "Tea");
+  // The tab's search filters every output; the history's own filters do not apply.
+  EXPECT_EQ(sales::parseCsv(text(call("history.csv", {{"view", "outs"}, {"text", "tea"}}), "text")).size(), 2u);
+  EXPECT_EQ(sales::parseCsv(text(call("history.csv", {{"view", "outs"}, {"kind", "in"}}), "text")).size(), 4u);
+
+  JsonObject doc = call("history.doc", {{"view", "outs"}, {"text", "tea"}});
+  const auto& blocks = doc.at("document").at("blocks").as_array();
+  EXPECT_NE(toJsonText(doc.at("document")).find(i18n::t("archive.title")), std::string::npos);
+  EXPECT_EQ(blocks.back().at("rows").as_array().size(), 1u);
+  JsonObject pdf = call("history.pdf", {{"view", "outs"}});
+  EXPECT_EQ(text(pdf, "fileName"), "veldo-outflows.pdf");
+}
+
 TEST_F(HistoryViews, PrintedFooterFollowsTheKindsOfTheRows) {
   auto footer = [&](JsonArray ids) {
     JsonObject doc = call("history.doc", {{"ids", ids}, {"order", "old"}});

@@ -126,6 +126,11 @@ test('in Persian: filters, edit, delete with undo, return to stock and refund, c
     await page.locator('[data-tab="outs"]').click();
     const outs = page.locator('[data-view="outflows"] .hist-row');
     await outs.nth(1).waitFor();
+    const outsSaved = page.waitForEvent('download');
+    await page.locator('[data-view="outflows"] [data-action="excel"]').click();
+    const outsCsv = await outsSaved;
+    assert.equal(outsCsv.suggestedFilename(), 'veldo-outflows.csv');
+    assert.ok(readFileSync(await outsCsv.path(), 'utf8').startsWith('\uFEFFtype,qty,name,seller,ptype,unit,date,amount,person,desc'));
     const stock0 = await stockOf(api, rice);
     const cash0 = await cashOf(api);
     const returned = outs.nth(0);

@@ -1,9 +1,10 @@
 // The Charts tab: the in and out quantities of the last 12 Jalali months as bars, and the
 // per-product financial report (turnover), each with its printout; the turnover also as
-// a PDF. The core sums and words the figures; the tab only scales the bars.
+// Excel and PDF. The core sums and words the figures; the tab only scales the bars.
 import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { call } from '../../web/src/api';
 import { useApp } from '../../web/src/app/context';
+import { downloadText } from '../../web/src/csv';
 import { downloadPdf } from '../../web/src/documents';
 import { printElement } from '../../web/src/print';
 import { Icon } from '../../web/src/ui/icons';
@@ -104,6 +105,13 @@ export function ChartsTab() {
     toast(msg(ok ? 'inventory.pdfOk' : 'inventory.pdfErr'), ok ? 'success' : 'error');
   };
 
+  const excel = async () => {
+    const r = await call<{ fileName: string; text: string; message: string }>('history.turnoverCsv', {});
+    if (!r.ok) return toast(r.error, 'error');
+    if (downloadText(r.fileName, r.text)) toast(r.message);
+    else toast(msg('common.error'), 'error');
+  };
+
   if (!view) return null;
   const t = view.turnover;
   return (
@@ -113,6 +121,9 @@ export function ChartsTab() {
         <div class="hist-head">
           <h3 class="hist-title">{msg('turnover.title')}</h3>
           <div class="hist-tools no-print">
+            <button type="button" class="btn" data-action="excel-turnover" onClick={() => void excel()}>
+              {msg('common.excel')}
+            </button>
             <button type="button" class="btn" data-action="print-turnover" onClick={() => void print('turnover')}>
               <Icon name="print" size={16} />
               {msg('common.print')}

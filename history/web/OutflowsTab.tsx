@@ -1,18 +1,23 @@
 // The Outflows tab: every dispatch of the workspace with the actions that reverse or
-// repeat it (return to stock, refund with money, repeat), its invoice and its deletion.
-// The core decides which actions a row offers (viewers, refunded sales, priced rows).
-import { useRef, useState } from 'preact/hooks';
+// repeat it (return to stock, refund with money, repeat), its invoice and its deletion,
+// and the listed dispatches as Excel, PDF and print (the history's exports in their
+// outflows mode). The core decides which actions a row offers (viewers, refunded sales,
+// priced rows).
+import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { call } from '../../web/src/api';
 import { useApp } from '../../web/src/app/context';
+import { downloadPdf, saveBlob } from '../../web/src/documents';
 import { displayNumber } from '../../web/src/format/numberInput';
+import { printElement } from '../../web/src/print';
 import { confirmDialog } from '../../web/src/ui/confirm';
 import { debounceGuard } from '../../web/src/ui/debounce';
 import { Icon } from '../../web/src/ui/icons';
 import { Pager } from '../../web/src/ui/Pager';
 import { toast } from '../../web/src/ui/toast';
 import { useOpView } from '../../web/src/useOpView';
+import { DocumentView, type DocumentModel } from '../../sales/web/DocumentView';
 import { openInvoice } from '../../sales/web/InvoiceView';
-import type { Order } from './historyLogic';
+import { exportInParts, type CsvPart, type Order } from './historyLogic';
 import { TypeTag } from './TypeTag';
 import type { OutRow, OutflowsView } from './types';
 
@@ -116,13 +121,58 @@ export function OutflowsTab() {
     void call('prefs.set', { key: 'veldo:ui:archiveSort', value: o });
   };
 
+  const [progress, setProgress] = useState<string | null>(null);
+  const [printDoc, setPrintDoc] = useState<DocumentModel | null>(null);
+  const printBox = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    if (printDoc && printBox.current) printElement(printBox.current);
+  }, [printDoc]);
+  // What the outputs hold: the listed outflows, searched and ordered as on screen.
+  const outputBody = () => ({ view: 'outs', text, ...(orderPick ? { order: orderPick } : {}) });
+  const exportCsv = async () => {
+    if (progress !== null) return;
+    setProgress('');
+    const r = await exportInParts((b) => call<Omit<CsvPart, 'ok'>>('history.csv', b), outputBody(), setProgress);
+    setProgress(null);
+    if (!r.ok) return toast(r.error || msg('common.error'), 'error');
+    if (saveBlob(r.fileName, new Blob(r.parts, { type: 'text/csv;charset=utf-8' }))) toast(r.message);
+    else toast(msg('common.error'), 'error');
+  };
+  const exportPdf = async () => {
+    toast(msg('inventory.makingPdf'));
+    const ok = await downloadPdf('history.pdf', outputBody());
+    toast(msg(ok ? 'inventory.pdfOk' : 'inventory.pdfErr'), ok ? 'success' : 'error');
+  };
+  const print = async () => {
+    const r = await call<{ document: DocumentModel }>('history.doc', outputBody());
+    if (r.ok) setPrintDoc({ ...r.document });
+    else toast(r.error, 'error');
+  };
+
   return (
     <section class="card hist-card" data-view="outflows">
       <div class="hist-head">
         <h3 class="hist-title">
           {msg('archive.title')} <span class="badge" data-field="count">{view ? displayNumber(String(view.count), 'integer', lang) : ''}</span>
         </h3>
+        <div class="hist-tools no-print">
+          <button type="button" class="btn" data-action="excel" disabled={progress !== null} onClick={() => void exportCsv()}>
+            {msg('common.excel')}
+          </button>
+          <button type="button" class="btn" data-action="pdf" onClick={() => void exportPdf()}>
+            {msg('common.pdf')}
+          </button>
+          <button type="button" class="btn" data-action="print" onClick={() => void print()}>
+            <Icon name="print" size={16} />
+            {msg('common.print')}
+          </button>
+        </div>
       </div>
+      {progress && (
+        <p class="hist-progress muted" role="status" aria-live="polite">
+          {progress}
+        </p>
+      )}
       <p class="muted hist-desc">{msg('archive.desc')}</p>
       <div class="hist-filter-grid no-print">
         <div class="products-search hist-search">
@@ -156,6 +206,11 @@ export function OutflowsTab() {
         ))}
       </ul>
       {view && <Pager window={view} name="outflows" onPage={setOffset} />}
+      {printDoc && (
+        <div class="print-only" ref={printBox}>
+          <DocumentView doc={printDoc} />
+        </div>
+      )}
     </section>
   );
 }

@@ -1,12 +1,13 @@
 // The two reports of one product, opened from the product drawer: its inventory movements
 // with the running balance, and the accounting of its priced movements. The report covers
 // the page it was opened from until Back (or Escape); it mounts itself on the document
-// so that the drawer opens it with one call through the page's slots. Print and PDF hold
-// the whole report; the screen shows it one window at a time.
+// so that the drawer opens it with one call through the page's slots. Excel, print and
+// PDF hold the whole report; the screen shows it one window at a time.
 import { render } from 'preact';
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import { call } from '../../web/src/api';
 import { msg } from '../../web/src/app/i18n';
+import { downloadText } from '../../web/src/csv';
 import { downloadPdf } from '../../web/src/documents';
 import { printElement } from '../../web/src/print';
 import { Icon } from '../../web/src/ui/icons';
@@ -115,6 +116,13 @@ export function ProductReport({ productId, which, onBack }: { productId: string;
     toast(msg(ok ? 'inventory.pdfOk' : 'inventory.pdfErr'), ok ? 'success' : 'error');
   };
 
+  const excel = async () => {
+    const r = await call<{ fileName: string; text: string; message: string }>('history.productReportCsv', { productId, which });
+    if (!r.ok) return toast(r.error, 'error');
+    if (downloadText(r.fileName, r.text)) toast(r.message);
+    else toast(msg('common.error'), 'error');
+  };
+
   const cols = COLUMNS[which];
   const t = view?.totals ?? {};
   const sub = view ? [view.supplier, view.unit ? `(${view.unit})` : ''].filter(Boolean).join(' ') : '';
@@ -127,6 +135,9 @@ export function ProductReport({ productId, which, onBack }: { productId: string;
         </button>
         <span class="hist-report-kind">{msg(which === 'inventory' ? 'inventory.reportInventory' : 'inventory.reportAccounting')}</span>
         <div class="hist-tools">
+          <button type="button" class="btn" data-action="excel" disabled={!view} onClick={() => void excel()}>
+            {msg('common.excel')}
+          </button>
           <button type="button" class="btn" data-action="print" disabled={!view} onClick={() => void print()}>
             <Icon name="print" size={16} />
             {msg('common.print')}
