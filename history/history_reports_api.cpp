@@ -398,10 +398,9 @@ Json productReportCsvOp(api::Context& ctx, const JsonObject& body) {
   const std::vector<std::string> header =
       v.accounting ? std::vector<std::string>{"date", "kind", "qty", "amount", "person", "desc"}
                    : std::vector<std::string>{"date", "kind", "qty", "balance", "desc"};
-  return api::ok(JsonObject{
-      {"fileName", v.accounting ? "veldo-product-accounting.csv" : "veldo-product-inventory.csv"},
-      {"text", sales::writeCsv(header, rows)},
-      {"message", i18n::t("inventory.reportCsv")}});
+  return api::ok(JsonObject{{"fileName", v.accounting ? "veldo-product-accounting.csv" : "veldo-product-inventory.csv"},
+                            {"text", sales::writeCsv(header, rows)},
+                            {"message", i18n::t("inventory.reportCsv")}});
 }
 
 }  // namespace

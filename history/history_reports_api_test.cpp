@@ -131,14 +131,14 @@ TEST_F(HistoryReports, SpreadsheetsHoldPlainNumbersAndStoredDates) {
   auto lines = csvLines(inventory);
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], (Line{"date", "kind", "qty", "balance", "desc"}));
-  EXPECT_EQ(lines[2], (Line{"1402/12/01", i18n::t("history.kindOut"), "2", "8", "n t2"}));
+  EXPECT_EQ(lines[2], (Line{"1402/12/01", i18n::t("inventory.exitTitle"), "2", "8", "n t2"}));
 
   JsonObject accounting = call("history.productReportCsv", {{"productId", "rice"}, {"which", "accounting"}});
   EXPECT_EQ(jsonString(accounting, "fileName"), "veldo-product-accounting.csv");
   EXPECT_EQ(csvLines(accounting),
             (std::vector<Line>{{"date", "kind", "qty", "amount", "person", "desc"},
-                               {"1401/12/20", i18n::t("history.kindIn"), "10", "400", "Sara", "n t1"},
-                               {"1402/12/01", i18n::t("history.kindOut"), "2", "110", "Sara", "n t2"}}));
+                               {"1401/12/20", i18n::t("inventory.entryTitle"), "10", "400", "Sara", "n t1"},
+                               {"1402/12/01", i18n::t("inventory.exitTitle"), "2", "110", "Sara", "n t2"}}));
   EXPECT_EQ(jsonString(call("history.productReportCsv", {{"productId", "gone"}}), "error"),
             i18n::t("errors.notFoundProduct"));
 }
@@ -160,8 +160,8 @@ TEST_F(HistoryReports, SellersSeeNoCostProfitOrAccounting) {
   EXPECT_EQ(csvLines(call("history.turnoverCsv")),
             (std::vector<Line>{{"product", "soldQty", "revenue"}, {"Rice — Golestan", "7", "100"}}));
 
-  for (const char* op : {"history.productReport", "history.productReportDoc", "history.productReportPdf",
-                         "history.productReportCsv"}) {
+  for (const char* op :
+       {"history.productReport", "history.productReportDoc", "history.productReportPdf", "history.productReportCsv"}) {
     JsonObject refused = call(op, {{"productId", "rice"}, {"which", "accounting"}});
     EXPECT_FALSE(refused.at("ok").as_bool()) << op;
   }

@@ -522,8 +522,8 @@ Json docOp(api::Context& ctx, const JsonObject& body) {
   Scope s = scopeOf(ctx);
   std::vector<std::uint32_t> rows = printedRows(ctx, s, body);
   std::string shop = shell::shopName(ctx.store);
-  auto doc = sales::makeDocument(shop.empty() ? "—" : shop,
-                                 printTitle(body) + " — " + i18n::showDate(i18n::todayJalali()));
+  auto doc =
+      sales::makeDocument(shop.empty() ? "—" : shop, printTitle(body) + " — " + i18n::showDate(i18n::todayJalali()));
   addPrintBlocks(ctx, s, rows, doc);
   return api::ok(JsonObject{{"document", sales::toJson(doc)}});
 }

@@ -234,7 +234,7 @@ TEST_F(HistoryViews, OutflowExportsHoldTheListedDispatchesWithSaleAmountsForSell
   auto lines = sales::parseCsv(text(csv, "text"));
   ASSERT_EQ(lines.size(), 4u);  // the transactions' dispatches only, in the archive's stored order
   EXPECT_EQ(lines[0][0], "type");
-  EXPECT_EQ(lines[1], (std::vector<std::string>{i18n::t("history.kindOut"), "2", "Rice", "Golestan", "Food", "kg",
+  EXPECT_EQ(lines[1], (std::vector<std::string>{i18n::t("inventory.exitTitle"), "2", "Rice", "Golestan", "Food", "kg",
                                                 "1404/01/10", "100", "Sara", ""}));
   EXPECT_EQ(lines[2][7], "60");
   EXPECT_EQ(lines[3][2], "Tea");
