@@ -24,6 +24,7 @@
 #include "crm/tools_api.hpp"
 #include "history/history_api.hpp"
 #include "history/history_figures.hpp"
+#include "history/palette_sources.hpp"
 #include "sales/documents_api.hpp"
 #include "sales/shop_api.hpp"
 #include "stock/home_cards.hpp"
@@ -85,6 +86,7 @@ void registerModules(api::Registry& registry) {
   crm::registerClubApi(registry);
   crm::registerToolsApi(registry);
   history::registerHistoryApi(registry);
+  history::addPaletteSources();
   shell::setReleaseServer(cloud::serverBase);
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 // What the stock adds to the command palette: products (name, supplier, type, barcode;
-// first 5, hint: the stock with its unit) and priced stock movements that are not
-// refunded (person, description, date; first 4, hint: the amount — a purchase's only
-// when purchase amounts may be seen).
+// first 5, hint: the stock with its unit). The priced movements are the history's
+// (history/palette_sources.hpp).
 namespace veldo::stock {
 
 void addPaletteSources();

@@ -248,12 +248,15 @@ test('screens in Persian and English, phone and desktop, light and dark', async 
     const problems = [];
     for (const lang of ['fa', 'en']) {
       assert.equal((await api('i18n.setLang', { lang })).ok, true);
+      // The open page reloads itself into the new language; the loop's own reloads wait for that.
+      await page.waitForFunction((l) => document.documentElement.lang === l, lang);
       const historyLabel = text(lang, 'menu.history');
       for (const theme of ['light', 'dark']) {
         assert.equal((await api('settings.update', { theme, themeAuto: false })).ok, true);
         for (const width of [390, 1280]) {
           await page.setViewportSize({ width, height: 900 });
-          await page.reload();
+          // A reload the page's own change of theme or language cuts short is taken again.
+          await page.reload().catch(() => page.reload());
           await page.waitForFunction((l) => document.documentElement.lang === l, lang);
           if (width === 390) {
             await page.locator('.bottom-bar .bottom-item').last().click();

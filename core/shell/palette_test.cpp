@@ -96,6 +96,13 @@ TEST_F(PaletteStoreTest, SearchesProductsPersonsAndPricedMovements) {
   auto cash = searchRecords(store(), "نقدی");
   ASSERT_EQ(cash.size(), 1u);
   EXPECT_EQ(jsonString(cash[0].as_object(), "seed"), "1403-000009-AB");
+  // The invoice number and the stored date find a movement too.
+  auto byInvoice = searchRecords(store(), "000009");
+  ASSERT_EQ(byInvoice.size(), 1u);
+  EXPECT_EQ(jsonString(byInvoice[0].as_object(), "id"), "txn:t5");
+  auto byDate = searchRecords(store(), "1403/01/05");
+  ASSERT_EQ(byDate.size(), 1u);
+  EXPECT_EQ(jsonString(byDate[0].as_object(), "id"), "txn:t1");
 }
 
 TEST_F(PaletteStoreTest, CutsEachGroup) {
