@@ -1,6 +1,7 @@
 #include "history/history_actions_api.hpp"
 
 #include "core/api/body_fields.hpp"
+#include "core/api/commit_reply.hpp"
 #include "core/api/registry.hpp"
 #include "core/i18n/messages.hpp"
 #include "core/i18n/numbers.hpp"
@@ -22,15 +23,7 @@ namespace {
 // The history changes stock, so it sits behind the inventory's lock as stock.* does.
 constexpr std::string_view kSection = "inventory";
 
-std::optional<Json> refuseChange(api::Context& ctx) {
-  if (auto r = locks::refuseViewer(ctx)) return r;
-  return locks::refuseSection(ctx, kSection);
-}
-
-Json committed(store::Batch& batch, JsonObject reply) {
-  if (!batch.commit()) return api::fail(i18n::t("errors.generic"));
-  return api::ok(std::move(reply));
-}
+std::optional<Json> refuseChange(api::Context& ctx) { return locks::refuseChange(ctx, kSection); }
 
 struct Target {
   std::string wid;
@@ -69,7 +62,7 @@ Json editOp(api::Context& ctx, const JsonObject& body) {
   if (!r.ok) return api::fail(r.error);
   undo::pushUndo(ctx, i18n::t("undoOps.txnEdit"));
   stock::stageMovement(batch, t.wid, r, false, "", "");
-  return committed(batch, JsonObject{{"message", i18n::t("history.editSaved")}});
+  return api::committed(batch, JsonObject{{"message", i18n::t("history.editSaved")}});
 }
 
 // From the history list or from the outflows: the same deletion, its own label and toast.
@@ -81,7 +74,7 @@ Json deleteOp(api::Context& ctx, const JsonObject& body) {
   store::Batch batch(ctx.store);
   undo::pushUndo(ctx, i18n::t(outs ? "undoOps.archiveDelete" : "undoOps.txnDelete"));
   stock::deleteTransaction(batch, ctx.store, t.wid, jsonString(*t.record, "id"));
-  return committed(batch, JsonObject{{"message", i18n::t(outs ? "archive.deleted" : "history.deleted")}});
+  return api::committed(batch, JsonObject{{"message", i18n::t(outs ? "archive.deleted" : "history.deleted")}});
 }
 
 Json returnOp(api::Context& ctx, const JsonObject& body) {
@@ -95,7 +88,7 @@ Json returnOp(api::Context& ctx, const JsonObject& body) {
   if (!r.ok) return api::fail(r.error);
   undo::pushUndo(ctx, i18n::t("undoOps.archiveBack"));
   stageTakeBack(batch, t.wid, r);
-  return committed(batch, JsonObject{{"message", i18n::formatQty(r.qty) + " " + i18n::t("archive.backOk")}});
+  return api::committed(batch, JsonObject{{"message", i18n::formatQty(r.qty) + " " + i18n::t("archive.backOk")}});
 }
 
 Json refundOp(api::Context& ctx, const JsonObject& body) {
@@ -124,7 +117,7 @@ Json refundOp(api::Context& ctx, const JsonObject& body) {
   if (!person.empty())
     for (const auto& p : r.persons)
       if (p.is_object() && jsonString(p.get_object(), "name") == person) batch.put(personsKey, p.get_object());
-  return committed(batch, JsonObject{{"message", i18n::t("archive.refundOk")}});
+  return api::committed(batch, JsonObject{{"message", i18n::t("archive.refundOk")}});
 }
 
 }  // namespace

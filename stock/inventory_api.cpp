@@ -13,6 +13,7 @@
 #include "accounting/money.hpp"
 #include "accounting/persons.hpp"
 #include "core/api/body_fields.hpp"
+#include "core/api/commit_reply.hpp"
 #include "core/api/list_window.hpp"
 #include "core/api/registry.hpp"
 #include "core/i18n/dates.hpp"
@@ -58,10 +59,7 @@ constexpr int kRecentDays = 31;  // the forecasts' 30 days, with the day they st
 
 std::optional<Json> refuseRead(api::Context& ctx) { return locks::refuseSection(ctx, kSection); }
 
-std::optional<Json> refuseChange(api::Context& ctx) {
-  if (auto r = locks::refuseViewer(ctx)) return r;
-  return locks::refuseSection(ctx, kSection);
-}
+std::optional<Json> refuseChange(api::Context& ctx) { return locks::refuseChange(ctx, kSection); }
 
 std::string key(std::string_view wid, std::string_view name) { return store::workspaceKey(wid, name); }
 
@@ -112,11 +110,6 @@ std::string productLabel(const Product& p, const ProductTable& products) {
   if (!i18n::trimSpace(p.seller).empty()) label += " — " + p.seller;
   double count = p.saleType == SaleType::recipe ? producibleCount(p, products) : p.stock;
   return label + " (" + i18n::formatQtyUnit(count, p.unit) + ")";
-}
-
-Json committed(store::Batch& batch, JsonObject reply) {
-  if (!batch.commit()) return api::fail(i18n::t("errors.generic"));
-  return api::ok(std::move(reply));
 }
 
 // --- inventory.view --------------------------------------------------------------------
@@ -412,7 +405,7 @@ Json entryOp(api::Context& ctx, const JsonObject& body) {
   if (p && in.money && !locks::isSeller(ctx.store))
     if (auto d = buyPriceDrift(p->buyPrice, in.money->amount, in.qty))
       reply["drift"] = JsonObject{{"productId", p->id}, {"old", d->oldPrice}, {"next", d->newPrice}, {"text", d->text}};
-  return committed(batch, std::move(reply));
+  return api::committed(batch, std::move(reply));
 }
 
 Json updateBuyOp(api::Context& ctx, const JsonObject& body) {

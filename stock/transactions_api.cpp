@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/api/body_fields.hpp"
+#include "core/api/commit_reply.hpp"
 #include "core/api/registry.hpp"
 #include "core/i18n/dates.hpp"
 #include "core/i18n/messages.hpp"
@@ -27,15 +28,7 @@ namespace {
 
 constexpr std::string_view kSection = "inventory";
 
-std::optional<Json> refuseChange(api::Context& ctx) {
-  if (auto r = locks::refuseViewer(ctx)) return r;
-  return locks::refuseSection(ctx, kSection);
-}
-
-Json committed(store::Batch& batch, JsonObject reply) {
-  if (!batch.commit()) return api::fail(i18n::t("errors.generic"));
-  return api::ok(std::move(reply));
-}
+std::optional<Json> refuseChange(api::Context& ctx) { return locks::refuseChange(ctx, kSection); }
 
 // The money fields of a movement: the account and the person it names.
 struct MoneyParties {
@@ -66,7 +59,8 @@ Json inOp(api::Context& ctx, const JsonObject& body) {
   if (!r.ok) return api::fail(r.error);
   undo::pushUndo(ctx, i18n::t("undoOps.entry"));
   stageMovement(batch, wid, r, true, parties.accountId, parties.person);
-  return committed(batch, JsonObject{{"id", jsonString(r.transaction, "id")}, {"message", i18n::t("inventory.inOk")}});
+  return api::committed(batch,
+                        JsonObject{{"id", jsonString(r.transaction, "id")}, {"message", i18n::t("inventory.inOk")}});
 }
 
 Json editOp(api::Context& ctx, const JsonObject& body) {
@@ -84,7 +78,7 @@ Json editOp(api::Context& ctx, const JsonObject& body) {
   if (!r.ok) return api::fail(r.error);
   undo::pushUndo(ctx, i18n::t("undoOps.txnEdit"));
   stageMovement(batch, wid, r, false, "", "");
-  return committed(batch, JsonObject{{"message", i18n::t("inventory.txnEdited")}});
+  return api::committed(batch, JsonObject{{"message", i18n::t("inventory.txnEdited")}});
 }
 
 Json deleteOp(api::Context& ctx, const JsonObject& body) {
@@ -95,7 +89,7 @@ Json deleteOp(api::Context& ctx, const JsonObject& body) {
   undo::pushUndo(ctx, i18n::t("undoOps.txnDelete"));
   store::Batch batch(ctx.store);
   deleteTransaction(batch, ctx.store, wid, id);
-  return committed(batch, JsonObject{{"message", i18n::t("inventory.txnDeleted")}});
+  return api::committed(batch, JsonObject{{"message", i18n::t("inventory.txnDeleted")}});
 }
 
 Json statsOp(api::Context& ctx, const JsonObject&) {

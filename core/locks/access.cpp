@@ -56,4 +56,9 @@ std::optional<Json> refuseSection(api::Context& ctx, std::string_view section) {
   return reply;
 }
 
+std::optional<Json> refuseChange(api::Context& ctx, std::string_view section) {
+  if (auto r = refuseViewer(ctx)) return r;
+  return refuseSection(ctx, section);
+}
+
 }  // namespace veldo::locks

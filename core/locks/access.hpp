@@ -47,5 +47,7 @@ bool sectionOpen(api::Context& ctx, std::string_view section);
 // fail(`locks.sectionLocked`) with {sectionLocked: true, section} when the section is
 // closed; nothing otherwise.
 std::optional<Json> refuseSection(api::Context& ctx, std::string_view section);
+// What a changing operation of a section checks first: refuseViewer, then refuseSection.
+std::optional<Json> refuseChange(api::Context& ctx, std::string_view section);
 
 }  // namespace veldo::locks

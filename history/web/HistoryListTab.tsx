@@ -2,12 +2,10 @@
 // PDF, print), one window of rows with their actions (select, invoice, edit inline,
 // delete) and the selection bar. The core filters, sorts and words the rows; the tab
 // draws them and asks again when a filter, the window or the data it reads changes.
-import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
+import { useEffect, useRef, useState } from 'preact/hooks';
 import { call } from '../../web/src/api';
 import { useApp } from '../../web/src/app/context';
-import { downloadPdf, saveBlob } from '../../web/src/documents';
 import { displayNumber } from '../../web/src/format/numberInput';
-import { printElement } from '../../web/src/print';
 import { confirmDialog } from '../../web/src/ui/confirm';
 import { DatePicker } from '../../web/src/ui/DatePicker';
 import { debounceGuard } from '../../web/src/ui/debounce';
@@ -17,10 +15,10 @@ import { Pager } from '../../web/src/ui/Pager';
 import { toast } from '../../web/src/ui/toast';
 import { useOpView } from '../../web/src/useOpView';
 import { runUndo } from '../../core/undo/web/undo';
-import { DocumentView, type DocumentModel } from '../../sales/web/DocumentView';
 import { openInvoice } from '../../sales/web/InvoiceView';
-import { EMPTY_FILTER, exportInParts, filtersChanged, toggled, type CsvPart, type HistoryFilter, type Kind, type Order } from './historyLogic';
+import { EMPTY_FILTER, filtersChanged, toggled, type HistoryFilter, type Kind, type Order } from './historyLogic';
 import { TypeTag } from './TypeTag';
+import { useListOutputs } from './useListOutputs';
 import type { HistoryRow, HistoryView } from './types';
 
 // Rows per window of the list.
@@ -287,9 +285,7 @@ export function HistoryListTab({ seed }: { seed: { text: string; n: number } | n
   const [offset, setOffset] = useState(0);
   const [selected, setSelected] = useState<Set<string>>(() => new Set());
   const [editing, setEditing] = useState<string | null>(null);
-  const [progress, setProgress] = useState<string | null>(null);
-  const [printDoc, setPrintDoc] = useState<DocumentModel | null>(null);
-  const printBox = useRef<HTMLDivElement>(null);
+  const outputs = useListOutputs();
 
   // A search handed over by another page fills the text filter, once per request.
   const seedSeen = useRef(seed?.n ?? 0);
@@ -319,31 +315,12 @@ export function HistoryListTab({ seed }: { seed: { text: string; n: number } | n
     setOffset(0);
   };
 
-  useLayoutEffect(() => {
-    if (printDoc && printBox.current) printElement(printBox.current);
-  }, [printDoc]);
-
-  const outputBody = () => ({ ...filter, ...(orderPick ? { order: orderPick } : {}), ids: [...selected] });
-
-  const exportCsv = async () => {
-    if (progress !== null) return;
-    setProgress('');
-    const r = await exportInParts((b) => call<Omit<CsvPart, 'ok'>>('history.csv', b), { ...filter, ...(orderPick ? { order: orderPick } : {}) }, setProgress);
-    setProgress(null);
-    if (!r.ok) return toast(r.error || msg('common.error'), 'error');
-    if (saveBlob(r.fileName, new Blob(r.parts, { type: 'text/csv;charset=utf-8' }))) toast(r.message);
-    else toast(msg('common.error'), 'error');
-  };
-  const exportPdf = async (batch: boolean) => {
-    toast(msg('inventory.makingPdf'));
-    const ok = await downloadPdf('history.pdf', { ...outputBody(), batch });
-    toast(msg(ok ? 'inventory.pdfOk' : 'inventory.pdfErr'), ok ? 'success' : 'error');
-  };
-  const print = async () => {
-    const r = await call<{ document: DocumentModel }>('history.doc', outputBody());
-    if (r.ok) setPrintDoc({ ...r.document });
-    else toast(r.error, 'error');
-  };
+  const listed = () => ({ ...filter, ...(orderPick ? { order: orderPick } : {}) });
+  // Print and PDF hold the selected rows when any are selected; Excel every listed row.
+  const outputBody = () => ({ ...listed(), ids: [...selected] });
+  const exportCsv = () => outputs.exportCsv(listed());
+  const exportPdf = (batch: boolean) => outputs.exportPdf({ ...outputBody(), batch });
+  const print = () => outputs.print(outputBody());
 
   return (
     <div class="hist-list-tab">
@@ -359,7 +336,7 @@ export function HistoryListTab({ seed }: { seed: { text: string; n: number } | n
                 {msg('history.undoBtn')}
               </button>
             )}
-            <button type="button" class="btn" data-action="excel" disabled={progress !== null} onClick={() => void exportCsv()}>
+            <button type="button" class="btn" data-action="excel" disabled={outputs.busy} onClick={() => void exportCsv()}>
               {msg('common.excel')}
             </button>
             <button type="button" class="btn" data-action="pdf" onClick={() => void exportPdf(false)}>
@@ -371,11 +348,7 @@ export function HistoryListTab({ seed }: { seed: { text: string; n: number } | n
             </button>
           </div>
         </div>
-        {progress && (
-          <p class="hist-progress muted" role="status" aria-live="polite">
-            {progress}
-          </p>
-        )}
+        {outputs.progressLine}
         {selected.size > 0 && (
           <div class="hist-selbar no-print" data-view="selection">
             <span class="badge" data-field="selected">{displayNumber(String(selected.size), 'integer', lang)}</span>
@@ -413,11 +386,7 @@ export function HistoryListTab({ seed }: { seed: { text: string; n: number } | n
         </ul>
         {view && <Pager window={view} name="history" onPage={setOffset} />}
       </section>
-      {printDoc && (
-        <div class="print-only" ref={printBox}>
-          <DocumentView doc={printDoc} />
-        </div>
-      )}
+      {outputs.printBlock}
     </div>
   );
 }

@@ -3,22 +3,20 @@
 // and the listed dispatches as Excel, PDF and print (the history's exports in their
 // outflows mode). The core decides which actions a row offers (viewers, refunded sales,
 // priced rows).
-import { useLayoutEffect, useRef, useState } from 'preact/hooks';
+import { useRef, useState } from 'preact/hooks';
 import { call } from '../../web/src/api';
 import { useApp } from '../../web/src/app/context';
-import { downloadPdf, saveBlob } from '../../web/src/documents';
 import { displayNumber } from '../../web/src/format/numberInput';
-import { printElement } from '../../web/src/print';
 import { confirmDialog } from '../../web/src/ui/confirm';
 import { debounceGuard } from '../../web/src/ui/debounce';
 import { Icon } from '../../web/src/ui/icons';
 import { Pager } from '../../web/src/ui/Pager';
 import { toast } from '../../web/src/ui/toast';
 import { useOpView } from '../../web/src/useOpView';
-import { DocumentView, type DocumentModel } from '../../sales/web/DocumentView';
 import { openInvoice } from '../../sales/web/InvoiceView';
-import { exportInParts, type CsvPart, type Order } from './historyLogic';
+import type { Order } from './historyLogic';
 import { TypeTag } from './TypeTag';
+import { useListOutputs } from './useListOutputs';
 import type { OutRow, OutflowsView } from './types';
 
 const LIMIT = 50;
@@ -121,33 +119,12 @@ export function OutflowsTab() {
     void call('prefs.set', { key: 'veldo:ui:archiveSort', value: o });
   };
 
-  const [progress, setProgress] = useState<string | null>(null);
-  const [printDoc, setPrintDoc] = useState<DocumentModel | null>(null);
-  const printBox = useRef<HTMLDivElement>(null);
-  useLayoutEffect(() => {
-    if (printDoc && printBox.current) printElement(printBox.current);
-  }, [printDoc]);
+  const outputs = useListOutputs();
   // What the outputs hold: the listed outflows, searched and ordered as on screen.
   const outputBody = () => ({ view: 'outs', text, ...(orderPick ? { order: orderPick } : {}) });
-  const exportCsv = async () => {
-    if (progress !== null) return;
-    setProgress('');
-    const r = await exportInParts((b) => call<Omit<CsvPart, 'ok'>>('history.csv', b), outputBody(), setProgress);
-    setProgress(null);
-    if (!r.ok) return toast(r.error || msg('common.error'), 'error');
-    if (saveBlob(r.fileName, new Blob(r.parts, { type: 'text/csv;charset=utf-8' }))) toast(r.message);
-    else toast(msg('common.error'), 'error');
-  };
-  const exportPdf = async () => {
-    toast(msg('inventory.makingPdf'));
-    const ok = await downloadPdf('history.pdf', outputBody());
-    toast(msg(ok ? 'inventory.pdfOk' : 'inventory.pdfErr'), ok ? 'success' : 'error');
-  };
-  const print = async () => {
-    const r = await call<{ document: DocumentModel }>('history.doc', outputBody());
-    if (r.ok) setPrintDoc({ ...r.document });
-    else toast(r.error, 'error');
-  };
+  const exportCsv = () => outputs.exportCsv(outputBody());
+  const exportPdf = () => outputs.exportPdf(outputBody());
+  const print = () => outputs.print(outputBody());
 
   return (
     <section class="card hist-card" data-view="outflows">
@@ -156,7 +133,7 @@ export function OutflowsTab() {
           {msg('archive.title')} <span class="badge" data-field="count">{view ? displayNumber(String(view.count), 'integer', lang) : ''}</span>
         </h3>
         <div class="hist-tools no-print">
-          <button type="button" class="btn" data-action="excel" disabled={progress !== null} onClick={() => void exportCsv()}>
+          <button type="button" class="btn" data-action="excel" disabled={outputs.busy} onClick={() => void exportCsv()}>
             {msg('common.excel')}
           </button>
           <button type="button" class="btn" data-action="pdf" onClick={() => void exportPdf()}>
@@ -168,11 +145,7 @@ export function OutflowsTab() {
           </button>
         </div>
       </div>
-      {progress && (
-        <p class="hist-progress muted" role="status" aria-live="polite">
-          {progress}
-        </p>
-      )}
+      {outputs.progressLine}
       <p class="muted hist-desc">{msg('archive.desc')}</p>
       <div class="hist-filter-grid no-print">
         <div class="products-search hist-search">
@@ -206,11 +179,7 @@ export function OutflowsTab() {
         ))}
       </ul>
       {view && <Pager window={view} name="outflows" onPage={setOffset} />}
-      {printDoc && (
-        <div class="print-only" ref={printBox}>
-          <DocumentView doc={printDoc} />
-        </div>
-      )}
+      {outputs.printBlock}
     </section>
   );
 }
