@@ -98,7 +98,7 @@ test('in Persian: filters, edit, delete with undo, return to stock and refund, c
     // With two rows selected, the batch print holds those two.
     await rows(page).nth(0).locator('.hist-check').check();
     await rows(page).nth(1).locator('.hist-check').check();
-    assert.equal(await page.locator('[data-field="selected"]').textContent(), '۲');
+    await page.locator('[data-field="selected"]', { hasText: '۲' }).waitFor();
     await page.locator('[data-action="batch-print"]').click();
     await page.waitForFunction(() => document.querySelectorAll('.print-only .print-table tbody tr').length === 2);
     await page.locator('[data-action="clear-selection"]').click();
