@@ -203,7 +203,10 @@ TEST_F(ProductsApi, SellersSeeNoBuyingSideAndChangeNothing) {
 
   JsonObject row = rows().at(0).as_object();
   EXPECT_EQ(row.at("priceText"), Json(i18n::formatMoneyCompact(150)));
-  EXPECT_EQ(toJsonText(row).find("123"), std::string::npos);
+  // No field shows the buying price; the id is left out since a random id may hold the same digits.
+  JsonObject shown = row;
+  shown.erase("id");
+  EXPECT_EQ(toJsonText(shown).find("123"), std::string::npos) << toJsonText(shown);
   EXPECT_TRUE(call("products.view").at("seller").as_bool());
   // The label carries the sale price only, and stays available.
   EXPECT_TRUE(call("products.label", R"({"id":")" + id + R"("})").at("ok").as_bool());
