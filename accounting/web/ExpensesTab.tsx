@@ -15,6 +15,7 @@ import type { TabProps } from './AccountingPage';
 import type { AccountView } from './AccountsTab';
 import { ListExports } from './ListExports';
 import { submit } from './useAccCall';
+import './expenses.css';
 
 interface ExpenseRow {
   id: string;
@@ -108,8 +109,8 @@ function EditExpense({ row, accounts, close }: { row: ExpenseRow; accounts: Acco
     if (await submit('accounting.editExpense', { id: row.id, ...body(fields, accounts) })) close(true);
   };
   return (
-    <form class="acc-form acc-edit" data-form="edit-expense" onSubmit={save} aria-label={msg('accounting.expEditTitle')}>
-      <strong class="acc-edit-title">{msg('accounting.expEditTitle')}</strong>
+    <form class="acc-form exp-edit" data-form="edit-expense" onSubmit={save} aria-label={msg('accounting.expEditTitle')}>
+      <strong class="exp-edit-title">{msg('accounting.expEditTitle')}</strong>
       <ExpenseFields fields={fields} set={set} accounts={accounts} />
       <button type="submit" class="btn btn-primary">{msg('accounting.save')}</button>
       <button type="button" class="btn" onClick={() => close(false)}>{msg('common.cancel')}</button>
@@ -139,7 +140,7 @@ export function ExpensesTab({ revision }: TabProps) {
 
   if (!view) return null;
   return (
-    <div class="acc-tab">
+    <div class="acc-tab exp-tab">
       {!readonly && <NewExpense accounts={view.accounts} done={done} />}
       <section class="card" data-list="expenses">
         <h3>
@@ -160,7 +161,7 @@ export function ExpensesTab({ revision }: TabProps) {
             <span class="acc-muted">{r.date}</span>
             {r.description && <span class="acc-muted">{r.description}</span>}
             {!readonly && (
-              <span class="acc-row-actions no-print">
+              <span class="exp-actions no-print">
                 <button type="button" class="btn" aria-expanded={editing === r.id} onClick={() => setEditing(editing === r.id ? '' : r.id)}>
                   {msg('accounting.expEditTitle')}
                 </button>
