@@ -8,6 +8,7 @@
 #include "accounting/books_figures.hpp"
 #include "accounting/customer_numbers.hpp"
 #include "accounting/debt_record.hpp"
+#include "accounting/expenses_api.hpp"
 #include "accounting/money.hpp"
 #include "accounting/payment_record.hpp"
 #include "accounting/persons.hpp"
@@ -143,25 +144,6 @@ std::vector<std::invoke_result_t<Read, const JsonObject&>> newest(store::Store& 
   return out;
 }
 
-JsonArray accountsView(const JsonArray& accounts) {
-  JsonArray out;
-  for (const auto& v : accounts) {
-    const auto& a = v.as_object();
-    double b = moneyOf(a, "balance");
-    out.push_back(JsonObject{{"id", jsonString(a, "id")},
-                             {"name", accountShownName(a)},
-                             {"actor", jsonString(a, "actor")},
-                             {"balance", moneyJson(b)},
-                             {"balanceText", i18n::formatMoney(b)}});
-  }
-  return out;
-}
-
-std::string accountName(const JsonArray& accounts, std::string_view id) {
-  const auto* a = accountById(accounts, id);
-  return a ? accountShownName(*a) : std::string();
-}
-
 JsonObject agingJson(const Aging& a) {
   return {{"b0", moneyJson(a.b0)},
           {"b1", moneyJson(a.b1)},
@@ -268,7 +250,7 @@ JsonObject partiesView(api::Context& ctx, const JsonObject& body) {
                                   {"person", p.person},
                                   {"receive", !p.pay},
                                   {"amountText", i18n::formatMoney(p.amount)},
-                                  {"account", accountName(books.accounts, p.accountId)},
+                                  {"account", accountNameOf(books.accounts, p.accountId)},
                                   {"date", i18n::showDate(p.jalaliDate)},
                                   {"description", p.description}});
   JsonArray debts;
@@ -538,8 +520,8 @@ Json transferQuestion(api::Context& ctx, const JsonObject& body) {
   JsonArray accounts = readAccounts(ctx);
   return api::ok(JsonObject{{"text", i18n::fill(i18n::t("accounting.accMoveConfirm"),
                                                 {{"a", i18n::formatMoney(money(api::bodyAmount(body, "amount")))},
-                                                 {"f", accountName(accounts, api::bodyText(body, "from"))},
-                                                 {"t", accountName(accounts, api::bodyText(body, "to"))}})}});
+                                                 {"f", accountNameOf(accounts, api::bodyText(body, "from"))},
+                                                 {"t", accountNameOf(accounts, api::bodyText(body, "to"))}})}});
 }
 
 // --- Cash counts -----------------------------------------------------------------------
@@ -631,6 +613,7 @@ void registerAccountingApi(api::Registry& registry) {
   registry.add("accounting.setCashCount", setCashCountOp);
   registry.add("accounting.saveView", saveViewOp);
   registry.add("accounting.deleteView", deleteViewOp);
+  registerExpensesApi(registry);
 }
 
 }  // namespace veldo::accounting

@@ -6,6 +6,7 @@
 
 #include "accounting/money.hpp"
 #include "core/i18n/messages.hpp"
+#include "core/i18n/money.hpp"
 #include "core/i18n/utf8.hpp"
 #include "core/store/keys.hpp"
 #include "core/store/store.hpp"
@@ -63,6 +64,25 @@ std::string accountShownName(const JsonObject& account) {
   std::string prefix = std::string(kCashboxName) + " — ";
   if (n.starts_with(prefix)) return i18n::t("accounting.cashboxName") + " — " + std::string(n.substr(prefix.size()));
   return name;
+}
+
+JsonArray accountsView(const JsonArray& accounts) {
+  JsonArray out;
+  for (const auto& v : accounts) {
+    const auto& a = v.as_object();
+    double b = moneyOf(a, "balance");
+    out.push_back(JsonObject{{"id", jsonString(a, "id")},
+                             {"name", accountShownName(a)},
+                             {"actor", jsonString(a, "actor")},
+                             {"balance", moneyJson(b)},
+                             {"balanceText", i18n::formatMoney(b)}});
+  }
+  return out;
+}
+
+std::string accountNameOf(const JsonArray& accounts, std::string_view id) {
+  const auto* a = accountById(accounts, id);
+  return a ? accountShownName(*a) : std::string();
 }
 
 bool repairAccountNames(JsonArray& accounts) {

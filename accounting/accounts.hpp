@@ -38,6 +38,11 @@ LoadedAccounts readAccounts(store::Store& store, std::string_view workspaceId);
 // language; any other name exactly as stored.
 std::string accountShownName(const JsonObject& account);
 
+// The accounts as the forms offer them: [{id, name (shown), actor, balance, balanceText}].
+JsonArray accountsView(const JsonArray& accounts);
+// The shown name of the account with this id; empty when there is none.
+std::string accountNameOf(const JsonArray& accounts, std::string_view id);
+
 // Makes the names unique. Accounts are grouped by trimmed name (empty counts as the
 // cashbox); the first of each name keeps it, each later one without "—" in its name is
 // renamed "<name> — <actor>" (or the last four characters of its id when it has no

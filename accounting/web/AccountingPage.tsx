@@ -11,6 +11,7 @@ import { SellerLockView } from '../../core/locks/web/SellerLock';
 import { isSeller } from '../../core/locks/web/roles';
 import { PartiesTab } from './PartiesTab';
 import { AccountsTab } from './AccountsTab';
+import { ExpensesTab } from './ExpensesTab';
 import './accounting.css';
 
 export interface TabProps {
@@ -29,6 +30,7 @@ export interface AccountingTab {
 export const ACCOUNTING_TABS: AccountingTab[] = [
   { key: 'persons', labelKey: 'accounting.tabsPersons', section: 'persons', screen: PartiesTab },
   { key: 'accounts', labelKey: 'accounting.tabsAccounts', section: 'accounts', screen: AccountsTab },
+  { key: 'expenses', labelKey: 'accounting.tabsExpenses', section: 'expenses', screen: ExpensesTab },
 ];
 
 // The parties, the accounts and the club's lists with everything their figures sum.

@@ -193,6 +193,16 @@ void putSale(Program& p) {
   ASSERT_TRUE(b.commit());
 }
 
+// An expense of 10 from the cashbox; its id is kept in vars["expense"].
+void addExpense(Program& p) {
+  JsonObject r = p.call("accounting.addExpense",
+                        {{"title", "Rent"}, {"amount", 10}, {"accountId", "cash"}, {"date", "2024/03/01"}});
+  ASSERT_TRUE(r.at("ok").as_bool()) << jsonString(r, "error");
+  auto list = p.store().readList(store::workspaceKey("main", "expenses"));
+  ASSERT_FALSE(list.empty());
+  p.vars["expense"] = std::string(jsonString(list[0].as_object(), "id"));
+}
+
 // Every operation that writes the store, with a body that succeeds on the small workspace.
 std::vector<Changing> changingOperations() {
   const JsonObject pin{{"pin", "1234"}, {"confirm", "1234"}};
@@ -220,6 +230,15 @@ std::vector<Changing> changingOperations() {
        [](Program&) {
          return JsonObject{{"person", "Sara"}, {"kind", "receivable"}, {"amount", 20}, {"date", today()}};
        }},
+      {"accounting.addExpense",
+       with({{"title", "Rent"}, {"amount", 10}, {"accountId", "cash"}, {"date", "2024/03/01"}})},
+      {"accounting.editExpense",
+       [](Program& p) {
+         return JsonObject{{"id", p.vars["expense"]}, {"title", "Rent"}, {"amount", 20}, {"accountId", "bank"},
+                           {"date", "2024/03/01"}};
+       },
+       addExpense},
+      {"accounting.deleteExpense", [](Program& p) { return JsonObject{{"id", p.vars["expense"]}}; }, addExpense},
       {"accounting.createAccount", with({{"name", "Safe"}, {"opening", 0}})},
       {"accounting.deleteAccount", with({{"id", "bank"}})},
       {"accounting.adjustAccount", with({{"id", "cash"}, {"amount", 10}, {"mode", "deposit"}})},
@@ -356,6 +375,10 @@ const std::set<std::string, std::less<>> kLeaveTheStore = {
     "accounting.debtorsCsv",
     "accounting.debtorsDoc",
     "accounting.debtorsPdf",
+    "accounting.expenses",
+    "accounting.expensesCsv",
+    "accounting.expensesDoc",
+    "accounting.expensesPdf",
     "accounting.names",
     "accounting.parties",
     "accounting.reminder",
