@@ -71,7 +71,7 @@ export function NotifyRulesCard() {
       <h2 class="settings-card-title" id="settings-ntf-title">
         {msg('settings.ntfTitle')}
       </h2>
-      <div class="settings-modules">
+      <div class="settings-flags">
         {FLAGS.map(([flag, label]) => (
           <label key={flag} class="settings-check">
             <input
