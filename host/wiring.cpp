@@ -4,12 +4,14 @@
 #include "accounting/books_figures.hpp"
 #include "accounting/home_cards.hpp"
 #include "accounting/palette_sources.hpp"
+#include "accounting/reminder_sources.hpp"
 #include "accounting/person_health.hpp"
 #include "cloud/server_url.hpp"
 #include "core/base_api/i18n_api.hpp"
 #include "core/base_api/store_api.hpp"
 #include "core/locks/locks_api.hpp"
 #include "core/settings/data_health_api.hpp"
+#include "core/settings/reminders_api.hpp"
 #include "core/settings/settings_api.hpp"
 #include "core/settings/settings_record.hpp"
 #include "core/shell/app_api.hpp"
@@ -64,6 +66,7 @@ void registerModules(api::Registry& registry) {
   shell::registerScreensApi(registry);
   shell::registerReleaseApi(registry);
   settings::registerDataHealthApi(registry);
+  settings::registerRemindersApi(registry);
   undo::registerUndoApi(registry);
   locks::registerLocksApi(registry);
 
@@ -82,6 +85,7 @@ void registerModules(api::Registry& registry) {
   accounting::registerPersonHealth(registry);
   accounting::addPaletteSources();
   accounting::addHomeCards();
+  accounting::addReminderSources();
   crm::registerCampaignsApi(registry);
   crm::registerClubApi(registry);
   crm::registerToolsApi(registry);

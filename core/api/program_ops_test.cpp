@@ -330,6 +330,18 @@ std::vector<Changing> changingOperations() {
       {"products.setPhoto", with({{"id", "rice"}, {"photo", ""}})},
       {"products.update",
        with({{"id", "rice"}, {"name", "Brown rice"}, {"unit", "kg"}, {"seller", "Golestan"}, {"type", "Food"}})},
+      {"reminders.dismissShown", with({}),
+       [](Program& p) {
+         calls({{"accounting.setReminder", {{"name", "Sara"}, {"due", today()}, {"days", 0}}}})(p);
+       }},
+      {"reminders.markSent",
+       [](Program&) {
+         return JsonObject{{"keys", JsonArray{Json("st:Sara:" + i18n::todayJalali())}}};
+       },
+       [](Program& p) {
+         calls({{"accounting.setReminder", {{"name", "Sara"}, {"due", today()}, {"days", 0}}}})(p);
+       }},
+      {"reminders.saveRules", with({{"settle", false}, {"quietFrom", "22:00"}})},
       {"settings.update", with({{"theme", "light"}})},
       {"shop.save", with({{"name", "Corner shop"}, {"phone", "021-555"}})},
       {"stock.delete", with({{"id", "t1"}})},
@@ -463,6 +475,8 @@ const std::set<std::string, std::less<>> kLeaveTheStore = {
     "products.photo",
     "products.recipePreview",
     "products.view",
+    "reminders.digest",
+    "reminders.rules",
     "settings.get",
     "shell.badges",
     "shell.clock",

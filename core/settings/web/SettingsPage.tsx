@@ -10,6 +10,7 @@ import { AppearanceCard } from './AppearanceCard';
 import { LanguageCard } from './LanguageCard';
 import { ModulesCard } from './ModulesCard';
 import { RemindersCard } from './RemindersCard';
+import { NotifyRulesCard } from './NotifyRulesCard';
 import { WarehousesCard } from './WarehousesCard';
 import { DataHealthCard } from './DataHealthCard';
 import { ErrorLogCard } from './ErrorLogCard';
@@ -68,6 +69,7 @@ function SettingsTabs() {
             <AppearanceCard />
             <LanguageCard />
             <RemindersCard />
+            <NotifyRulesCard />
             <ModulesCard />
             {generalCards.map((Card, i) => (
               <Card key={i} />

@@ -33,6 +33,7 @@ import { isTypingTarget, moduleAction, shortcutFor, type ShortcutAction } from '
 import { LockScreen } from '../../locks/web/LockScreen';
 import { followLockEvents, loadLocksState, useLockInfo } from '../../locks/web/lockState';
 import { useIdleLock } from '../../locks/web/idleLock';
+import { startDigestOnce } from './startupDigest';
 import './shell.css';
 
 type Overlay = 'loading' | 'firstRun' | 'tour' | 'none';
@@ -152,6 +153,12 @@ function Unlocked() {
   const [keysHelpOpen, setKeysHelpOpen] = useState(false);
   const [drawerOpen, setDrawerOpen] = useState(false);
   const badges = useBadges();
+
+  // The start-up reminder digest, once per start, when first unlocked (a program with an
+  // app PIN tells nothing before it is opened; one started hidden at login runs it too).
+  useEffect(() => {
+    void startDigestOnce();
+  }, []);
 
   // What to show over the home page at start comes from stored state in the core.
   useEffect(() => {

@@ -1,0 +1,40 @@
+#include "accounting/reminder_sources.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/i18n/messages.hpp"
+
+namespace veldo::accounting {
+namespace {
+
+TEST(ReminderSources, SettlementsBelowTheMinimumDebtEitherWayAreLeftOut) {
+  i18n::setCurrentLang(i18n::Lang::en);
+  std::vector<DueReminder> due = {
+      {"Ali", "1402/12/11", 0, 500}, {"Sara", "1402/12/12", 1, -800}, {"Reza", "1402/12/13", 2, 499.99}};
+  struct Case {
+    double minDebt;
+    std::vector<std::string> keys;
+  };
+  const Case cases[] = {
+      {0, {"st:Ali:1402/12/11", "st:Sara:1402/12/12", "st:Reza:1402/12/13"}},
+      {500, {"st:Ali:1402/12/11", "st:Sara:1402/12/12"}},
+      {800.01, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> keys;
+    for (const auto& r : settleReminders(due, c.minDebt)) keys.push_back(r.key);
+    EXPECT_EQ(keys, c.keys) << c.minDebt;
+  }
+  EXPECT_EQ(settleReminders(due, 0).front().line, i18n::t("home.settleTitle") + ": Ali");
+}
+
+TEST(ReminderSources, OnlyTodaysBirthdaysRemind) {
+  i18n::setCurrentLang(i18n::Lang::en);
+  auto out = birthReminders({{"Ali", "1370/12/11", 0}, {"Sara", "1370/12/12", 1}});
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].key, "bd:Ali");
+  EXPECT_EQ(out[0].line, i18n::t("home.birthTitle") + ": Ali");
+}
+
+}  // namespace
+}  // namespace veldo::accounting
