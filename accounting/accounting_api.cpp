@@ -143,20 +143,6 @@ std::vector<std::invoke_result_t<Read, const JsonObject&>> newest(store::Store& 
   return out;
 }
 
-JsonArray accountsView(const JsonArray& accounts) {
-  JsonArray out;
-  for (const auto& v : accounts) {
-    const auto& a = v.as_object();
-    double b = moneyOf(a, "balance");
-    out.push_back(JsonObject{{"id", jsonString(a, "id")},
-                             {"name", accountShownName(a)},
-                             {"actor", jsonString(a, "actor")},
-                             {"balance", moneyJson(b)},
-                             {"balanceText", i18n::formatMoney(b)}});
-  }
-  return out;
-}
-
 std::string accountName(const JsonArray& accounts, std::string_view id) {
   const auto* a = accountById(accounts, id);
   return a ? accountShownName(*a) : std::string();
