@@ -31,6 +31,7 @@
 #include "stock/inventory_api.hpp"
 #include "stock/invoice_api.hpp"
 #include "stock/palette_sources.hpp"
+#include "stock/plan_goods.hpp"
 #include "stock/products_api.hpp"
 #include "stock/stock_figures.hpp"
 #include "stock/stock_health.hpp"
@@ -77,6 +78,7 @@ void registerModules(api::Registry& registry) {
   stock::registerStockHealth(registry);
   stock::addPaletteSources();
   stock::addHomeCards();
+  stock::addPlanGoods();
   stock::addBadgeSources();
   accounting::registerAccountingApi(registry);
   accounting::registerPersonHealth(registry);
