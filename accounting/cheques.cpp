@@ -172,8 +172,14 @@ std::vector<NearDueCheque> nearDueCheques(const JsonArray& cheques, std::string_
     NearDueCheque n;
     if (v.is_object() && chequeNearDue(v.get_object(), today, &n)) out.push_back(std::move(n));
   }
-  std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.daysLeft < b.daysLeft; });
+  orderNearDue(out);
   return out;
+}
+
+void orderNearDue(std::vector<NearDueCheque>& list) {
+  std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
+    return a.daysLeft != b.daysLeft ? a.daysLeft < b.daysLeft : a.id < b.id;
+  });
 }
 
 }  // namespace veldo::accounting

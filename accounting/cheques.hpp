@@ -73,7 +73,9 @@ struct NearDueCheque {
 // Whether a cheque (as stored) is near due on `today` (stored Jalali): pending, no
 // account, its due date readable and due − today ≤ remindDays; days left in `daysLeft`.
 bool chequeNearDue(const JsonObject& cheque, std::string_view today, NearDueCheque* out = nullptr);
-// The near-due cheques, most overdue first (a stable order among equal days).
+// The near-due cheques, most overdue first (equal days by id).
 std::vector<NearDueCheque> nearDueCheques(const JsonArray& cheques, std::string_view today);
+// That order.
+void orderNearDue(std::vector<NearDueCheque>& list);
 
 }  // namespace veldo::accounting

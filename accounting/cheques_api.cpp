@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "accounting/accounts.hpp"
+#include "accounting/cheque_figures.hpp"
 #include "accounting/credit_records.hpp"
 #include "accounting/customer_numbers.hpp"
 #include "accounting/money.hpp"
@@ -367,11 +368,13 @@ Json chequesPdfOp(api::Context& ctx, const JsonObject&) {
 
 std::vector<NearDueCheque> nearDueChequesOf(store::Store& store, std::string_view today) {
   std::vector<NearDueCheque> out;
-  forEachPending(store, key(store, "cheques"), [&](const JsonObject& r) {
+  auto take = [&](const JsonObject& r) {
     NearDueCheque n;
     if (chequeNearDue(r, today, &n)) out.push_back(std::move(n));
-  });
-  std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.daysLeft < b.daysLeft; });
+  };
+  std::string listKey = key(store, "cheques");
+  if (!forEachKeptPendingCheque(store, listKey, take)) forEachPending(store, listKey, take);
+  orderNearDue(out);
   return out;
 }
 

@@ -18,8 +18,8 @@ class Store;
 namespace veldo::accounting {
 
 // The near-due cheques of the current workspace on `today` (stored Jalali). Only the
-// pending cheques without an account are read (selected in SQL over the records), so a
-// workspace of many settled cheques costs what its pending ones cost.
+// pending cheques without an account are read: from the figures the store keeps
+// (cheque_figures.hpp), or selected in SQL over the records when it keeps none.
 std::vector<NearDueCheque> nearDueChequesOf(store::Store& store, std::string_view today);
 
 void registerChequesApi(api::Registry& registry);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "accounting/accounting_api.hpp"
+#include "accounting/cheque_figures.hpp"
 #include "accounting/cheques_api.hpp"
 #include "core/api/events.hpp"
 #include "core/api/registry.hpp"
@@ -125,6 +126,18 @@ TEST_F(ChequesApi, ListOrderRowsAndUndoLabels) {
 }
 
 TEST_F(ChequesApi, BannerReadsOnlyPendingChequesAndFollowsTheRules) {
+  // Without kept figures the pending ones are selected in SQL; with them, read from the
+  // figures. Both must give what the rule gives over the whole list.
+  auto same = [&](const char* what) {
+    auto all = nearDueCheques(read("cheques"), today_);
+    auto got = nearDueChequesOf(store(), today_);
+    ASSERT_EQ(got.size(), all.size()) << what;
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].id, all[i].id) << what;
+  };
+  ASSERT_TRUE(call("accounting.addCheque", cheque("received", 10, -3)).at("ok").as_bool());
+  same("selected in SQL");
+  ASSERT_TRUE(keepChequeFigures(store()));
+  same("rebuilt figures");
   for (int i = 0; i < 30; ++i) {
     ASSERT_TRUE(call("accounting.addCheque", cheque("received", 10, -1)).at("ok").as_bool());
     auto id = std::string(jsonString(read("cheques").at(0).as_object(), "id"));
@@ -132,19 +145,20 @@ TEST_F(ChequesApi, BannerReadsOnlyPendingChequesAndFollowsTheRules) {
                     .at("ok")
                     .as_bool());
   }
+  ASSERT_TRUE(call("accounting.deleteCheque", {{"id", jsonString(read("cheques").back().as_object(), "id")}})
+                  .at("ok")
+                  .as_bool());
   ASSERT_TRUE(call("accounting.addCheque", cheque("received", 10, -2)).at("ok").as_bool());
   ASSERT_TRUE(call("accounting.addCheque", cheque("issued", 10, 0)).at("ok").as_bool());
   ASSERT_TRUE(call("accounting.addCheque", cheque("issued", 10, 5, 3)).at("ok").as_bool());
+  ASSERT_TRUE(call("accounting.addCheque", cheque("issued", 10, 1)).at("ok").as_bool());
+  ASSERT_TRUE(ctx_->undo->undo().ok);
+  same("kept through clearing, deletion and undo");
   auto banner = call("accounting.chequeBanner");
   EXPECT_EQ(jsonNumberOr(banner, "count", -1), 2);
   EXPECT_EQ(jsonNumberOr(banner, "overdue", -1), 1);
   EXPECT_EQ(jsonString(banner, "text"), "2 cheques are near due. (1 overdue)");
-  // The SQL selection gives what the rule gives over the whole list.
-  auto all = nearDueCheques(read("cheques"), today_);
-  auto sql = nearDueChequesOf(store(), today_);
-  ASSERT_EQ(sql.size(), all.size());
-  for (std::size_t i = 0; i < sql.size(); ++i) EXPECT_EQ(sql[i].id, all[i].id);
-  EXPECT_EQ(sql.front().daysLeft, -2);
+  EXPECT_EQ(nearDueChequesOf(store(), today_).front().daysLeft, -2);
   i18n::setCurrentLang(i18n::Lang::fa);
   EXPECT_EQ(jsonString(call("accounting.chequeBanner"), "text").substr(0, 2), "۲");
 

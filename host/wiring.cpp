@@ -2,6 +2,7 @@
 
 #include "accounting/accounting_api.hpp"
 #include "accounting/books_figures.hpp"
+#include "accounting/cheque_figures.hpp"
 #include "accounting/home_cards.hpp"
 #include "accounting/palette_sources.hpp"
 #include "accounting/person_health.hpp"
@@ -50,6 +51,7 @@ bool keepModuleFigures(store::Store& store) {
   };
   kept(crm::keepClubFigures(store), "club");
   kept(accounting::keepBooksFigures(store), "books");
+  kept(accounting::keepChequeFigures(store), "cheques");
   kept(stock::keepStockFigures(store), "stock");
   kept(history::keepHistoryFigures(store), "history");
   return all;
