@@ -9,6 +9,7 @@
 #include "accounting/customer_numbers.hpp"
 #include "accounting/money.hpp"
 #include "accounting/persons.hpp"
+#include "accounting/record_writes.hpp"
 #include "core/api/body_fields.hpp"
 #include "core/api/commit_reply.hpp"
 #include "core/api/list_window.hpp"
@@ -57,9 +58,11 @@ struct ChequeBooks {
   JsonArray accounts, persons, cheques, installs;
 };
 
-ChequeBooks readChequeBooks(api::Context& ctx) {
+// The cheques are a growing store: only the one the operation names is read (none for a
+// registration).
+ChequeBooks readChequeBooks(api::Context& ctx, std::string_view chequeId) {
   return {readAccounts(ctx.store, store::currentWorkspace(ctx.store)).accounts,
-          loadPersons(ctx.store.readList(key(ctx.store, "persons"))), ctx.store.readList(key(ctx.store, "cheques")),
+          loadPersons(ctx.store.readList(key(ctx.store, "persons"))), recordList(ctx.store, "cheques", chequeId),
           ctx.store.readList(key(ctx.store, "installs"))};
 }
 
@@ -72,7 +75,7 @@ Json writeChequeBooks(api::Context& ctx, std::string_view labelKey, const Cheque
   store::Batch batch(ctx.store);
   store::stageList(batch, ctx.store, "accounts", before.accounts, std::move(after.accounts));
   store::stageList(batch, ctx.store, "persons", before.persons, std::move(after.persons));
-  store::stageList(batch, ctx.store, "cheques", before.cheques, std::move(after.cheques));
+  stageRecords(batch, ctx.store, "cheques", before.cheques, after.cheques);
   store::stageList(batch, ctx.store, "installs", before.installs, std::move(after.installs));
   if (removed)
     store::queueDeletion(batch, store::currentWorkspace(ctx.store), "cheques", jsonString(*removed, "id"), *removed);
@@ -189,20 +192,51 @@ std::vector<std::string> plannedIds(const JsonArray& installs) {
   return out;
 }
 
+// Whether a list is kept a row per record, which the queries read; a list that could not
+// be (a damaged text) is read whole instead.
+bool keptAsRows(store::Store& st, const std::string& listKey) {
+  store::SqliteStatement q = st.query("SELECT 1 FROM lists WHERE key = ?1");
+  if (!q.valid()) return false;
+  q.bind(1, std::string_view(listKey));
+  return q.step();
+}
+
+// One window of the list in listOrder: sorted in SQL, so that only the window's records
+// are parsed; the whole list read and sorted here when it is not kept as rows.
+std::vector<ChequeRecord> chequeWindow(store::Store& st, const api::ListWindow& w) {
+  std::string listKey = key(st, "cheques");
+  std::vector<ChequeRecord> out;
+  if (keptAsRows(st, listKey)) {
+    store::SqliteStatement q = st.query(
+        "SELECT r.text FROM records r JOIN lists l ON r.list = l.id WHERE l.key = ?1 ORDER BY "
+        "CASE json_extract(r.text, '$.status') WHEN 'pending' THEN 0 WHEN 'bounced' THEN 1 ELSE 2 END, "
+        "coalesce(json_extract(r.text, '$.dueDate'), ''), r.pos LIMIT ?2 OFFSET ?3");
+    if (q.valid()) {
+      q.bind(1, std::string_view(listKey))
+          .bind(2, static_cast<std::int64_t>(w.end() - w.offset))
+          .bind(3, static_cast<std::int64_t>(w.offset));
+      while (q.step())
+        if (auto v = parseJsonText(q.columnText(0)); v && v->is_object()) out.push_back(readCheque(v->get_object()));
+      return out;
+    }
+  }
+  auto all = readCheques(st.readList(listKey));
+  auto order = listOrder(all);
+  for (std::size_t i = w.offset; i < w.end() && i < order.size(); ++i) out.push_back(all[order[i]]);
+  return out;
+}
+
 Json chequesView(api::Context& ctx, const JsonObject& body) {
   if (auto r = refuseRead(ctx)) return *r;
   JsonArray accounts = readAccounts(ctx.store, store::currentWorkspace(ctx.store)).accounts;
-  auto cheques = readCheques(ctx.store.readList(key(ctx.store, "cheques")));
   auto planned = plannedIds(ctx.store.readList(key(ctx.store, "installs")));
-  auto order = listOrder(cheques);
-  api::ListWindow w = api::readWindow(body, order.size());
+  std::size_t count = ctx.store.recordCount(key(ctx.store, "cheques"));
+  api::ListWindow w = api::readWindow(body, count);
   JsonArray rows;
-  for (std::size_t i = w.offset; i < w.end(); ++i) {
-    const auto& c = cheques[order[i]];
+  for (const auto& c : chequeWindow(ctx.store, w))
     rows.push_back(chequeRow(c, accounts, std::binary_search(planned.begin(), planned.end(), c.id)));
-  }
   JsonObject out{{"rows", std::move(rows)},
-                 {"countText", i18n::localDigits(static_cast<double>(order.size()))},
+                 {"countText", i18n::localDigits(static_cast<double>(count))},
                  {"accounts", accountsView(accounts)}};
   api::putWindow(out, w);
   return api::ok(std::move(out));
@@ -212,7 +246,7 @@ Json chequesView(api::Context& ctx, const JsonObject& body) {
 
 Json addChequeOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = locks::refuseChange(ctx, kSection)) return *r;
-  ChequeBooks before = readChequeBooks(ctx), after = before;
+  ChequeBooks before = readChequeBooks(ctx, {}), after = before;
   if (auto e = addCheque(after.persons, after.cheques, chequeInput(body), i18n::nowIso()); !e.empty())
     return api::fail(e);
   return writeChequeBooks(ctx, "undoOps.chequeAdd", before, std::move(after), "accounting.chOk");
@@ -220,7 +254,7 @@ Json addChequeOp(api::Context& ctx, const JsonObject& body) {
 
 Json editChequeOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = locks::refuseChange(ctx, kSection)) return *r;
-  ChequeBooks before = readChequeBooks(ctx), after = before;
+  ChequeBooks before = readChequeBooks(ctx, api::bodyText(body, "id")), after = before;
   if (auto e = editCheque(after.persons, after.cheques, api::bodyText(body, "id"), chequeInput(body), i18n::nowIso());
       !e.empty())
     return api::fail(e);
@@ -229,7 +263,7 @@ Json editChequeOp(api::Context& ctx, const JsonObject& body) {
 
 Json settleChequeOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = locks::refuseChange(ctx, kSection)) return *r;
-  ChequeBooks before = readChequeBooks(ctx), after = before;
+  ChequeBooks before = readChequeBooks(ctx, api::bodyText(body, "id")), after = before;
   std::string action = api::bodyText(body, "action");
   if (auto e = settleCheque(after.accounts, after.persons, after.cheques, after.installs, api::bodyText(body, "id"),
                             api::bodyText(body, "accountId"), action, i18n::todayJalali(), i18n::nowIso());
@@ -242,7 +276,7 @@ Json settleChequeOp(api::Context& ctx, const JsonObject& body) {
 
 Json deleteChequeOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = locks::refuseChange(ctx, kSection)) return *r;
-  ChequeBooks before = readChequeBooks(ctx), after = before;
+  ChequeBooks before = readChequeBooks(ctx, api::bodyText(body, "id")), after = before;
   JsonObject removed;
   if (auto e = deleteCheque(after.persons, after.cheques, after.installs, api::bodyText(body, "id"), &removed);
       !e.empty())
@@ -259,15 +293,7 @@ void forEachPending(store::Store& db, const std::string& listKey, const std::fun
       "SELECT r.text FROM records r JOIN lists l ON r.list = l.id WHERE l.key = ?1 AND "
       "json_extract(r.text, '$.status') = 'pending' AND json_extract(r.text, '$.accountId') IS NULL "
       "ORDER BY r.pos");
-  bool rows = false;
-  if (q.valid()) {
-    store::SqliteStatement kept = db.query("SELECT 1 FROM lists WHERE key = ?1");
-    if (kept.valid()) {
-      kept.bind(1, std::string_view(listKey));
-      rows = kept.step();
-    }
-  }
-  if (rows) {
+  if (q.valid() && keptAsRows(db, listKey)) {
     q.bind(1, std::string_view(listKey));
     while (q.step())
       if (auto v = parseJsonText(q.columnText(0)); v && v->is_object()) fn(v->get_object());

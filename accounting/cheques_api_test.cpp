@@ -81,6 +81,10 @@ TEST_F(ChequesApi, ListOrderRowsAndUndoLabels) {
   EXPECT_EQ(ctx_->undo->labels().back(), i18n::t("undoOps.chequeSettle"));
   // Pending, then bounced, then settled.
   EXPECT_EQ(ids(), (std::vector<std::string>{before[2], before[0], before[1]}));
+  auto window = call("accounting.cheques", {{"offset", 1}, {"limit", 1}});
+  ASSERT_EQ(window.at("rows").as_array().size(), 1u);
+  EXPECT_EQ(jsonString(window.at("rows").as_array().at(0).as_object(), "id"), before[0]);
+  EXPECT_EQ(jsonNumberOr(window, "count", 0), 3);
 
   auto view = call("accounting.cheques");
   EXPECT_EQ(jsonString(view, "countText"), "3");

@@ -11,6 +11,7 @@
 #include "accounting/money.hpp"
 #include "accounting/persons.hpp"
 #include "accounting/plan_goods.hpp"
+#include "accounting/record_writes.hpp"
 #include "core/api/body_fields.hpp"
 #include "core/api/commit_reply.hpp"
 #include "core/api/list_window.hpp"
@@ -224,17 +225,17 @@ Json createPlanOp(api::Context& ctx, const JsonObject& body) {
     in.productName = result.productName;
     in.qty = result.qty;
   }
+  // Plans and cheques are growing stores: the new records go to their fronts without
+  // reading the lists.
   JsonArray persons = loadPersons(ctx.store.readList(key(ctx.store, "persons")));
-  JsonArray plans = ctx.store.readList(key(ctx.store, "installments"));
   JsonArray installs = ctx.store.readList(key(ctx.store, "installs"));
-  JsonArray cheques = ctx.store.readList(key(ctx.store, "cheques"));
-  JsonArray persons2 = persons, plans2 = plans, installs2 = installs, cheques2 = cheques;
-  if (auto e = createPlan(persons2, plans2, installs2, cheques2, in, i18n::nowIso()); !e.empty()) return api::fail(e);
+  JsonArray persons2 = persons, plans, installs2 = installs, cheques;
+  if (auto e = createPlan(persons2, plans, installs2, cheques, in, i18n::nowIso()); !e.empty()) return api::fail(e);
   undo::pushUndo(ctx, i18n::t("undoOps.settle"));
   store::stageList(batch, ctx.store, "persons", persons, renumberCustomers(std::move(persons2)));
-  store::stageList(batch, ctx.store, "installments", plans, std::move(plans2));
+  stageRecords(batch, ctx.store, "installments", {}, plans);
   store::stageList(batch, ctx.store, "installs", installs, std::move(installs2));
-  store::stageList(batch, ctx.store, "cheques", cheques, std::move(cheques2));
+  stageRecords(batch, ctx.store, "cheques", {}, cheques);
   return api::committed(batch, JsonObject{{"message", i18n::t("accounting.insOk")}});
 }
 
@@ -242,14 +243,18 @@ Json collectOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = locks::refuseChange(ctx, kSection)) return *r;
   JsonArray accounts = accountsOf(ctx);
   JsonArray persons = loadPersons(ctx.store.readList(key(ctx.store, "persons")));
-  JsonArray payments = ctx.store.readList(key(ctx.store, "payments"));
-  JsonArray plans = ctx.store.readList(key(ctx.store, "installments"));
   JsonArray installs = ctx.store.readList(key(ctx.store, "installs"));
-  JsonArray a = accounts, p = persons, pay = payments, ins = installs;
+  // Of the growing stores only the instalment's plan is read; the payment is new.
+  std::string id = api::bodyText(body, "id"), planId;
+  for (const auto& v : installs)
+    if (v.is_object() && !id.empty() && jsonString(v.get_object(), "id") == id)
+      planId = std::string(jsonString(v.get_object(), "planId"));
+  JsonArray plans = recordList(ctx.store, "installments", planId);
+  JsonArray a = accounts, p = persons, pay, ins = installs;
   std::string accountId = api::bodyText(body, "accountId");
   if (accountId.empty() && !a.empty()) accountId = std::string(jsonString(a.front().as_object(), "id"));
   // Dated today in every language: the settlement reads the date in the language's calendar.
-  if (auto e = collectInstallment(a, p, pay, plans, ins, api::bodyText(body, "id"), accountId, i18n::todayText(),
+  if (auto e = collectInstallment(a, p, pay, plans, ins, id, accountId, i18n::todayText(),
                                   i18n::nowIso());
       !e.empty())
     return api::fail(e);
@@ -257,7 +262,7 @@ Json collectOp(api::Context& ctx, const JsonObject& body) {
   store::Batch batch(ctx.store);
   store::stageList(batch, ctx.store, "accounts", accounts, std::move(a));
   store::stageList(batch, ctx.store, "persons", persons, renumberCustomers(std::move(p)));
-  store::stageList(batch, ctx.store, "payments", payments, std::move(pay));
+  stageRecords(batch, ctx.store, "payments", {}, pay);
   store::stageList(batch, ctx.store, "installs", installs, std::move(ins));
   return api::committed(batch, JsonObject{{"message", i18n::t("accounting.insSettleOk")}});
 }

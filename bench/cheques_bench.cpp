@@ -5,7 +5,8 @@
 // - BM_ChequeBanner/<settled>/0: the same without the kept figures: the pending cheques
 //   are selected in SQL over every cheque record;
 // - BM_ChequeAddWithFigures/<settled>: one cheque registered (the figures are kept as the
-//   batch commits).
+//   batch commits);
+// - BM_ChequesView/<settled>: the Cheques tab's first window of 100 rows, sorted in SQL.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -91,6 +92,15 @@ void BM_ChequeAddWithFigures(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ChequeAddWithFigures)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ChequesView(benchmark::State& state) {
+  Workspace w(static_cast<int>(state.range(0)), true);
+  for (auto _ : state) {
+    Json reply = w.registry.call(*w.ctx, "accounting.cheques", JsonObject{});
+    benchmark::DoNotOptimize(reply);
+  }
+}
+BENCHMARK(BM_ChequesView)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
