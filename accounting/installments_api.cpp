@@ -184,13 +184,23 @@ Json plansView(api::Context& ctx, const JsonObject& body) {
     installs = std::move(repaired);
   }
   JsonArray accounts = accountsOf(ctx);
-  auto plans = readPlans(ctx.store.readList(key(ctx.store, "installments")), installs);
-  api::ListWindow w = api::readWindow(body, plans.size());
+  // The plans are a growing store: only the window's records are parsed.
+  std::string plansKey = key(ctx.store, "installments");
+  std::size_t count = ctx.store.recordCount(plansKey);
+  api::ListWindow w = api::readWindow(body, count);
+  JsonArray shown;
+  std::size_t at = 0;
+  ctx.store.forEachRecordText(plansKey, [&](std::string_view, std::string_view text) {
+    if (at++ < w.offset) return true;
+    if (shown.size() >= w.end() - w.offset) return false;
+    if (auto v = parseJsonText(text); v && v->is_object()) shown.push_back(std::move(*v));
+    return true;
+  });
   std::string today = i18n::todayJalali();
   JsonArray rows;
-  for (std::size_t i = w.offset; i < w.end(); ++i) rows.push_back(planJson(plans[i], statuses, today));
+  for (const auto& p : readPlans(shown, installs)) rows.push_back(planJson(p, statuses, today));
   JsonObject out{{"plans", std::move(rows)},
-                 {"countText", i18n::localDigits(static_cast<double>(plans.size()))},
+                 {"countText", i18n::localDigits(static_cast<double>(count))},
                  {"accounts", accountsView(accounts)}};
   api::putWindow(out, w);
   return api::ok(std::move(out));
