@@ -6,7 +6,9 @@
 
 #include "accounting/accounts.hpp"
 #include "accounting/books_figures.hpp"
+#include "accounting/cheques_api.hpp"
 #include "accounting/customer_numbers.hpp"
+#include "accounting/installments_api.hpp"
 #include "accounting/debt_record.hpp"
 #include "accounting/expenses_api.hpp"
 #include "accounting/money.hpp"
@@ -590,6 +592,8 @@ Json deleteViewOp(api::Context& ctx, const JsonObject& body) {
 }  // namespace
 
 void registerAccountingApi(api::Registry& registry) {
+  registerChequesApi(registry);
+  registerInstallmentsApi(registry);
   registry.add("accounting.parties", parties);
   registry.add("accounting.names", partyNames);
   registry.add("accounting.accounts", accountsRead);
