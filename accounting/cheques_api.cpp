@@ -20,6 +20,7 @@
 #include "core/i18n/money.hpp"
 #include "core/i18n/numbers.hpp"
 #include "core/locks/access.hpp"
+#include "core/settings/notify_rules.hpp"
 #include "core/shell/tour.hpp"
 #include "core/store/keys.hpp"
 #include "core/store/read_connection.hpp"
@@ -83,9 +84,9 @@ Json writeChequeBooks(api::Context& ctx, std::string_view labelKey, const Cheque
 }
 
 ChequeInput chequeInput(const JsonObject& body) {
-  return {api::bodyText(body, "kind"),      api::bodyName(body, "person"),     api::bodyAmount(body, "amount"),
-          api::bodyText(body, "dueDate"),   api::bodyNumber(body, "remindDays"), api::bodyName(body, "bank"),
-          api::bodyName(body, "serial"),    api::bodyText(body, "date"),       api::bodyNote(body, "description")};
+  return {api::bodyText(body, "kind"),    api::bodyName(body, "person"),       api::bodyAmount(body, "amount"),
+          api::bodyText(body, "dueDate"), api::bodyNumber(body, "remindDays"), api::bodyName(body, "bank"),
+          api::bodyName(body, "serial"),  api::bodyText(body, "date"),         api::bodyNote(body, "description")};
 }
 
 // --- The list ------------------------------------------------------------------------
@@ -305,7 +306,9 @@ void forEachPending(store::Store& db, const std::string& listKey, const std::fun
 
 Json chequeBanner(api::Context& ctx, const JsonObject&) {
   JsonObject out{{"count", 0}, {"overdue", 0}, {"text", ""}};
-  if (locks::isSeller(ctx.store) || !locks::sectionOpen(ctx, kSection)) return api::ok(std::move(out));
+  // The banner follows the cheque reminders' switch, as the desktop reminders do.
+  if (locks::isSeller(ctx.store) || !locks::sectionOpen(ctx, kSection) || !settings::readNotifyRules(ctx.store).cheques)
+    return api::ok(std::move(out));
   auto near = nearDueChequesOf(ctx.store, i18n::todayJalali());
   auto overdue = std::count_if(near.begin(), near.end(), [](const auto& n) { return n.overdue; });
   if (near.empty()) return api::ok(std::move(out));
@@ -335,8 +338,8 @@ sales::Document chequesDocument(const std::vector<ChequeRecord>& cheques, const 
                                 const std::string& shop) {
   auto doc = sales::makeDocument(shop.empty() ? "Veldo" : shop, i18n::t("accounting.chList"));
   sales::TableBlock table;
-  table.head = {i18n::t("accounting.chKind"),   i18n::t("accounting.party"),    i18n::t("accounting.amountPh"),
-                i18n::t("accounting.chDue"),    i18n::t("accounting.chStatus"), i18n::t("accounting.chBank"),
+  table.head = {i18n::t("accounting.chKind"),   i18n::t("accounting.party"),      i18n::t("accounting.amountPh"),
+                i18n::t("accounting.chDue"),    i18n::t("accounting.chStatus"),   i18n::t("accounting.chBank"),
                 i18n::t("accounting.chSerial"), i18n::t("accounting.chRegDatePh")};
   double pending = 0;
   for (std::size_t i : listOrder(cheques)) {
@@ -369,17 +372,17 @@ api::LongRead chequesExport(api::Context& ctx, Make make) {
 
 api::LongRead chequesCsvOp(api::Context& ctx, const JsonObject&) {
   return chequesExport(ctx, [title = i18n::t("accounting.chList")](const std::vector<ChequeRecord>& cheques,
-                                                                      const JsonArray& accounts, const std::string&) {
+                                                                   const JsonArray& accounts, const std::string&) {
     return api::ok(
         JsonObject{{"fileName", "veldo-cheques.csv"}, {"text", chequesCsv(cheques, accounts)}, {"message", title}});
   });
 }
 
 api::LongRead chequesDocOp(api::Context& ctx, const JsonObject&) {
-  return chequesExport(ctx, [](const std::vector<ChequeRecord>& cheques, const JsonArray& accounts,
-                               const std::string& shop) {
-    return api::ok(JsonObject{{"doc", sales::toJson(chequesDocument(cheques, accounts, shop))}});
-  });
+  return chequesExport(
+      ctx, [](const std::vector<ChequeRecord>& cheques, const JsonArray& accounts, const std::string& shop) {
+        return api::ok(JsonObject{{"doc", sales::toJson(chequesDocument(cheques, accounts, shop))}});
+      });
 }
 
 // Drawn on the core thread: the PDF drawing shares one font map.

@@ -39,11 +39,11 @@ class ChequesApi : public store::testing::StoreTest {
   JsonArray read(std::string_view s) { return store().readList(store::storeKey(store(), s)); }
   std::string day(int offset) { return *i18n::addDays(today_, offset); }
   JsonObject cheque(std::string kind, double amount, int dueIn, int remind = 0) {
-    return {{"kind", kind},           {"person", "Ali"}, {"amount", amount}, {"dueDate", day(dueIn)},
-            {"remindDays", remind},   {"date", today_},  {"bank", "Melli"}};
+    return {{"kind", kind},         {"person", "Ali"}, {"amount", amount}, {"dueDate", day(dueIn)},
+            {"remindDays", remind}, {"date", today_},  {"bank", "Melli"}};
   }
   JsonObject plan(std::string mode) {
-    return {{"person", "Ali"},       {"kind", "receivable"}, {"total", 900},  {"count", 3}, {"intervalDays", 30},
+    return {{"person", "Ali"},       {"kind", "receivable"}, {"total", 900}, {"count", 3},    {"intervalDays", 30},
             {"startDate", day(-40)}, {"markup", 0},          {"mode", mode}, {"date", today_}};
   }
   double balance(std::string_view name) {
@@ -67,8 +67,7 @@ TEST_F(ChequesApi, ListOrderRowsAndUndoLabels) {
   auto ids = [&] {
     std::vector<std::string> out;
     auto view = call("accounting.cheques");
-    for (const auto& r : view.at("rows").as_array())
-      out.emplace_back(jsonString(r.as_object(), "id"));
+    for (const auto& r : view.at("rows").as_array()) out.emplace_back(jsonString(r.as_object(), "id"));
     return out;
   };
   auto before = ids();  // due −5, 2, 10
@@ -104,8 +103,9 @@ TEST_F(ChequesApi, ListOrderRowsAndUndoLabels) {
   EXPECT_FALSE(done.at("canSettle").as_bool());
 
   // A recovery reads "Collected after bounce", never "Bounced".
-  ASSERT_TRUE(
-      call("accounting.settleCheque", {{"id", before[0]}, {"action", "done"}, {"accountId", cash_}}).at("ok").as_bool());
+  ASSERT_TRUE(call("accounting.settleCheque", {{"id", before[0]}, {"action", "done"}, {"accountId", cash_}})
+                  .at("ok")
+                  .as_bool());
   bool found = false;
   auto after = call("accounting.cheques");
   for (const auto& r : after.at("rows").as_array())
@@ -116,8 +116,8 @@ TEST_F(ChequesApi, ListOrderRowsAndUndoLabels) {
     }
   EXPECT_TRUE(found);
 
-  auto edited = call("accounting.editCheque", {{"id", before[2]}, {"person", "Sara"}, {"amount", 600},
-                                              {"dueDate", day(20)}, {"date", today_}});
+  auto edited = call("accounting.editCheque",
+                     {{"id", before[2]}, {"person", "Sara"}, {"amount", 600}, {"dueDate", day(20)}, {"date", today_}});
   ASSERT_TRUE(edited.at("ok").as_bool()) << error(edited);
   EXPECT_EQ(ctx_->undo->labels().back(), i18n::t("undoOps.chequeEdit"));
   EXPECT_EQ(balance("Sara"), -600);
@@ -145,9 +145,8 @@ TEST_F(ChequesApi, BannerReadsOnlyPendingChequesAndFollowsTheRules) {
   for (int i = 0; i < 30; ++i) {
     ASSERT_TRUE(call("accounting.addCheque", cheque("received", 10, -1)).at("ok").as_bool());
     auto id = std::string(jsonString(read("cheques").at(0).as_object(), "id"));
-    ASSERT_TRUE(call("accounting.settleCheque", {{"id", id}, {"action", "done"}, {"accountId", cash_}})
-                    .at("ok")
-                    .as_bool());
+    ASSERT_TRUE(
+        call("accounting.settleCheque", {{"id", id}, {"action", "done"}, {"accountId", cash_}}).at("ok").as_bool());
   }
   ASSERT_TRUE(call("accounting.deleteCheque", {{"id", jsonString(read("cheques").back().as_object(), "id")}})
                   .at("ok")
@@ -186,12 +185,12 @@ TEST_F(ChequesApi, SectionsLockTheirOperations) {
   ASSERT_TRUE(locks::storeSectionPin(store(), "1234"));
   ASSERT_TRUE(locks::setLock(store(), "cheques", true));
   ASSERT_TRUE(locks::setLock(store(), "installs", true));
-  for (const char* op : {"accounting.cheques", "accounting.addCheque", "accounting.editCheque",
-                         "accounting.settleCheque", "accounting.deleteCheque", "accounting.chequesCsv",
-                         "accounting.chequesDoc", "accounting.chequesPdf", "accounting.plans", "accounting.createPlan",
-                         "accounting.collectInstallment", "accounting.planSheet", "accounting.planSheetPdf",
-                         "accounting.plansCsv", "accounting.plansDoc", "accounting.plansPdf",
-                         "accounting.planProducts"}) {
+  for (const char* op :
+       {"accounting.cheques", "accounting.addCheque", "accounting.editCheque", "accounting.settleCheque",
+        "accounting.deleteCheque", "accounting.chequesCsv", "accounting.chequesDoc", "accounting.chequesPdf",
+        "accounting.plans", "accounting.createPlan", "accounting.collectInstallment", "accounting.planSheet",
+        "accounting.planSheetPdf", "accounting.plansCsv", "accounting.plansDoc", "accounting.plansPdf",
+        "accounting.planProducts"}) {
     auto reply = call(op);
     EXPECT_EQ(error(reply), i18n::t("locks.sectionLocked")) << op;
   }
@@ -234,7 +233,7 @@ TEST_F(ChequesApi, PlansViewRepairsAndCollects) {
   EXPECT_TRUE(repaired);
   const auto& rows = ledger.at("installs").as_array();
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_TRUE(rows.at(0).as_object().at("overdue").as_bool());  // due 40 days ago
+  EXPECT_TRUE(rows.at(0).as_object().at("overdue").as_bool());   // due 40 days ago
   EXPECT_FALSE(rows.at(2).as_object().at("overdue").as_bool());  // due in 20 days
   ASSERT_TRUE(rows.at(0).as_object().at("canCollect").as_bool());
 

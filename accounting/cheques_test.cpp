@@ -259,7 +259,8 @@ TEST_F(Cheques, NearDue) {
   }
   auto list = parseJsonText(R"([{"id":"a","status":"pending","dueDate":"1404/01/12"},
     {"id":"b","status":"pending","dueDate":"1404/01/02"},{"id":"c","status":"done","dueDate":"1404/01/01"},
-    {"id":"d","status":"pending","dueDate":"1404/01/10"}])")->as_array();
+    {"id":"d","status":"pending","dueDate":"1404/01/10"}])")
+                  ->as_array();
   std::string order;
   for (const auto& n : nearDueCheques(list, kToday)) order += n.id;
   EXPECT_EQ(order, "bda");
@@ -362,6 +363,12 @@ TEST_F(Plans, ChequeModeLifeCycle) {
 
   // A plan's pending cheque stays: its instalment waits on it.
   EXPECT_EQ(deleteCheque(b.persons, b.cheques, b.installs, b.chequeId(0)), i18n::t("accounting.chPlanLocked"));
+  // Its instalment is paid by the cheque, never by hand as well.
+  EXPECT_EQ(collectInstallment(b.accounts, b.persons, b.payments, b.plans, b.installs, jsonString(b.install(0), "id"),
+                               "a1", "1404/01/12", kNow),
+            i18n::t("accounting.insByCheque"));
+  EXPECT_EQ(b.account(), 1000);
+  EXPECT_TRUE(b.payments.empty());
 
   ASSERT_EQ(b.settle("done"), "");
   EXPECT_EQ(b.account(), 1300);
@@ -390,9 +397,11 @@ TEST_F(Plans, RepairAndDue) {
      "doneAt":"2025-01-01T00:00:00.000Z"},
     {"id":"i3","planId":"p","n":3,"status":"pending","chequeId":"c3","dueDate":"1404/01/16","amount":30},
     {"id":"i4","planId":"p","n":4,"status":"pending","chequeId":"gone","dueDate":"1404/01/12","amount":40},
-    {"id":"i5","planId":"q","n":1,"status":"pending","dueDate":"1404/01/14","amount":50}])")->as_array();
+    {"id":"i5","planId":"q","n":1,"status":"pending","dueDate":"1404/01/14","amount":50}])")
+                      ->as_array();
   auto cheques = parseJsonText(R"([{"id":"c1","status":"done"},{"id":"c2","status":"recovered"},
-    {"id":"c3","status":"bounced"}])")->as_array();
+    {"id":"c3","status":"bounced"}])")
+                     ->as_array();
   auto due = dueInstalments(installs, kToday);
   std::string order;
   for (const auto& d : due) order += d.id + " ";

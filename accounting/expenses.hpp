@@ -48,7 +48,6 @@ std::string editExpense(JsonArray& accounts, JsonArray& expenses, std::string_vi
 // `errors.noRecord` for an unknown id (nothing changes). Otherwise the amount goes back to
 // the expense's account (when it still exists) and the record leaves the list, given in
 // `removed` for the deletion outbox.
-std::string deleteExpense(JsonArray& accounts, JsonArray& expenses, std::string_view id,
-                          JsonObject* removed = nullptr);
+std::string deleteExpense(JsonArray& accounts, JsonArray& expenses, std::string_view id, JsonObject* removed = nullptr);
 
 }  // namespace veldo::accounting

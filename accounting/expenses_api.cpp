@@ -145,18 +145,17 @@ api::LongRead expensesCsvOp(api::Context& ctx, const JsonObject&) {
 }
 
 api::LongRead expensesDoc(api::Context& ctx, const JsonObject&) {
-  return expensesExport(
-      ctx, [](const std::vector<ExpenseRecord>& list, const JsonArray& accounts, const std::string& shop) {
-        return api::ok(JsonObject{{"doc", sales::toJson(expensesDocument(list, accounts, shop))}});
-      });
+  return expensesExport(ctx,
+                        [](const std::vector<ExpenseRecord>& list, const JsonArray& accounts, const std::string& shop) {
+                          return api::ok(JsonObject{{"doc", sales::toJson(expensesDocument(list, accounts, shop))}});
+                        });
 }
 
 // The PDF is drawn on the core thread: the drawing shares one font map.
 Json expensesPdf(api::Context& ctx, const JsonObject&) {
   if (auto r = refuseRead(ctx)) return *r;
   auto list = expenseRecords(ctx.store.readList(key(ctx)));
-  return sales::pdfReply(ctx, expensesDocument(list, readAccounts(ctx), shell::shopName(ctx.store)),
-                         "veldo-expenses");
+  return sales::pdfReply(ctx, expensesDocument(list, readAccounts(ctx), shell::shopName(ctx.store)), "veldo-expenses");
 }
 
 // --- Changes -------------------------------------------------------------------------

@@ -45,13 +45,19 @@ TEST_F(Expenses, AccountEffects) {
   };
   const Case cases[] = {
       {"add 99.995 from B (rounded to 100)",
-       [](JsonArray& ac, JsonArray& ex) { return addExpense(ac, ex, {" Bills ", 99.995, "B", "2024/03/01", ""}, "now"); },
+       [](JsonArray& ac, JsonArray& ex) {
+         return addExpense(ac, ex, {" Bills ", 99.995, "B", "2024/03/01", ""}, "now");
+       },
        1000, 400, 2},
       {"edit on the same account",
-       [](JsonArray& ac, JsonArray& ex) { return editExpense(ac, ex, "ex1", {"Rent", 250, "A", "2024/03/01", ""}, "now"); },
+       [](JsonArray& ac, JsonArray& ex) {
+         return editExpense(ac, ex, "ex1", {"Rent", 250, "A", "2024/03/01", ""}, "now");
+       },
        950, 500, 1},
       {"edit moving 200 from A to B as 250",
-       [](JsonArray& ac, JsonArray& ex) { return editExpense(ac, ex, "ex1", {"Rent", 250, "B", "2024/03/01", ""}, "now"); },
+       [](JsonArray& ac, JsonArray& ex) {
+         return editExpense(ac, ex, "ex1", {"Rent", 250, "B", "2024/03/01", ""}, "now");
+       },
        1200, 250, 1},
       {"delete", [](JsonArray& ac, JsonArray& ex) { return deleteExpense(ac, ex, "ex1"); }, 1200, 500, 0},
   };
@@ -164,8 +170,8 @@ TEST_F(ExpensesApi, AddEditDeleteWriteWithTheirUndoSteps) {
   EXPECT_EQ(jsonString(row, "dateField"), "2024/03/01");  // what the English date field holds
   EXPECT_EQ(jsonString(row, "description"), "March");
 
-  auto edited = call("accounting.editExpense", R"({"id":")" + id +
-                                                   R"(","title":"Rent","amount":250,"accountId":"B","date":"2024/03/01"})");
+  auto edited = call("accounting.editExpense",
+                     R"({"id":")" + id + R"(","title":"Rent","amount":250,"accountId":"B","date":"2024/03/01"})");
   ASSERT_TRUE(edited.at("ok").as_bool()) << error(edited);
   EXPECT_EQ(ctx_->undo->labels().back(), i18n::t("undoOps.expenseAdd"));
   EXPECT_EQ(jsonNumberOr(read("accounts")[0].as_object(), "balance", -1), 1000);
@@ -212,8 +218,8 @@ TEST_F(ExpensesApi, RefusesViewersSellersAndTheLockedSection) {
 
 TEST_F(ExpensesApi, ViewIsWindowed) {
   for (int i = 0; i < 3; ++i)
-    ASSERT_TRUE(call("accounting.addExpense", R"({"title":"E)" + std::to_string(i) +
-                                                  R"(","amount":1,"accountId":"A","date":"2024/03/01"})")
+    ASSERT_TRUE(call("accounting.addExpense",
+                     R"({"title":"E)" + std::to_string(i) + R"(","amount":1,"accountId":"A","date":"2024/03/01"})")
                     .at("ok")
                     .as_bool());
   auto view = call("accounting.expenses", R"({"offset":1,"limit":1})");

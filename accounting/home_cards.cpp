@@ -1,13 +1,19 @@
 #include "accounting/home_cards.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 
+#include "accounting/cheques_api.hpp"
+#include "accounting/reminder_sources.hpp"
 #include "core/i18n/dates.hpp"
 #include "core/i18n/messages.hpp"
 #include "core/i18n/money.hpp"
 #include "core/i18n/numbers.hpp"
 #include "core/locks/access.hpp"
+#include "core/settings/notify_rules.hpp"
+#include "core/settings/reminders.hpp"
 #include "core/shell/home_cards.hpp"
+#include "core/shell/menu_badges.hpp"
 #include "core/store/keys.hpp"
 #include "core/store/store.hpp"
 
@@ -63,11 +69,55 @@ JsonObject birthCard(const std::vector<Birthday>& birthdays) {
   return listCard(std::move(rows), birthdays.size(), "home.birthEmptyTitle", "home.birthEmptyHint");
 }
 
+JsonObject remsCard(const std::vector<NearDueCheque>& near) {
+  JsonArray rows;
+  JsonObject cheques{{"page", "accounting"}, {"tab", "cheques"}};
+  for (std::size_t i = 0; i < near.size() && i < kCardRows; ++i) {
+    const auto& c = near[i];
+    rows.push_back(JsonObject{{"tag", JsonObject{{"text", i18n::t(c.issued ? "home.issued" : "home.received")},
+                                                 {"tone", c.issued ? "warning" : "success"}}},
+                              {"label", c.person},
+                              {"sub", i18n::localDigits(i18n::showDate(c.dueDate))},
+                              {"value", i18n::formatMoneyCompact(c.amount)},
+                              {"badge", dayBadge(c.daysLeft)},
+                              {"go", cheques}});
+  }
+  JsonObject card = listCard(std::move(rows), near.size(), "home.remsEmptyTitle", "home.remsEmptyHint");
+  cheques["label"] = i18n::t("home.manageCheques");
+  card["link"] = std::move(cheques);
+  return card;
+}
+
+std::vector<NearDueCheque> noticedCheques(store::Store& store) {
+  if (locks::isSeller(store) || !settings::readNotifyRules(store).cheques) return {};
+  return nearDueChequesOf(store, i18n::todayJalali());
+}
+
+AccountingNotices accountingNotices(store::Store& store) {
+  AccountingNotices n;
+  if (locks::isSeller(store)) return n;
+  auto rules = settings::readNotifyRules(store);
+  std::string today = i18n::todayJalali();
+  if (rules.cheques) {
+    auto sent = settings::sentOn(store, today);
+    for (const auto& c : nearDueChequesOf(store, today))
+      if (std::find(sent.begin(), sent.end(), "ch:" + c.id) == sent.end()) ++n.cheques;
+  }
+  if (rules.settle) n.dues = settleReminders(currentDueSettlements(store), rules.minDebt).size();
+  return n;
+}
+
 std::vector<DueReminder> currentDueSettlements(store::Store& store) {
   return dueSettlements(currentPersons(store), i18n::todayJalali());
 }
 
 void addHomeCards() {
+  shell::setHomeCardSource("rems", [](store::Store& store) -> std::optional<Json> {
+    if (locks::isSeller(store)) return std::nullopt;
+    return Json(remsCard(nearDueChequesOf(store, i18n::todayJalali())));
+  });
+  shell::addBadgeSource(
+      {"accounting", [](store::Store& store) { return static_cast<int>(noticedCheques(store).size()); }});
   shell::setHomeCardSource("settle", [](store::Store& store) -> std::optional<Json> {
     if (locks::isSeller(store)) return std::nullopt;
     return Json(settleCard(currentDueSettlements(store)));

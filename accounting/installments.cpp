@@ -33,9 +33,8 @@ void putFront(JsonArray& list, std::vector<Json> records) {
 }  // namespace
 
 std::string instalmentText(int n, int count) {
-  return i18n::fill(i18n::t("accounting.insDesc"),
-                    {{"n", i18n::localDigits(static_cast<double>(n))},
-                     {"c", i18n::localDigits(static_cast<double>(count))}});
+  return i18n::fill(i18n::t("accounting.insDesc"), {{"n", i18n::localDigits(static_cast<double>(n))},
+                                                    {"c", i18n::localDigits(static_cast<double>(count))}});
 }
 
 std::vector<double> splitPlan(double grand, int count) {
@@ -106,12 +105,8 @@ std::string createPlan(JsonArray& persons, JsonArray& plans, JsonArray& installs
 
   std::vector<Json> newInstalls, newCheques;
   for (int i = 0; i < n; ++i) {
-    JsonObject inst{{"id", store::newId("in")},
-                    {"planId", id},
-                    {"n", i + 1},
-                    {"dueDate", dues[i]},
-                    {"amount", moneyJson(amounts[i])},
-                    {"status", "pending"}};
+    JsonObject inst{{"id", store::newId("in")},        {"planId", id},       {"n", i + 1}, {"dueDate", dues[i]},
+                    {"amount", moneyJson(amounts[i])}, {"status", "pending"}};
     if (chequeMode) {
       std::string chequeId = store::newId("ch");
       newCheques.push_back(JsonObject{{"id", chequeId},
@@ -149,13 +144,12 @@ std::string collectInstallment(JsonArray& accounts, JsonArray& persons, JsonArra
   for (const auto& v : plans)
     if (v.is_object() && !i.planId.empty() && jsonString(v.get_object(), "id") == i.planId) plan = &v.get_object();
   if (!plan) return i18n::t("errors.noRecord");
+  // An instalment backed by a cheque is paid when its cheque clears: collecting it by hand
+  // as well would count the money twice.
+  if (!i.chequeId.empty()) return i18n::t("accounting.insByCheque");
   InstallmentRecord p = readInstallment(*plan);
-  SettlementInput s{p.person,
-                    p.payable ? "pay" : "receive",
-                    i.amount,
-                    std::string(accountId),
-                    std::string(date),
-                    instalmentText(i.n, p.count)};
+  SettlementInput s{p.person,          p.payable ? "pay" : "receive", i.amount, std::string(accountId),
+                    std::string(date), instalmentText(i.n, p.count)};
   if (auto e = recordSettlement(accounts, persons, payments, s, now); !e.empty()) return e;
   (*inst)["status"] = "done";
   (*inst)["doneAt"] = now;

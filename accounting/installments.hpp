@@ -47,6 +47,7 @@ std::string createPlan(JsonArray& persons, JsonArray& plans, JsonArray& installs
 // (`errors.noRecord`); then a settlement of its amount with the plan's party (received
 // for a receivable plan, paid for a payable one) on the account, dated `date` as typed,
 // described "Installment {n} of {c}". A settlement's failure passes its message through.
+// An instalment of a cheque plan is refused (`accounting.insByCheque`): its cheque pays it.
 std::string collectInstallment(JsonArray& accounts, JsonArray& persons, JsonArray& payments, const JsonArray& plans,
                                JsonArray& installs, std::string_view id, std::string_view accountId,
                                std::string_view date, std::string_view now);

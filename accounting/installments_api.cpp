@@ -45,9 +45,7 @@ std::optional<Json> refuseRead(api::Context& ctx) {
   return locks::refuseSection(ctx, kSection);
 }
 
-JsonArray accountsOf(api::Context& ctx) {
-  return readAccounts(ctx.store, store::currentWorkspace(ctx.store)).accounts;
-}
+JsonArray accountsOf(api::Context& ctx) { return readAccounts(ctx.store, store::currentWorkspace(ctx.store)).accounts; }
 
 // --- Reading plans -------------------------------------------------------------------
 
@@ -216,12 +214,18 @@ Json planProducts(api::Context& ctx, const JsonObject&) {
 
 Json createPlanOp(api::Context& ctx, const JsonObject& body) {
   if (auto r = locks::refuseChange(ctx, kSection)) return *r;
-  PlanInput in{api::bodyName(body, "person"),     api::bodyText(body, "kind"),
-               api::bodyAmount(body, "total"),    api::bodyNumber(body, "count"),
-               api::bodyNumber(body, "intervalDays"), api::bodyText(body, "startDate"),
-               api::bodyNumber(body, "markup"),   api::bodyText(body, "mode"),
-               api::bodyText(body, "date"),       api::bodyNote(body, "description"),
-               api::bodyText(body, "productId"),  "",
+  PlanInput in{api::bodyName(body, "person"),
+               api::bodyText(body, "kind"),
+               api::bodyAmount(body, "total"),
+               api::bodyNumber(body, "count"),
+               api::bodyNumber(body, "intervalDays"),
+               api::bodyText(body, "startDate"),
+               api::bodyNumber(body, "markup"),
+               api::bodyText(body, "mode"),
+               api::bodyText(body, "date"),
+               api::bodyNote(body, "description"),
+               api::bodyText(body, "productId"),
+               "",
                0};
   store::Batch batch(ctx.store);
   // The goods move first: the plan is then made on the persons as the movement left them
@@ -264,9 +268,7 @@ Json collectOp(api::Context& ctx, const JsonObject& body) {
   std::string accountId = api::bodyText(body, "accountId");
   if (accountId.empty() && !a.empty()) accountId = std::string(jsonString(a.front().as_object(), "id"));
   // Dated today in every language: the settlement reads the date in the language's calendar.
-  if (auto e = collectInstallment(a, p, pay, plans, ins, id, accountId, i18n::todayText(),
-                                  i18n::nowIso());
-      !e.empty())
+  if (auto e = collectInstallment(a, p, pay, plans, ins, id, accountId, i18n::todayText(), i18n::nowIso()); !e.empty())
     return api::fail(e);
   undo::pushUndo(ctx, i18n::t("undoOps.settle"));
   store::Batch batch(ctx.store);
@@ -320,8 +322,8 @@ std::string plansCsv(const std::vector<Plan>& plans, const ChequeStatuses& chequ
       if (!i.done() && p.plan.chequeMode())
         if (auto it = cheques.find(i.chequeId); it != cheques.end() && !it->second.empty()) status = it->second;
       rows.push_back({p.plan.id, p.plan.person, p.plan.payable ? "payable" : "receivable",
-                      p.plan.chequeMode() ? "cheque" : "ledger", p.plan.grand, static_cast<long long>(i.n),
-                      i.dueDate, i.amount, status, p.plan.productName});
+                      p.plan.chequeMode() ? "cheque" : "ledger", p.plan.grand, static_cast<long long>(i.n), i.dueDate,
+                      i.amount, status, p.plan.productName});
     }
   return sales::writeCsv(
       {"plan", "person", "kind", "mode", "grand", "number", "due_date", "amount", "status", "product"}, rows);
@@ -357,17 +359,15 @@ api::LongRead plansExport(api::Context& ctx, Make make) {
 
 api::LongRead plansCsvOp(api::Context& ctx, const JsonObject&) {
   return plansExport(ctx, [title = i18n::t("accounting.insPlans")](const std::vector<Plan>& plans,
-                                                                    const ChequeStatuses& statuses,
-                                                                    const std::string&) {
+                                                                   const ChequeStatuses& statuses, const std::string&) {
     return api::ok(
         JsonObject{{"fileName", "veldo-installments.csv"}, {"text", plansCsv(plans, statuses)}, {"message", title}});
   });
 }
 
 api::LongRead plansDocOp(api::Context& ctx, const JsonObject&) {
-  return plansExport(ctx, [title = i18n::t("accounting.insPlans")](const std::vector<Plan>& plans,
-                                                                    const ChequeStatuses& statuses,
-                                                                    const std::string& shop) {
+  return plansExport(ctx, [title = i18n::t("accounting.insPlans")](
+                              const std::vector<Plan>& plans, const ChequeStatuses& statuses, const std::string& shop) {
     return api::ok(JsonObject{{"doc", sales::toJson(plansDocument(plans, statuses, shop, title))}});
   });
 }
@@ -375,9 +375,9 @@ api::LongRead plansDocOp(api::Context& ctx, const JsonObject&) {
 Json plansPdfOp(api::Context& ctx, const JsonObject&) {
   if (auto r = refuseRead(ctx)) return *r;
   auto [plans, statuses] = allPlans(ctx.store, store::currentWorkspace(ctx.store));
-  return sales::pdfReply(
-      ctx, plansDocument(plans, statuses, shell::shopName(ctx.store), i18n::t("accounting.insPlans")),
-      "veldo-installments");
+  return sales::pdfReply(ctx,
+                         plansDocument(plans, statuses, shell::shopName(ctx.store), i18n::t("accounting.insPlans")),
+                         "veldo-installments");
 }
 
 // One plan's schedule; `errors.noRecord` for an unknown id.

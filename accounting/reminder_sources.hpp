@@ -1,8 +1,11 @@
 #pragma once
-// What the accounting adds to the start-up reminder digest: the settlements due ("st:")
-// and today's birthdays ("bd:"). Neither is given in seller mode, as on the home page.
+// What the accounting adds to the start-up reminder digest: the near-due cheques ("ch:"),
+// the settlements due ("st:"), the instalments due within three days ("in:") and today's
+// birthdays ("bd:"). None is given in seller mode, as on the home page.
 #include <vector>
 
+#include "accounting/cheques.hpp"
+#include "accounting/installments.hpp"
 #include "accounting/reports.hpp"
 #include "core/settings/reminders.hpp"
 
@@ -14,7 +17,12 @@ std::vector<settings::Reminder> settleReminders(const std::vector<DueReminder>& 
 // One reminder per birthday today, "bd:" + name.
 std::vector<settings::Reminder> birthReminders(const std::vector<Birthday>& birthdays);
 
-// Adds both sources (flags "settle", order 20; "birth", order 40).
+// One reminder per near-due cheque, "ch:" + id: "overdue" or "Cheque reminders", a
+// colon, the party, " — " and the amount as money (a plain number would drop the cents).
+std::vector<settings::Reminder> chequeReminders(const std::vector<NearDueCheque>& near);
+// One reminder per instalment due within three days (overdue ones too), "in:" + id.
+std::vector<settings::Reminder> instalmentReminders(const std::vector<DueInstalment>& due);
+// Adds the sources (flags "cheques", order 10; "settle", 20; "installs", 30; "birth", 40).
 void addReminderSources();
 
 }  // namespace veldo::accounting

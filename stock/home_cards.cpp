@@ -74,7 +74,13 @@ Json todayCard(store::Store& store) {
 
 Json notifCard(store::Store& store) {
   JsonArray rows;
-  std::size_t dues = locks::isSeller(store) ? 0 : accounting::currentDueSettlements(store).size();
+  auto notices = accounting::accountingNotices(store);
+  if (notices.cheques > 0)
+    rows.push_back(JsonObject{
+        {"label",
+         i18n::fill(i18n::t("home.notifCheques"), {{"n", i18n::formatNumber(static_cast<double>(notices.cheques))}})},
+        {"go", JsonObject{{"page", "accounting"}, {"tab", "cheques"}, {"label", i18n::t("home.manageCheques")}}}});
+  std::size_t dues = notices.dues;
   if (dues > 0)
     rows.push_back(JsonObject{
         {"label", i18n::fill(i18n::t("home.notifDues"), {{"n", i18n::formatNumber(static_cast<double>(dues))}})},
@@ -85,12 +91,15 @@ Json notifCard(store::Store& store) {
         {"label", i18n::fill(i18n::t("home.notifLows"), {{"n", i18n::formatNumber(static_cast<double>(lows))}})},
         {"go", JsonObject{{"page", "inventory"}, {"label", i18n::t("home.viewStock")}}}});
   std::size_t count = rows.size();
-  return JsonObject{
+  JsonObject card{
       {"title", i18n::t("home.notifTitle")},
       {"count", static_cast<std::int64_t>(count)},
       {"countText", i18n::formatNumber(static_cast<double>(count))},
       {"rows", std::move(rows)},
       {"empty", JsonObject{{"title", i18n::t("home.notifEmptyTitle")}, {"hint", i18n::t("home.notifEmptyHint")}}}};
+  // Low stock is no reminder: the button shows only when there is one to put aside.
+  if (notices.cheques + notices.dues > 0) card["dismiss"] = JsonObject{{"label", i18n::t("home.notifDismissAll")}};
+  return card;
 }
 
 int inventoryBadge(store::Store& store) {
@@ -138,7 +147,9 @@ JsonObject lowsCard(const ProductTable& products) {
 
 int noticeKinds(store::Store& store) {
   int kinds = 0;
-  if (!locks::isSeller(store) && !accounting::currentDueSettlements(store).empty()) ++kinds;
+  auto notices = accounting::accountingNotices(store);
+  if (notices.cheques > 0) ++kinds;
+  if (notices.dues > 0) ++kinds;
   if (inventoryBadge(store) > 0) ++kinds;
   return kinds;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // What the stock adds to the home page and the menu: the stock tiles, today's figures,
-// the low-stock list, the notices card (low stock and the settlements due), and the
+// the low-stock list, the notices card (cheques near due, settlements due, low stock), and the
 // badges of Inventory (products to restock) and Home (the notice kinds present).
 // Every source reads the catalog, the running day figures and today's records through
 // the day index: none passes over the transactions.
@@ -27,8 +27,8 @@ TodayFigures todayFigures(const std::vector<records::Transaction>& today, const 
 // The first five products isLowStock marks, and how many it marks.
 JsonObject lowsCard(const ProductTable& products);
 
-// How many notice kinds are present: settlements due and products to restock (0 to 2
-// until cheques are kept).
+// How many notice kinds are present: cheques near due not yet reminded, settlements due
+// and products to restock (0 to 3).
 int noticeKinds(store::Store& store);
 
 void addHomeCards();

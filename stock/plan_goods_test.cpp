@@ -45,7 +45,7 @@ class PlanGoods : public store::testing::StoreTest {
     return registry_.call(*ctx_, name, body).as_object();
   }
   JsonObject plan(std::string kind, std::string qty, double count = 3) {
-    return {{"person", "Ali"}, {"kind", kind},       {"total", 900},    {"count", count},   {"intervalDays", 30},
+    return {{"person", "Ali"},     {"kind", kind},     {"total", 900},   {"count", count},    {"intervalDays", 30},
             {"startDate", today_}, {"mode", "ledger"}, {"date", today_}, {"productId", "tv"}, {"qty", qty}};
   }
   double stock() { return jsonNumberOr(*store().getRecord(key("products"), "tv"), "stock", -1); }

@@ -245,11 +245,18 @@ std::vector<Changing> changingOperations() {
        with({{"title", "Rent"}, {"amount", 10}, {"accountId", "cash"}, {"date", "2024/03/01"}})},
       {"accounting.editExpense",
        [](Program& p) {
-         return JsonObject{{"id", p.vars["expense"]}, {"title", "Rent"}, {"amount", 20}, {"accountId", "bank"},
+         return JsonObject{{"id", p.vars["expense"]},
+                           {"title", "Rent"},
+                           {"amount", 20},
+                           {"accountId", "bank"},
                            {"date", "2024/03/01"}};
        },
        addExpense},
-      {"accounting.deleteExpense", [](Program& p) { return JsonObject{{"id", p.vars["expense"]}}; }, addExpense},
+      {"accounting.deleteExpense",
+       [](Program& p) {
+         return JsonObject{{"id", p.vars["expense"]}};
+       },
+       addExpense},
       {"accounting.createAccount", with({{"name", "Safe"}, {"opening", 0}})},
       {"accounting.deleteAccount", with({{"id", "bank"}})},
       {"accounting.adjustAccount", with({{"id", "cash"}, {"amount", 10}, {"mode", "deposit"}})},
@@ -260,12 +267,18 @@ std::vector<Changing> changingOperations() {
        }},
       {"accounting.addCheque",
        [](Program&) {
-         return JsonObject{{"kind", "received"}, {"person", "Sara"}, {"amount", 40}, {"dueDate", today()},
+         return JsonObject{{"kind", "received"},
+                           {"person", "Sara"},
+                           {"amount", 40},
+                           {"dueDate", today()},
                            {"date", today()}};
        }},
       {"accounting.editCheque",
        [](Program& p) {
-         return JsonObject{{"id", firstId(p, "cheques")}, {"person", "Reza"}, {"amount", 45}, {"dueDate", today()},
+         return JsonObject{{"id", firstId(p, "cheques")},
+                           {"person", "Reza"},
+                           {"amount", 45},
+                           {"dueDate", today()},
                            {"date", today()}};
        },
        [](Program& p) { addCheque(p); }},
@@ -274,11 +287,14 @@ std::vector<Changing> changingOperations() {
          return JsonObject{{"id", firstId(p, "cheques")}, {"action", "done"}, {"accountId", "cash"}};
        },
        [](Program& p) { addCheque(p); }},
-      {"accounting.deleteCheque", [](Program& p) { return JsonObject{{"id", firstId(p, "cheques")}}; },
+      {"accounting.deleteCheque",
+       [](Program& p) {
+         return JsonObject{{"id", firstId(p, "cheques")}};
+       },
        [](Program& p) { addCheque(p); }},
       {"accounting.createPlan",
        [](Program&) {
-         return JsonObject{{"person", "Sara"}, {"kind", "receivable"}, {"total", 90},     {"count", 3},
+         return JsonObject{{"person", "Sara"},   {"kind", "receivable"}, {"total", 90},      {"count", 3},
                            {"intervalDays", 30}, {"startDate", today()}, {"mode", "cheque"}, {"date", today()}};
        }},
       {"accounting.collectInstallment",
@@ -287,8 +303,14 @@ std::vector<Changing> changingOperations() {
        },
        [](Program& p) {
          calls({{"accounting.createPlan",
-                 {{"person", "Sara"}, {"kind", "receivable"}, {"total", 90}, {"count", 3}, {"intervalDays", 30},
-                  {"startDate", today()}, {"mode", "ledger"}, {"date", today()}}}})(p);
+                 {{"person", "Sara"},
+                  {"kind", "receivable"},
+                  {"total", 90},
+                  {"count", 3},
+                  {"intervalDays", 30},
+                  {"startDate", today()},
+                  {"mode", "ledger"},
+                  {"date", today()}}}})(p);
        }},
       {"accounting.saveView", with({{"name", "North"}, {"q", "Sa"}})},
       {"accounting.deleteView", with({{"name", "North"}}),

@@ -10,15 +10,14 @@ namespace {
 
 struct FlagField {
   std::string_view name;
-  bool NotifyRules::* field;
+  bool NotifyRules::*field;
 };
 
 constexpr FlagField kFlagFields[] = {
-    {"cheques", &NotifyRules::cheques},     {"settle", &NotifyRules::settle},
-    {"installs", &NotifyRules::installs},   {"birth", &NotifyRules::birth},
-    {"salary", &NotifyRules::salary},       {"followups", &NotifyRules::followups},
-    {"rhythm", &NotifyRules::rhythm},       {"tasks", &NotifyRules::tasks},
-    {"memberships", &NotifyRules::memberships}, {"timers", &NotifyRules::timers},
+    {"cheques", &NotifyRules::cheques}, {"settle", &NotifyRules::settle}, {"installs", &NotifyRules::installs},
+    {"birth", &NotifyRules::birth},     {"salary", &NotifyRules::salary}, {"followups", &NotifyRules::followups},
+    {"rhythm", &NotifyRules::rhythm},   {"tasks", &NotifyRules::tasks},   {"memberships", &NotifyRules::memberships},
+    {"timers", &NotifyRules::timers},
 };
 
 // A stored text cut to 5 characters (whole UTF-8 characters); anything else is empty.

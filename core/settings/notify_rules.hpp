@@ -32,7 +32,7 @@ struct NotifyRules {
 };
 
 // The flags' names, in the order the settings card shows them.
-inline constexpr std::string_view kNotifyFlags[] = {"cheques", "settle",  "installs", "birth",       "salary",
+inline constexpr std::string_view kNotifyFlags[] = {"cheques",   "settle", "installs", "birth",       "salary",
                                                     "followups", "rhythm", "tasks",    "memberships", "timers"};
 
 // The flag by name; nullptr for a name that is not a flag.

@@ -16,8 +16,7 @@ namespace {
 
 // The rules, and the texts the card's fields show, in the language's digits.
 Json rulesReply(const NotifyRules& rules) {
-  JsonObject fields{{"quietFrom", i18n::localDigits(rules.quietFrom)},
-                    {"quietTo", i18n::localDigits(rules.quietTo)}};
+  JsonObject fields{{"quietFrom", i18n::localDigits(rules.quietFrom)}, {"quietTo", i18n::localDigits(rules.quietTo)}};
   return api::ok(JsonObject{{"rules", toJson(rules)}, {"fields", std::move(fields)}});
 }
 

@@ -47,18 +47,18 @@ TEST(NotifyRules, QuietHours) {
     bool quiet;
   };
   const Case cases[] = {
-      {"22:00", "07:00", 23, 30, true},  {"22:00", "07:00", 6, 59, true},  {"22:00", "07:00", 7, 0, false},
-      {"22:00", "07:00", 21, 59, false}, {"22:00", "07:00", 22, 0, true},  {"13:00", "14:30", 13, 0, true},
-      {"13:00", "14:30", 14, 30, false}, {"9:05", "9:06", 9, 5, true},     {"08:00", "08:00", 8, 0, false},
-      {"24:00", "07:00", 3, 0, false},   {"22:00", "7:60", 3, 0, false},   {"", "07:00", 3, 0, false},
+      {"22:00", "07:00", 23, 30, true},  {"22:00", "07:00", 6, 59, true}, {"22:00", "07:00", 7, 0, false},
+      {"22:00", "07:00", 21, 59, false}, {"22:00", "07:00", 22, 0, true}, {"13:00", "14:30", 13, 0, true},
+      {"13:00", "14:30", 14, 30, false}, {"9:05", "9:06", 9, 5, true},    {"08:00", "08:00", 8, 0, false},
+      {"24:00", "07:00", 3, 0, false},   {"22:00", "7:60", 3, 0, false},  {"", "07:00", 3, 0, false},
       {"22", "07:00", 23, 0, false},     {"22:0", "07:00", 23, 0, false},
   };
   for (const auto& c : cases) {
     NotifyRules r;
     r.quietFrom = c.from;
     r.quietTo = c.to;
-    EXPECT_EQ(isQuietNow(r, c.hour * 60 + c.minute), c.quiet) << c.from << "-" << c.to << " at " << c.hour << ":"
-                                                            << c.minute;
+    EXPECT_EQ(isQuietNow(r, c.hour * 60 + c.minute), c.quiet)
+        << c.from << "-" << c.to << " at " << c.hour << ":" << c.minute;
   }
 }
 
@@ -67,9 +67,8 @@ TEST(NotifiedLog, TodayFirstAndTheSevenNewestOtherDays) {
                             R"("1402/12/06":["e"],"1402/12/05":["f"],"1402/12/04":["g"],"1402/12/03":["h"],)"
                             R"("1402/12/11":["x"],"1402/12/02":"damaged"})");
   JsonObject out = withSent(log, "1402/12/11", {"y", "x"});
-  EXPECT_EQ(toJsonText(out),
-            R"({"1402/12/11":["x","y"],"1402/12/09":["b"],"1402/12/08":["c"],"1402/12/07":["d"],)"
-            R"("1402/12/06":["e"],"1402/12/05":["f"],"1402/12/04":["g"],"1402/12/03":["h"]})");
+  EXPECT_EQ(toJsonText(out), R"({"1402/12/11":["x","y"],"1402/12/09":["b"],"1402/12/08":["c"],"1402/12/07":["d"],)"
+                             R"("1402/12/06":["e"],"1402/12/05":["f"],"1402/12/04":["g"],"1402/12/03":["h"]})");
   EXPECT_EQ(toJsonText(withSent(Json("damaged"), "1402/12/11", {"k"})), R"({"1402/12/11":["k"]})");
 }
 
@@ -86,7 +85,8 @@ void addTestSources() {
       auto it = given.get_object().find(part);
       if (it == given.get_object().end()) return out;
       if (it->value().is_string() && it->value().get_string() == "fail") throw std::runtime_error("source failed");
-      for (const auto& k : it->value().as_array()) out.push_back({std::string(k.get_string()), "line " + std::string(k.get_string())});
+      for (const auto& k : it->value().as_array())
+        out.push_back({std::string(k.get_string()), "line " + std::string(k.get_string())});
       return out;
     };
   };
@@ -173,7 +173,8 @@ TEST_F(RemindersTest, SixRemindersShowFourLinesAndAllSixAreRecorded) {
 
 TEST_F(RemindersTest, DismissingRecordsWhatIsShownEvenInTheQuietHours) {
   give(R"({"first":["fu:1"],"second":["tk:1"]})");
-  ASSERT_TRUE(call("reminders.saveRules", R"({"quietFrom":"00:00","quietTo":"23:59","tasks":false})").at("ok").as_bool());
+  ASSERT_TRUE(
+      call("reminders.saveRules", R"({"quietFrom":"00:00","quietTo":"23:59","tasks":false})").at("ok").as_bool());
   ASSERT_TRUE(call("reminders.dismissShown").at("ok").as_bool());
   EXPECT_EQ(sentOn(store(), i18n::todayJalali()), (V{"fu:1"}));
 }

@@ -39,20 +39,31 @@ interface CardGo {
   label?: string;
   product?: string;
   person?: string;
+  tab?: string;
 }
 interface CardData {
   title?: string;
   tiles?: { label: string; value: string; tone?: string }[];
-  rows?: { label: string; sub?: string; value?: string; badge?: { text: string; tone: string }; go?: CardGo }[];
+  rows?: {
+    label: string;
+    sub?: string;
+    value?: string;
+    tag?: { text: string; tone: string };
+    badge?: { text: string; tone: string };
+    go?: CardGo;
+  }[];
   count?: number;
   countText?: string;
   empty?: { title: string; hint: string };
   link?: CardGo;
+  // The notices card: records every reminder shown as sent today.
+  dismiss?: { label: string };
 }
 
 function paramsOf(go: CardGo): NavParams {
   if (go.product) return { product: go.product };
   if (go.person) return { tab: 'persons', person: go.person };
+  if (go.tab) return { tab: go.tab };
   return {};
 }
 
@@ -99,9 +110,11 @@ function ModuleCard({ data, label }: { data: unknown; label: string }) {
         ) : (
           <ul class="home-rows">
             {d.rows!.map((r, i) => {
-              const open = r.go && (r.go.product || r.go.person) && isBuilt(r.go.page) && !app.isHidden(r.go.page);
+              const open =
+                r.go && (r.go.product || r.go.person || (r.go.tab && !r.go.label)) && isBuilt(r.go.page) && !app.isHidden(r.go.page);
               const text = (
                 <>
+                  {r.tag && <span class={`home-day is-${r.tag.tone}`}>{r.tag.text}</span>}
                   <span class="home-row-main">
                     <span class="home-row-label">{r.label}</span>
                     {r.sub && <span class="home-row-sub">{r.sub}</span>}
@@ -125,9 +138,22 @@ function ModuleCard({ data, label }: { data: unknown; label: string }) {
             })}
           </ul>
         ))}
-      {d.link && (
+      {(d.link || d.dismiss) && (
         <div class="home-card-actions">
-          <GoButton go={d.link} />
+          {d.link && <GoButton go={d.link} />}
+          {d.dismiss && (
+            <button
+              type="button"
+              class="btn home-card-go"
+              onClick={() =>
+                void call('reminders.dismissShown').then((r) => {
+                  if (!r.ok) toast(r.error, 'error');
+                })
+              }
+            >
+              {d.dismiss.label}
+            </button>
+          )}
         </div>
       )}
     </>
