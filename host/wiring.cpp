@@ -3,6 +3,7 @@
 #include "accounting/accounting_api.hpp"
 #include "accounting/books_figures.hpp"
 #include "accounting/cheque_figures.hpp"
+#include "accounting/credit_health.hpp"
 #include "accounting/home_cards.hpp"
 #include "accounting/palette_sources.hpp"
 #include "accounting/person_health.hpp"
@@ -87,6 +88,7 @@ void registerModules(api::Registry& registry) {
   stock::addBadgeSources();
   accounting::registerAccountingApi(registry);
   accounting::registerPersonHealth(registry);
+  accounting::addCreditHealth();
   accounting::addPaletteSources();
   accounting::addHomeCards();
   accounting::addReminderSources();

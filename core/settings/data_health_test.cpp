@@ -46,6 +46,9 @@ class DataHealthTest : public store::testing::StoreTest {
         R"([{"id":"m1","person":"Ali","serviceName":"Gym"},{"id":"m2","person":"Reza","serviceName":"Gym"}])");
     put("persons",
         R"([{"name":"Ali","customerNo":100,"phone":"0912","balance":5},{"name":"Sara","phone":" ","balance":-3}])");
+    put("installments", R"([{"id":"ins1","person":"Ali","kind":"receivable","grand":20,"count":2}])");
+    put("installs", R"([{"id":"in1","planId":"ins1","n":1,"dueDate":"1404/02/01","amount":10},)"
+                    R"({"id":"in9","planId":"ins-gone","n":3,"dueDate":"1404/02/01","amount":10}])");
   }
 
   api::Registry registry_;
@@ -62,6 +65,8 @@ TEST_F(DataHealthTest, FindsOneItemOfEachKindInOrder) {
             R"j("countText":"1","labels":["Old sale"],"items":[{"key":"t2","label":"Old sale"}]},)j"
             R"j({"kind":"mbOrphan","severity":"warn","title":"Membership without a person","count":1,"countText":"1",)j"
             R"j("labels":["Gym — Reza"],"items":[{"key":"m2","label":"Gym — Reza"}]},)j"
+            R"j({"kind":"installNoPlan","severity":"warn","title":"Installment without its plan","count":1,)j"
+            R"j("countText":"1","labels":["3 — 2025/04/21"],"items":[{"key":"in9","label":"3 — 2025/04/21"}]},)j"
             R"j({"kind":"personNoNo","severity":"info","title":"Person without a membership number","count":1,)j"
             R"j("countText":"1","labels":["Sara"],"items":[{"key":"Sara","label":"Sara"}]},)j"
             R"j({"kind":"personNoPhone","severity":"info","title":"Person without a phone","count":1,"countText":"1",)j"
@@ -73,6 +78,7 @@ TEST_F(DataHealthTest, FindsOneItemOfEachKindInOrder) {
   ASSERT_TRUE(store().writeText(store::storeKey(store(), "products"), "[{"));
   put("transactions", "[]");
   put("memberships", "[]");
+  put("installs", "[]");
   ASSERT_TRUE(store().removeKey(store::storeKey(store(), "persons")));
   EXPECT_EQ(toJsonText(call("health.check").at("findings")), "[]");
 }
