@@ -11,6 +11,8 @@ import { SellerLockView } from '../../core/locks/web/SellerLock';
 import { isSeller } from '../../core/locks/web/roles';
 import { PartiesTab } from './PartiesTab';
 import { AccountsTab } from './AccountsTab';
+import { ChequesTab } from './ChequesTab';
+import { InstallmentsTab } from './InstallmentsTab';
 import './accounting.css';
 
 export interface TabProps {
@@ -29,6 +31,8 @@ export interface AccountingTab {
 export const ACCOUNTING_TABS: AccountingTab[] = [
   { key: 'persons', labelKey: 'accounting.tabsPersons', section: 'persons', screen: PartiesTab },
   { key: 'accounts', labelKey: 'accounting.tabsAccounts', section: 'accounts', screen: AccountsTab },
+  { key: 'cheques', labelKey: 'accounting.tabsCheques', section: 'cheques', screen: ChequesTab },
+  { key: 'installs', labelKey: 'accounting.tabsInstalls', section: 'installs', screen: InstallmentsTab },
 ];
 
 // The parties, the accounts and the club's lists with everything their figures sum.

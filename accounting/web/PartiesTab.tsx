@@ -9,9 +9,6 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { call } from '../../web/src/api';
 import { useApp } from '../../web/src/app/context';
-import { downloadText } from '../../web/src/csv';
-import { downloadPdf } from '../../web/src/documents';
-import { printElement } from '../../web/src/print';
 import { confirmDialog } from '../../web/src/ui/confirm';
 import { DatePicker } from '../../web/src/ui/DatePicker';
 import { NumberInput } from '../../web/src/ui/NumberInput';
@@ -19,7 +16,6 @@ import { debounceGuard } from '../../web/src/ui/debounce';
 import { toast } from '../../web/src/ui/toast';
 import { usePref } from '../../web/src/usePref';
 import { useReadOnly } from '../../core/locks/web/roles';
-import { DocumentView, type DocumentModel } from '../../sales/web/DocumentView';
 import type { TabProps } from './AccountingPage';
 import type { AccountView } from './AccountsTab';
 import { appleTouch, sendMessage, sendResultKey } from './sendMessage';
@@ -27,6 +23,7 @@ import { AddPersonForm } from './AddPersonForm';
 import { ClubView } from '../../crm/web/ClubView';
 import { Pager, type ListWindowReply } from '../../web/src/ui/Pager';
 import { submit } from './useAccCall';
+import { ListExports, listOps } from './ListExports';
 
 interface Buckets { b0Text: string; b1Text: string; b2Text: string; b3Text: string; b0: number; b1: number; b2: number; b3: number }
 interface Debtor {
@@ -81,22 +78,8 @@ function ContactForm({ name, phone, note, done }: { name: string; phone: string;
 
 function DebtorsReport({ view, readonly, done, onPage }: { view: PartiesView; readonly: boolean; done: () => void; onPage: (offset: number) => void }) {
   const { msg } = useApp();
-  const printBox = useRef<HTMLDivElement>(null);
-  const [doc, setDoc] = useState<DocumentModel | null>(null);
   const [editing, setEditing] = useState('');
   const d = view.debtors;
-  const csv = async () => {
-    const r = await call<{ fileName: string; text: string; message: string }>('accounting.debtorsCsv');
-    if (!r.ok) return toast(r.error, 'error');
-    downloadText(r.fileName, r.text);
-    toast(r.message);
-  };
-  const print = async () => {
-    const r = await call<{ doc: DocumentModel }>('accounting.debtorsDoc');
-    if (!r.ok) return toast(r.error, 'error');
-    setDoc(r.doc);
-    setTimeout(() => printElement(printBox.current), 0);
-  };
   const remind = async (name: string) => {
     const r = await call<{ text: string; link: string }>('accounting.reminder', { name, appleTouch: appleTouch() });
     if (!r.ok) return toast(r.error, 'error');
@@ -108,11 +91,7 @@ function DebtorsReport({ view, readonly, done, onPage }: { view: PartiesView; re
       <h3>
         {msg('accounting.debtorsTitle')} <span class={`acc-badge${d.anyOwes ? ' acc-owes' : ''}`}>{d.countText}</span>
       </h3>
-      <div class="acc-form no-print">
-        <button type="button" class="btn" onClick={() => void csv()}>{msg('common.excel')}</button>
-        <button type="button" class="btn" onClick={() => void print()}>{msg('accounting.print')}</button>
-        <button type="button" class="btn" onClick={() => void downloadPdf('accounting.debtorsPdf')}>{msg('accounting.pdf')}</button>
-      </div>
+      <ListExports ops={listOps('debtors')} name="debtors" />
       {d.rows.length === 0 && <p class="acc-muted">{msg('accounting.debtorsEmpty')}</p>}
       {d.rows.map((r) => (
         <div class="acc-row" key={r.name} data-debtor={r.name}>
@@ -154,7 +133,6 @@ function DebtorsReport({ view, readonly, done, onPage }: { view: PartiesView; re
           <strong>{msg('accounting.debtorsTotal')}: {d.totalReceivableText}</strong>
         </div>
       )}
-      <div ref={printBox} class="print-only">{doc && <DocumentView doc={doc} />}</div>
     </section>
   );
 }
