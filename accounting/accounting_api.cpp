@@ -6,7 +6,9 @@
 
 #include "accounting/accounts.hpp"
 #include "accounting/books_figures.hpp"
+#include "accounting/cheques_api.hpp"
 #include "accounting/customer_numbers.hpp"
+#include "accounting/installments_api.hpp"
 #include "accounting/debt_record.hpp"
 #include "accounting/money.hpp"
 #include "accounting/payment_record.hpp"
@@ -140,20 +142,6 @@ std::vector<std::invoke_result_t<Read, const JsonObject&>> newest(store::Store& 
     if (auto v = parseJsonText(text); v && v->is_object()) out.push_back(read(v->get_object()));
     return true;
   });
-  return out;
-}
-
-JsonArray accountsView(const JsonArray& accounts) {
-  JsonArray out;
-  for (const auto& v : accounts) {
-    const auto& a = v.as_object();
-    double b = moneyOf(a, "balance");
-    out.push_back(JsonObject{{"id", jsonString(a, "id")},
-                             {"name", accountShownName(a)},
-                             {"actor", jsonString(a, "actor")},
-                             {"balance", moneyJson(b)},
-                             {"balanceText", i18n::formatMoney(b)}});
-  }
   return out;
 }
 
@@ -608,6 +596,8 @@ Json deleteViewOp(api::Context& ctx, const JsonObject& body) {
 }  // namespace
 
 void registerAccountingApi(api::Registry& registry) {
+  registerChequesApi(registry);
+  registerInstallmentsApi(registry);
   registry.add("accounting.parties", parties);
   registry.add("accounting.names", partyNames);
   registry.add("accounting.accounts", accountsRead);

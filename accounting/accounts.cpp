@@ -6,6 +6,7 @@
 
 #include "accounting/money.hpp"
 #include "core/i18n/messages.hpp"
+#include "core/i18n/money.hpp"
 #include "core/i18n/utf8.hpp"
 #include "core/store/keys.hpp"
 #include "core/store/store.hpp"
@@ -109,6 +110,20 @@ bool repairAccountNames(JsonArray& accounts) {
     changed = true;
   }
   return changed;
+}
+
+JsonArray accountsView(const JsonArray& accounts) {
+  JsonArray out;
+  for (const auto& v : accounts) {
+    const auto& a = v.as_object();
+    double b = moneyOf(a, "balance");
+    out.push_back(JsonObject{{"id", jsonString(a, "id")},
+                             {"name", accountShownName(a)},
+                             {"actor", jsonString(a, "actor")},
+                             {"balance", moneyJson(b)},
+                             {"balanceText", i18n::formatMoney(b)}});
+  }
+  return out;
 }
 
 JsonObject* accountById(JsonArray& accounts, std::string_view id) {

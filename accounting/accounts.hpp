@@ -47,6 +47,9 @@ std::string accountShownName(const JsonObject& account);
 // anything was renamed.
 bool repairAccountNames(JsonArray& accounts);
 
+// The accounts a form offers: [{id, name (as shown), actor, balance, balanceText}].
+JsonArray accountsView(const JsonArray& accounts);
+
 JsonObject* accountById(JsonArray& accounts, std::string_view id);
 const JsonObject* accountById(const JsonArray& accounts, std::string_view id);
 

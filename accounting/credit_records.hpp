@@ -20,9 +20,11 @@ ServiceSaleRecord readServiceSale(const JsonObject& record);
 struct ChequeRecord {
   std::string person;
   bool issued = false;  // kind "issued"; anything else was received
-  std::string status;   // "bounced", "recovered", …
+  std::string status;   // "pending", "done", "bounced", "recovered"
   double amount = 0;
   std::string jalaliDate, dueDate, recoveredAt;
+  std::string id, bank, serial, accountId, description;
+  int remindDays = 0;  // whole, 0 or more; 0 when missing
 };
 ChequeRecord readCheque(const JsonObject& record);
 
@@ -32,7 +34,20 @@ struct InstallmentRecord {
   bool payable = false;  // kind "payable"; anything else is receivable
   double grand = 0;
   std::string jalaliDate;
+  std::string id, mode, startDate, description, productId, productName;
+  double total = 0, markupPct = 0, qty = 0;
+  int count = 0, intervalDays = 0;
+  bool chequeMode() const { return mode == "cheque"; }
 };
 InstallmentRecord readInstallment(const JsonObject& record);
+
+// One instalment of a plan (`installs`).
+struct InstalmentRecord {
+  std::string id, planId, dueDate, status, chequeId, doneAt;
+  int n = 0;
+  double amount = 0;
+  bool done() const { return status == "done"; }
+};
+InstalmentRecord readInstalment(const JsonObject& record);
 
 }  // namespace veldo::accounting

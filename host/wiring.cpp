@@ -2,6 +2,7 @@
 
 #include "accounting/accounting_api.hpp"
 #include "accounting/books_figures.hpp"
+#include "accounting/cheque_figures.hpp"
 #include "accounting/home_cards.hpp"
 #include "accounting/palette_sources.hpp"
 #include "accounting/person_health.hpp"
@@ -31,6 +32,7 @@
 #include "stock/inventory_api.hpp"
 #include "stock/invoice_api.hpp"
 #include "stock/palette_sources.hpp"
+#include "stock/plan_goods.hpp"
 #include "stock/products_api.hpp"
 #include "stock/stock_figures.hpp"
 #include "stock/stock_health.hpp"
@@ -49,6 +51,7 @@ bool keepModuleFigures(store::Store& store) {
   };
   kept(crm::keepClubFigures(store), "club");
   kept(accounting::keepBooksFigures(store), "books");
+  kept(accounting::keepChequeFigures(store), "cheques");
   kept(stock::keepStockFigures(store), "stock");
   kept(history::keepHistoryFigures(store), "history");
   return all;
@@ -77,6 +80,7 @@ void registerModules(api::Registry& registry) {
   stock::registerStockHealth(registry);
   stock::addPaletteSources();
   stock::addHomeCards();
+  stock::addPlanGoods();
   stock::addBadgeSources();
   accounting::registerAccountingApi(registry);
   accounting::registerPersonHealth(registry);

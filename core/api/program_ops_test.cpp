@@ -193,6 +193,17 @@ void putSale(Program& p) {
   ASSERT_TRUE(b.commit());
 }
 
+// The id of the first record of a store of the current workspace.
+std::string firstId(Program& p, std::string_view name) {
+  auto list = p.store().readList(store::storeKey(p.store(), name));
+  return list.empty() ? std::string() : std::string(jsonString(list.front().as_object(), "id"));
+}
+
+void addCheque(Program& p) {
+  calls({{"accounting.addCheque",
+          {{"kind", "received"}, {"person", "Sara"}, {"amount", 40}, {"dueDate", today()}, {"date", today()}}}})(p);
+}
+
 // Every operation that writes the store, with a body that succeeds on the small workspace.
 std::vector<Changing> changingOperations() {
   const JsonObject pin{{"pin", "1234"}, {"confirm", "1234"}};
@@ -227,6 +238,38 @@ std::vector<Changing> changingOperations() {
       {"accounting.setCashCount",
        [](Program&) {
          return JsonObject{{"date", today()}, {"amount", 100}};
+       }},
+      {"accounting.addCheque",
+       [](Program&) {
+         return JsonObject{{"kind", "received"}, {"person", "Sara"}, {"amount", 40}, {"dueDate", today()},
+                           {"date", today()}};
+       }},
+      {"accounting.editCheque",
+       [](Program& p) {
+         return JsonObject{{"id", firstId(p, "cheques")}, {"person", "Reza"}, {"amount", 45}, {"dueDate", today()},
+                           {"date", today()}};
+       },
+       [](Program& p) { addCheque(p); }},
+      {"accounting.settleCheque",
+       [](Program& p) {
+         return JsonObject{{"id", firstId(p, "cheques")}, {"action", "done"}, {"accountId", "cash"}};
+       },
+       [](Program& p) { addCheque(p); }},
+      {"accounting.deleteCheque", [](Program& p) { return JsonObject{{"id", firstId(p, "cheques")}}; },
+       [](Program& p) { addCheque(p); }},
+      {"accounting.createPlan",
+       [](Program&) {
+         return JsonObject{{"person", "Sara"}, {"kind", "receivable"}, {"total", 90},     {"count", 3},
+                           {"intervalDays", 30}, {"startDate", today()}, {"mode", "cheque"}, {"date", today()}};
+       }},
+      {"accounting.collectInstallment",
+       [](Program& p) {
+         return JsonObject{{"id", firstId(p, "installs")}, {"accountId", "cash"}};
+       },
+       [](Program& p) {
+         calls({{"accounting.createPlan",
+                 {{"person", "Sara"}, {"kind", "receivable"}, {"total", 90}, {"count", 3}, {"intervalDays", 30},
+                  {"startDate", today()}, {"mode", "ledger"}, {"date", today()}}}})(p);
        }},
       {"accounting.saveView", with({{"name", "North"}, {"q", "Sa"}})},
       {"accounting.deleteView", with({{"name", "North"}}),
@@ -353,11 +396,23 @@ std::vector<Changing> changingOperations() {
 const std::set<std::string, std::less<>> kLeaveTheStore = {
     "accounting.accounts",
     "accounting.cashCounts",
+    "accounting.chequeBanner",
+    "accounting.cheques",
+    "accounting.chequesCsv",
+    "accounting.chequesDoc",
+    "accounting.chequesPdf",
     "accounting.debtorsCsv",
     "accounting.debtorsDoc",
     "accounting.debtorsPdf",
     "accounting.names",
     "accounting.parties",
+    "accounting.planProducts",
+    "accounting.planSheet",
+    "accounting.planSheetPdf",
+    "accounting.plans",
+    "accounting.plansCsv",
+    "accounting.plansDoc",
+    "accounting.plansPdf",
     "accounting.reminder",
     "accounting.transferQuestion",
     "app.boot",
@@ -458,7 +513,8 @@ const std::set<std::string, std::less<>> kLeaveTheStore = {
 
 // Views that keep what they derive while they answer (the parties list saves the
 // customer numbers it gives); they answer whether that save lands or not.
-const std::set<std::string, std::less<>> kViewsThatSave = {"accounting.parties"};
+// The plans view saves the instalments it repairs.
+const std::set<std::string, std::less<>> kViewsThatSave = {"accounting.parties", "accounting.plans"};
 
 TEST_F(ProgramOps, EveryOperationIsListedAsChangingOrLeavingTheStore) {
   Program p;
