@@ -33,7 +33,7 @@ test('a cleared cheque and a collected instalment reach the cashbox', async () =
 
     // A received cheque due today: within its 3 reminder days from the start.
     const form = page.locator('form[data-form="cheque"]');
-    assert.equal(await form.getByPlaceholder(t('accounting.chRemindPh')).inputValue(), '3');
+    assert.equal(await form.getByPlaceholder(t('accounting.chRemindPh')).inputValue(), '۳');
     await form.getByPlaceholder(t('accounting.namePh')).fill('سارا');
     await form.getByPlaceholder(t('accounting.amountPh')).fill('500');
     await form.getByPlaceholder(t('accounting.chDuePh')).fill(today);
@@ -41,7 +41,7 @@ test('a cleared cheque and a collected instalment reach the cashbox', async () =
     await form.getByRole('button', { name: t('accounting.chSubmit') }).click();
     await page.getByText(t('accounting.chOk')).first().waitFor();
     const row = page.locator('[data-section="cheques"] [data-status="pending"]');
-    await row.getByText(t('accounting.chPending')).waitFor();
+    await row.locator('[data-status-text]', { hasText: t('accounting.chPending') }).waitFor();
     const shown = await row.innerText();
     assert.match(shown, /۵۰۰/);
     assert.match(shown, new RegExp(`${t('home.received')}[\\s\\S]*سارا[\\s\\S]*ملت`));
@@ -73,7 +73,7 @@ test('a cleared cheque and a collected instalment reach the cashbox', async () =
     await page.getByRole('tab', { name: t('accounting.tabsInstalls') }).click();
     await page.getByText(t('accounting.insEmpty')).waitFor();
     const plan = page.locator('form[data-form="plan"]');
-    assert.equal(await plan.getByPlaceholder(t('accounting.insIntervalPh')).inputValue(), '30');
+    assert.equal(await plan.getByPlaceholder(t('accounting.insIntervalPh')).inputValue(), '۳۰');
     await plan.getByPlaceholder(t('accounting.namePh')).fill('رضا');
     await plan.getByPlaceholder(t('accounting.insTotalPh')).fill('900');
     await plan.getByPlaceholder(t('accounting.insCountPh')).fill('3');
@@ -88,7 +88,7 @@ test('a cleared cheque and a collected instalment reach the cashbox', async () =
     // The cleared fields and the kept ones.
     assert.equal(await plan.getByPlaceholder(t('accounting.namePh')).inputValue(), '');
     assert.equal(await plan.getByPlaceholder(t('accounting.insCountPh')).inputValue(), '');
-    assert.equal(await plan.getByPlaceholder(t('accounting.insIntervalPh')).inputValue(), '30');
+    assert.equal(await plan.getByPlaceholder(t('accounting.insIntervalPh')).inputValue(), '۳۰');
 
     const first = shownPlan.locator('[data-install="1"]');
     await first.getByRole('button', { name: t('accounting.insSettle') }).click();
