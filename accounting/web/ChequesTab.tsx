@@ -14,6 +14,7 @@ import { useReadOnly } from '../../core/locks/web/roles';
 import type { TabProps } from './AccountingPage';
 import type { AccountView } from './AccountsTab';
 import { AccountPick, pickedAccount } from './AccountPick';
+import { Captioned } from './Captioned';
 import { ListExports, listOps } from './ListExports';
 import { PartyField } from './PartyField';
 import { useTodayField } from './useTodayField';
@@ -64,8 +65,12 @@ function ChequeForm({ done }: { done: () => void }) {
       <PartyField value={person} onChange={setPerson} placeholder={msg('accounting.namePh')} listId="ch-names" />
       <NumberInput decimal value={amount} onChange={setAmount} placeholder={msg('accounting.amountPh')} />
       <DatePicker value={dueDate} onChange={setDueDate} placeholder={msg('accounting.chDuePh')} />
-      <NumberInput value={remindDays} onChange={setRemindDays} placeholder={msg('accounting.chRemindPh')} aria-label={msg('accounting.chRemindPh')} title={msg('accounting.chRemindPh')} />
-      <DatePicker value={regDate} onChange={setDate} placeholder={msg('accounting.chRegDatePh')} aria-label={msg('accounting.chRegDatePh')} title={msg('accounting.chRegDatePh')} />
+      <Captioned text={msg('accounting.chRemindPh')}>
+        <NumberInput value={remindDays} onChange={setRemindDays} placeholder={msg('accounting.chRemindPh')} />
+      </Captioned>
+      <Captioned text={msg('accounting.chRegDatePh')}>
+        <DatePicker value={regDate} onChange={setDate} placeholder={msg('accounting.chRegDatePh')} />
+      </Captioned>
       <input class="field" value={bank} onInput={(e) => setBank(e.currentTarget.value)} placeholder={msg('accounting.chBankPh')} />
       <input class="field" value={serial} onInput={(e) => setSerial(e.currentTarget.value)} placeholder={msg('accounting.chSerialPh')} />
       <input class="field" value={description} onInput={(e) => setDescription(e.currentTarget.value)} placeholder={msg('accounting.descPh')} />
@@ -93,9 +98,15 @@ function ChequeEdit({ row, done, cancel }: { row: ChequeRow; done: () => void; c
     <form class="acc-form acc-row-form no-print" data-form="cheque-edit" onSubmit={go}>
       <strong>{msg('accounting.chEditTitle')}</strong>
       <PartyField value={person} onChange={setPerson} placeholder={msg('accounting.namePh')} listId={`ch-names-${row.id}`} />
-      <NumberInput decimal value={amount} onChange={setAmount} placeholder={msg('accounting.amountPh')} aria-label={msg('accounting.amountPh')} />
-      <DatePicker value={dueDate} onChange={setDueDate} placeholder={msg('accounting.chDuePh')} aria-label={msg('accounting.chDuePh')} />
-      <DatePicker value={date} onChange={setDate} placeholder={msg('accounting.chRegDatePh')} aria-label={msg('accounting.chRegDatePh')} />
+      <Captioned text={msg('accounting.amountPh')}>
+        <NumberInput decimal value={amount} onChange={setAmount} placeholder={msg('accounting.amountPh')} />
+      </Captioned>
+      <Captioned text={msg('accounting.chDuePh')}>
+        <DatePicker value={dueDate} onChange={setDueDate} placeholder={msg('accounting.chDuePh')} />
+      </Captioned>
+      <Captioned text={msg('accounting.chRegDatePh')}>
+        <DatePicker value={date} onChange={setDate} placeholder={msg('accounting.chRegDatePh')} />
+      </Captioned>
       <input class="field" value={bank} onInput={(e) => setBank(e.currentTarget.value)} placeholder={msg('accounting.chBankPh')} />
       <input class="field" value={serial} onInput={(e) => setSerial(e.currentTarget.value)} placeholder={msg('accounting.chSerialPh')} />
       <input class="field" value={description} onInput={(e) => setDescription(e.currentTarget.value)} placeholder={msg('accounting.descPh')} />

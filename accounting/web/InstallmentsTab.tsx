@@ -15,6 +15,7 @@ import { useReadOnly } from '../../core/locks/web/roles';
 import type { TabProps } from './AccountingPage';
 import type { AccountView } from './AccountsTab';
 import { AccountPick, pickedAccount } from './AccountPick';
+import { Captioned } from './Captioned';
 import { ListExports, listOps } from './ListExports';
 import { PartyField } from './PartyField';
 import { useTodayField } from './useTodayField';
@@ -78,10 +79,14 @@ function PlanForm({ done }: { done: () => void }) {
       </select>
       <NumberInput decimal value={total} onChange={setTotal} placeholder={msg('accounting.insTotalPh')} />
       <NumberInput value={count} onChange={setCount} placeholder={msg('accounting.insCountPh')} />
-      <NumberInput value={intervalDays} onChange={setIntervalDays} placeholder={msg('accounting.insIntervalPh')} aria-label={msg('accounting.insIntervalPh')} title={msg('accounting.insIntervalPh')} />
+      <Captioned text={msg('accounting.insIntervalPh')}>
+        <NumberInput value={intervalDays} onChange={setIntervalDays} placeholder={msg('accounting.insIntervalPh')} />
+      </Captioned>
       <NumberInput decimal value={markup} onChange={setMarkup} placeholder={msg('accounting.insMarkupPh')} />
       <DatePicker value={startDate} onChange={setStartDate} placeholder={msg('accounting.insStartPh')} />
-      <DatePicker value={regDate} onChange={setDate} placeholder={msg('accounting.chRegDatePh')} aria-label={msg('accounting.chRegDatePh')} title={msg('accounting.chRegDatePh')} />
+      <Captioned text={msg('accounting.chRegDatePh')}>
+        <DatePicker value={regDate} onChange={setDate} placeholder={msg('accounting.chRegDatePh')} />
+      </Captioned>
       <select class="field" value={mode} onChange={(e) => setMode(e.currentTarget.value as 'ledger' | 'cheque')}>
         <option value="ledger">{msg('accounting.insModeLedger')}</option>
         <option value="cheque">{msg('accounting.insModeCheque')}</option>
