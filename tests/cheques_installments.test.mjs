@@ -5,7 +5,7 @@
 // cashbox again.
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { firstRun, launchBrowser, startVeldo, text } from './helpers.mjs';
+import { GUARD_MS, firstRun, launchBrowser, startVeldo, text } from './helpers.mjs';
 
 let browser;
 before(async () => {
@@ -66,6 +66,20 @@ test('a cleared cheque and a collected instalment reach the cashbox', async () =
     assert.match(await cleared.innerText(), new RegExp(`${t('accounting.chVia')} صندوق`));
     // A cleared cheque offers neither settling nor deleting.
     assert.equal(await cleared.getByRole('button').count(), 0);
+    // A pending cheque is deleted after the confirm that names its amount and party
+    // (registered after the repeated-press pause of the form).
+    await page.waitForTimeout(GUARD_MS);
+    await form.getByPlaceholder(t('accounting.namePh')).fill('پخش البرز');
+    await form.getByPlaceholder(t('accounting.amountPh')).fill('200');
+    await form.getByPlaceholder(t('accounting.chDuePh')).fill(today);
+    await form.getByRole('button', { name: t('accounting.chSubmit') }).click();
+    await row.waitFor();
+    await row.getByRole('button', { name: t('accounting.chDelete') }).click();
+    await page.getByText(t('accounting.chDeleteConfirm').replace('{a}', '۲۰۰ €').replace('{n}', 'پخش البرز')).waitFor();
+    await page.getByRole('button', { name: t('accounting.chDeleteYes'), exact: true }).click();
+    await page.getByText(t('accounting.chDeleted')).first().waitFor();
+    await row.waitFor({ state: 'detached' });
+
     await toAccounts();
     await cashbox.getByText('۵۰۰').first().waitFor();
 
