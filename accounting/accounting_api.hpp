@@ -5,6 +5,8 @@
 // functions of persons.hpp, accounts.hpp and settlements.hpp, pushes its undo entry and
 // writes every changed store in one batch. The saved views of the parties list are an
 // interface preference instead: written through writePref, open to viewers, not undone.
+// The cheques' and the instalment plans' operations (cheques_api.hpp,
+// installments_api.hpp) are registered with these.
 namespace veldo::api {
 class Registry;
 }
