@@ -12,6 +12,8 @@ import { isSeller } from '../../core/locks/web/roles';
 import { PartiesTab } from './PartiesTab';
 import { AccountsTab } from './AccountsTab';
 import { ExpensesTab } from './ExpensesTab';
+import { ChequesTab } from './ChequesTab';
+import { InstallmentsTab } from './InstallmentsTab';
 import './accounting.css';
 
 export interface TabProps {
@@ -31,6 +33,8 @@ export const ACCOUNTING_TABS: AccountingTab[] = [
   { key: 'persons', labelKey: 'accounting.tabsPersons', section: 'persons', screen: PartiesTab },
   { key: 'accounts', labelKey: 'accounting.tabsAccounts', section: 'accounts', screen: AccountsTab },
   { key: 'expenses', labelKey: 'accounting.tabsExpenses', section: 'expenses', screen: ExpensesTab },
+  { key: 'cheques', labelKey: 'accounting.tabsCheques', section: 'cheques', screen: ChequesTab },
+  { key: 'installs', labelKey: 'accounting.tabsInstalls', section: 'installs', screen: InstallmentsTab },
 ];
 
 // The parties, the accounts and the club's lists with everything their figures sum.

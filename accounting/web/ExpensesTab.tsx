@@ -13,7 +13,7 @@ import { toast } from '../../web/src/ui/toast';
 import { useReadOnly } from '../../core/locks/web/roles';
 import type { TabProps } from './AccountingPage';
 import type { AccountView } from './AccountsTab';
-import { ListExports } from './ListExports';
+import { ListExports, listOps } from './ListExports';
 import { submit } from './useAccCall';
 import './expenses.css';
 
@@ -151,7 +151,7 @@ export function ExpensesTab({ revision }: TabProps) {
             <strong>{msg('accounting.expEmptyTitle')}</strong> <span class="acc-muted">{msg('accounting.expEmptyHint')}</span>
           </p>
         ) : (
-          <ListExports list="accounting.expenses" />
+          <ListExports ops={listOps('expenses')} name="expenses" />
         )}
         {view.rows.map((r) => (
           <div class="acc-row" key={r.id} data-expense={r.title}>

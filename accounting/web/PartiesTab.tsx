@@ -20,10 +20,10 @@ import type { TabProps } from './AccountingPage';
 import type { AccountView } from './AccountsTab';
 import { appleTouch, sendMessage, sendResultKey } from './sendMessage';
 import { AddPersonForm } from './AddPersonForm';
-import { ListExports } from './ListExports';
 import { ClubView } from '../../crm/web/ClubView';
 import { Pager, type ListWindowReply } from '../../web/src/ui/Pager';
 import { submit } from './useAccCall';
+import { ListExports, listOps } from './ListExports';
 
 interface Buckets { b0Text: string; b1Text: string; b2Text: string; b3Text: string; b0: number; b1: number; b2: number; b3: number }
 interface Debtor {
@@ -91,7 +91,7 @@ function DebtorsReport({ view, readonly, done, onPage }: { view: PartiesView; re
       <h3>
         {msg('accounting.debtorsTitle')} <span class={`acc-badge${d.anyOwes ? ' acc-owes' : ''}`}>{d.countText}</span>
       </h3>
-      <ListExports list="accounting.debtors" />
+      <ListExports ops={listOps('debtors')} name="debtors" />
       {d.rows.length === 0 && <p class="acc-muted">{msg('accounting.debtorsEmpty')}</p>}
       {d.rows.map((r) => (
         <div class="acc-row" key={r.name} data-debtor={r.name}>

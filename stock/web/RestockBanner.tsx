@@ -1,11 +1,13 @@
 // The shell's restock banner: how many products with a minimum are at or below it, a
 // button that opens the Inventory page and a close button that hides the banner until
-// the interface is next loaded. Not shown while the Inventory page is open.
+// the interface is next loaded (and the other banners until the page changes). Not shown
+// while the Inventory page is open.
 import { useEffect, useState } from 'preact/hooks';
 import { call } from '../../web/src/api';
 import { changeTouches, onDataChange } from '../../web/src/events';
 import { useApp } from '../../web/src/app/context';
 import { msg } from '../../web/src/app/i18n';
+import { closeBanners } from '../../web/src/ui/bannerClose';
 import { Icon } from '../../web/src/ui/icons';
 import '../../web/src/ui/ui.css';
 
@@ -51,6 +53,7 @@ export function RestockBanner() {
         onClick={() => {
           closed = true;
           setHidden(true);
+          closeBanners();
         }}
       >
         <Icon name="close" size={16} />

@@ -3,12 +3,13 @@
 import type { ComponentType } from 'preact';
 import { MoveStockCard } from '../../../stock/web/MoveStockCard';
 import { RestockBanner } from '../../../stock/web/RestockBanner';
+import { ChequeBanner } from '../../../accounting/web/ChequeBanner';
 import { openProductReport, type ReportKind } from '../../../history/web/ProductReport';
 import { openInvoice } from '../../../sales/web/InvoiceView';
 import { ShopCard } from '../../../sales/web/ShopCard';
 
 // Banners above every page, after the core's own (storage, update), in this order.
-export const moduleBanners: ComponentType[] = [RestockBanner];
+export const moduleBanners: ComponentType[] = [RestockBanner, ChequeBanner];
 
 export interface WarehouseChoice {
   id: string;
