@@ -167,6 +167,7 @@ JsonObject chequeRow(const ChequeRecord& c, const JsonArray& accounts, bool plan
           {"remindText", remindText(c.remindDays)},
           {"bank", c.bank},
           {"serial", c.serial},
+          {"serialText", i18n::localDigits(std::string_view(c.serial))},
           {"description", c.description},
           {"date", shownDate(c.jalaliDate)},
           {"dateField", fieldText(c.jalaliDate)},

@@ -24,7 +24,7 @@ import { submit } from './useAccCall';
 export interface ChequeRow {
   id: string; kind: 'received' | 'issued'; kindText: string; person: string;
   amount: number; amountText: string; due: string; dueField: string; remindText: string;
-  bank: string; serial: string; description: string; date: string; dateField: string;
+  bank: string; serial: string; serialText: string; description: string; date: string; dateField: string;
   status: string; statusText: string; tone: string; via: string; planned: boolean;
   canEdit: boolean; canDelete: boolean; canBounce: boolean; canSettle: boolean;
   settleLabel: string; deleteText: string;
@@ -139,7 +139,7 @@ function ChequeItem({ row, accounts, readonly, editing, setEditing, done }: {
       <span>{msg('accounting.chDue')}: {row.due}</span>
       {row.remindText && <span class="acc-muted">{row.remindText}</span>}
       {row.bank && <span class="acc-muted">{msg('accounting.chBank')}: {row.bank}</span>}
-      {row.serial && <span class="acc-muted">{msg('accounting.chSerial')}: {row.serial}</span>}
+      {row.serial && <span class="acc-muted">{msg('accounting.chSerial')}: {row.serialText}</span>}
       {row.description && <span class="acc-muted">{row.description}</span>}
       <span class={`acc-badge acc-tone-${row.tone}`} data-status-text>{row.statusText}</span>
       {row.via && <span class="acc-muted">{row.via}</span>}
