@@ -16,13 +16,6 @@ namespace veldo::accounting {
 
 namespace {
 
-// A typed date as stored Jalali text; nothing when empty or invalid.
-std::optional<std::string> storedDate(std::string_view typed) {
-  std::string d(i18n::trimSpace(typed));
-  if (d.empty() || !i18n::isValidInputDate(d)) return std::nullopt;
-  return i18n::toStoredDate(d);
-}
-
 struct Checked {
   std::string person, dueDate, date;
   double amount = 0;
@@ -34,9 +27,9 @@ std::string check(const ChequeInput& in, Checked& out) {
   if (out.person.empty()) return i18n::t("errors.needPerson");
   out.amount = money(in.amount);
   if (!(out.amount > 0)) return i18n::t("errors.badAmount");
-  auto due = storedDate(in.dueDate);
+  auto due = i18n::toStoredDate(in.dueDate);
   if (!due) return i18n::t("errors.badDue");
-  auto date = storedDate(in.date);
+  auto date = i18n::toStoredDate(in.date);
   if (!date) return i18n::t("errors.badRegDate");
   out.dueDate = *due;
   out.date = *date;

@@ -17,12 +17,6 @@ namespace veldo::accounting {
 
 namespace {
 
-std::optional<std::string> storedDate(std::string_view typed) {
-  std::string d(i18n::trimSpace(typed));
-  if (d.empty() || !i18n::isValidInputDate(d)) return std::nullopt;
-  return i18n::toStoredDate(d);
-}
-
 // The whole part of a typed number; 0 for anything not finite.
 double wholePart(double v) { return std::isfinite(v) ? std::trunc(v) : 0; }
 
@@ -66,9 +60,9 @@ std::string createPlan(JsonArray& persons, JsonArray& plans, JsonArray& installs
   if (*std::min_element(amounts.begin(), amounts.end()) < 0.01) return i18n::t("accounting.insTooSmall");
   double interval = wholePart(in.intervalDays);
   if (interval < 1) return i18n::t("accounting.insBadInterval");
-  auto start = storedDate(in.startDate);
+  auto start = i18n::toStoredDate(in.startDate);
   if (!start) return i18n::t("errors.badDue");
-  auto date = storedDate(in.date);
+  auto date = i18n::toStoredDate(in.date);
   if (!date) return i18n::t("errors.badRegDate");
   // Due dates beyond what the calendar reads are refused as a bad start rather than cut.
   int step = static_cast<int>(std::min(interval, 1e5));
