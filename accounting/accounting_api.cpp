@@ -5,6 +5,7 @@
 #include <set>
 
 #include "accounting/accounts.hpp"
+#include "accounting/books_access.hpp"
 #include "accounting/books_figures.hpp"
 #include "accounting/cheques_api.hpp"
 #include "accounting/customer_numbers.hpp"
@@ -46,14 +47,9 @@ namespace {
 
 std::string key(api::Context& ctx, std::string_view name) { return store::storeKey(ctx.store, name); }
 
-std::optional<Json> refuseRead(api::Context& ctx, std::string_view section) {
-  if (auto r = locks::refuseSeller(ctx)) return r;
-  return locks::refuseSection(ctx, section);
-}
-
+std::optional<Json> refuseRead(api::Context& ctx, std::string_view section) { return refuseBooksRead(ctx, section); }
 std::optional<Json> refuseChange(api::Context& ctx, std::string_view section) {
-  if (auto r = locks::refuseViewer(ctx)) return r;
-  return refuseRead(ctx, section);
+  return refuseBooksChange(ctx, section);
 }
 
 // The accounts as stored, with the default cashbox and the name repair written back at

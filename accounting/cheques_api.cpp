@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "accounting/accounts.hpp"
+#include "accounting/books_access.hpp"
 #include "accounting/cheque_figures.hpp"
 #include "accounting/credit_records.hpp"
 #include "accounting/customer_numbers.hpp"
@@ -41,16 +42,9 @@ constexpr std::string_view kSection = "cheques";
 
 std::string key(store::Store& st, std::string_view name) { return store::storeKey(st, name); }
 
-std::optional<Json> refuseRead(api::Context& ctx) {
-  if (auto r = locks::refuseSeller(ctx)) return r;
-  return locks::refuseSection(ctx, kSection);
-}
-
-// A stored date as the page's date field holds it, in the language's calendar.
-std::string fieldText(std::string_view stored) {
-  auto d = i18n::readJalali(stored);
-  return d ? i18n::pickedText(*d, i18n::currentLang()) : std::string(stored);
-}
+std::optional<Json> refuseRead(api::Context& ctx) { return refuseBooksRead(ctx, kSection); }
+// Sellers never see the books: they change nothing there either.
+std::optional<Json> refuseChange(api::Context& ctx) { return refuseBooksChange(ctx, kSection); }
 
 std::string shownDate(std::string_view stored) { return stored.empty() ? std::string() : i18n::showDate(stored); }
 
@@ -162,7 +156,7 @@ JsonObject chequeRow(const ChequeRecord& c, const JsonArray& accounts, bool plan
           {"amount", moneyJson(c.amount)},
           {"amountText", amountText},
           {"due", shownDate(c.dueDate)},
-          {"dueField", fieldText(c.dueDate)},
+          {"dueField", i18n::fieldDate(c.dueDate)},
           {"remindDays", c.remindDays},
           {"remindText", remindText(c.remindDays)},
           {"bank", c.bank},
@@ -170,7 +164,7 @@ JsonObject chequeRow(const ChequeRecord& c, const JsonArray& accounts, bool plan
           {"serialText", i18n::localDigits(std::string_view(c.serial))},
           {"description", c.description},
           {"date", shownDate(c.jalaliDate)},
-          {"dateField", fieldText(c.jalaliDate)},
+          {"dateField", i18n::fieldDate(c.jalaliDate)},
           {"status", c.status.empty() ? "pending" : c.status},
           {"statusText", i18n::t(statusKey(c.status))},
           {"tone", tone(c.status)},
@@ -247,7 +241,7 @@ Json chequesView(api::Context& ctx, const JsonObject& body) {
 // --- Changes -------------------------------------------------------------------------
 
 Json addChequeOp(api::Context& ctx, const JsonObject& body) {
-  if (auto r = locks::refuseChange(ctx, kSection)) return *r;
+  if (auto r = refuseChange(ctx)) return *r;
   ChequeBooks before = readChequeBooks(ctx, {}), after = before;
   if (auto e = addCheque(after.persons, after.cheques, chequeInput(body), i18n::nowIso()); !e.empty())
     return api::fail(e);
@@ -255,7 +249,7 @@ Json addChequeOp(api::Context& ctx, const JsonObject& body) {
 }
 
 Json editChequeOp(api::Context& ctx, const JsonObject& body) {
-  if (auto r = locks::refuseChange(ctx, kSection)) return *r;
+  if (auto r = refuseChange(ctx)) return *r;
   ChequeBooks before = readChequeBooks(ctx, api::bodyText(body, "id")), after = before;
   if (auto e = editCheque(after.persons, after.cheques, api::bodyText(body, "id"), chequeInput(body), i18n::nowIso());
       !e.empty())
@@ -264,7 +258,7 @@ Json editChequeOp(api::Context& ctx, const JsonObject& body) {
 }
 
 Json settleChequeOp(api::Context& ctx, const JsonObject& body) {
-  if (auto r = locks::refuseChange(ctx, kSection)) return *r;
+  if (auto r = refuseChange(ctx)) return *r;
   ChequeBooks before = readChequeBooks(ctx, api::bodyText(body, "id")), after = before;
   std::string action = api::bodyText(body, "action");
   if (auto e = settleCheque(after.accounts, after.persons, after.cheques, after.installs, api::bodyText(body, "id"),
@@ -277,7 +271,7 @@ Json settleChequeOp(api::Context& ctx, const JsonObject& body) {
 }
 
 Json deleteChequeOp(api::Context& ctx, const JsonObject& body) {
-  if (auto r = locks::refuseChange(ctx, kSection)) return *r;
+  if (auto r = refuseChange(ctx)) return *r;
   ChequeBooks before = readChequeBooks(ctx, api::bodyText(body, "id")), after = before;
   JsonObject removed;
   if (auto e = deleteCheque(after.persons, after.cheques, after.installs, api::bodyText(body, "id"), &removed);

@@ -172,6 +172,8 @@ TEST_F(ChequesApi, BannerReadsOnlyPendingChequesAndFollowsTheRules) {
   ASSERT_TRUE(store().writeJson(locks::kTeamRoleKey, "seller"));
   EXPECT_EQ(jsonNumberOr(call("accounting.chequeBanner"), "count", -1), 0);
   EXPECT_EQ(error(call("accounting.cheques")), i18n::t("role.locked"));
+  EXPECT_EQ(error(call("accounting.addCheque", cheque("received", 1, 1))), i18n::t("role.locked"));
+  EXPECT_EQ(error(call("accounting.createPlan")), i18n::t("role.locked"));
   ASSERT_TRUE(store().writeJson(locks::kTeamRoleKey, "member"));
   locks::setPinIterationsForTest(1);
   ASSERT_TRUE(locks::storeSectionPin(store(), "1234"));

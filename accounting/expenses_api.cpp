@@ -1,6 +1,7 @@
 #include "accounting/expenses_api.hpp"
 
 #include "accounting/accounts.hpp"
+#include "accounting/books_access.hpp"
 #include "accounting/expenses.hpp"
 #include "accounting/money.hpp"
 #include "core/api/body_fields.hpp"
@@ -31,28 +32,13 @@ namespace {
 
 constexpr std::string_view kSection = "expenses";
 
-std::optional<Json> refuseRead(api::Context& ctx) {
-  if (auto r = locks::refuseSeller(ctx)) return r;
-  return locks::refuseSection(ctx, kSection);
-}
-
-// Viewers first, then sellers and the section.
-std::optional<Json> refuseChange(api::Context& ctx) {
-  if (auto r = locks::refuseViewer(ctx)) return r;
-  return refuseRead(ctx);
-}
+std::optional<Json> refuseRead(api::Context& ctx) { return refuseBooksRead(ctx, kSection); }
+std::optional<Json> refuseChange(api::Context& ctx) { return refuseBooksChange(ctx, kSection); }
 
 std::string key(api::Context& ctx) { return store::storeKey(ctx.store, "expenses"); }
 
 JsonArray readAccounts(api::Context& ctx) {
   return accounting::readAccounts(ctx.store, store::currentWorkspace(ctx.store)).accounts;
-}
-
-// The stored date as a date field of the current language holds it (what the page's
-// date picker writes for that day); a stored text that is not a date stays as it is.
-std::string dateField(std::string_view stored) {
-  auto d = i18n::readJalali(stored);
-  return d ? i18n::pickedText(*d, i18n::currentLang()) : std::string(stored);
 }
 
 ExpenseInput inputOf(const JsonObject& body) {
@@ -70,7 +56,7 @@ JsonObject expenseRow(const ExpenseRecord& e, const JsonArray& accounts) {
           {"accountId", e.accountId},
           {"accountName", accountNameOf(accounts, e.accountId)},
           {"date", i18n::showDate(e.jalaliDate)},
-          {"dateField", dateField(e.jalaliDate)},
+          {"dateField", i18n::fieldDate(e.jalaliDate)},
           {"description", e.description}};
 }
 

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "accounting/accounts.hpp"
+#include "accounting/books_access.hpp"
 #include "accounting/credit_records.hpp"
 #include "accounting/customer_numbers.hpp"
 #include "accounting/installments.hpp"
@@ -40,10 +41,9 @@ constexpr std::string_view kSection = "installs";
 
 std::string key(store::Store& st, std::string_view name) { return store::storeKey(st, name); }
 
-std::optional<Json> refuseRead(api::Context& ctx) {
-  if (auto r = locks::refuseSeller(ctx)) return r;
-  return locks::refuseSection(ctx, kSection);
-}
+std::optional<Json> refuseRead(api::Context& ctx) { return refuseBooksRead(ctx, kSection); }
+// Sellers never see the books: they change nothing there either.
+std::optional<Json> refuseChange(api::Context& ctx) { return refuseBooksChange(ctx, kSection); }
 
 JsonArray accountsOf(api::Context& ctx) { return readAccounts(ctx.store, store::currentWorkspace(ctx.store)).accounts; }
 
@@ -213,7 +213,7 @@ Json planProducts(api::Context& ctx, const JsonObject&) {
 // --- Changes -------------------------------------------------------------------------
 
 Json createPlanOp(api::Context& ctx, const JsonObject& body) {
-  if (auto r = locks::refuseChange(ctx, kSection)) return *r;
+  if (auto r = refuseChange(ctx)) return *r;
   PlanInput in{api::bodyName(body, "person"),
                api::bodyText(body, "kind"),
                api::bodyAmount(body, "total"),
@@ -254,7 +254,7 @@ Json createPlanOp(api::Context& ctx, const JsonObject& body) {
 }
 
 Json collectOp(api::Context& ctx, const JsonObject& body) {
-  if (auto r = locks::refuseChange(ctx, kSection)) return *r;
+  if (auto r = refuseChange(ctx)) return *r;
   JsonArray accounts = accountsOf(ctx);
   JsonArray persons = loadPersons(ctx.store.readList(key(ctx.store, "persons")));
   JsonArray installs = ctx.store.readList(key(ctx.store, "installs"));

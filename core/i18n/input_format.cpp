@@ -105,4 +105,9 @@ JalaliMonth openingMonth(std::string_view value, Lang lang, const JalaliDate& to
 // The field's own text keeps ASCII digits, as the page's picker writes it.
 std::string pickedText(const JalaliDate& day, Lang lang) { return toLatinDigits(showDate(storedDateText(day), lang)); }
 
+std::string fieldDate(std::string_view stored) {
+  auto d = readJalali(stored);
+  return d ? pickedText(*d, currentLang()) : std::string(stored);
+}
+
 }  // namespace veldo::i18n

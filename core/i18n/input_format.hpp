@@ -60,5 +60,8 @@ JalaliMonth openingMonth(std::string_view value, Lang lang, const JalaliDate& to
 // Gregorian yyyy/mm/dd in English and Arabic (where typed dates are read as Gregorian),
 // so the stored value is the chosen Jalali day in every language.
 std::string pickedText(const JalaliDate& day, Lang lang);
+// A stored date as a date field of the current language starts with it (pickedText of the
+// day); a text that is not a date is returned as it is.
+std::string fieldDate(std::string_view stored);
 
 }  // namespace veldo::i18n
