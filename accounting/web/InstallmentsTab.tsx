@@ -87,7 +87,7 @@ function PlanForm({ done }: { done: () => void }) {
       <Captioned text={msg('accounting.chRegDatePh')}>
         <DatePicker value={regDate} onChange={setDate} placeholder={msg('accounting.chRegDatePh')} />
       </Captioned>
-      <select class="field" value={mode} onChange={(e) => setMode(e.currentTarget.value as 'ledger' | 'cheque')}>
+      <select class="field" value={mode} onChange={(e) => setMode(e.currentTarget.value as 'ledger' | 'cheque')} aria-label={msg('accounting.insMode')}>
         <option value="ledger">{msg('accounting.insModeLedger')}</option>
         <option value="cheque">{msg('accounting.insModeCheque')}</option>
       </select>
