@@ -297,9 +297,9 @@ sales::KeyValueBlock planHeader(const Plan& p) {
   sales::KeyValueBlock kv;
   kv.rows.push_back({i18n::t("accounting.party"), p.plan.person});
   kv.rows.push_back({i18n::t("accounting.chKind"), kindText(p.plan)});
-  if (!p.plan.productName.empty()) kv.rows.push_back({i18n::t("accounting.insProductPh"), productText(p.plan)});
+  if (!p.plan.productName.empty()) kv.rows.push_back({i18n::t("accounting.insProduct"), productText(p.plan)});
   kv.rows.push_back({i18n::t("accounting.insGrand"), i18n::formatMoney(p.plan.grand)});
-  kv.rows.push_back({i18n::t("accounting.insMarkupPh"), i18n::formatNumber(p.plan.markupPct)});
+  kv.rows.push_back({i18n::t("accounting.insMarkup"), i18n::formatPercent(p.plan.markupPct)});
   kv.rows.push_back({i18n::t("accounting.insMode"), modeText(p.plan)});
   return kv;
 }
