@@ -40,7 +40,7 @@ export const ACCOUNTING_TABS: AccountingTab[] = [
 // The parties, the accounts and the club's lists with everything their figures sum.
 const ACCOUNTING_READS = {
   stores: [
-    'persons', 'accounts', 'transactions', 'payments', 'expenses', 'debts', 'cheques', 'installments',
+    'persons', 'accounts', 'transactions', 'payments', 'expenses', 'debts', 'cheques', 'installments', 'installs',
     'service_sales', 'memberships', 'membership_uses', 'products', 'stamps', 'coupons', 'activities',
     'leads', 'tasks', 'staff', 'staffAdvances', 'staffPays', 'years', 'yearcloses',
   ],
