@@ -2,20 +2,18 @@
 // accounting.cheques orders and words them, each row with the controls its status
 // allows: clear or pass into an account, bounce, edit under the row and delete while
 // pending; record the collection of a bounced one. Excel, print and PDF of the list.
-import { useEffect, useRef, useState } from 'preact/hooks';
-import { call } from '../../web/src/api';
+import { useState } from 'preact/hooks';
 import { useApp } from '../../web/src/app/context';
 import { confirmDialog } from '../../web/src/ui/confirm';
 import { DatePicker } from '../../web/src/ui/DatePicker';
 import { NumberInput } from '../../web/src/ui/NumberInput';
 import { Pager, type ListWindowReply } from '../../web/src/ui/Pager';
-import { toast } from '../../web/src/ui/toast';
 import { useReadOnly } from '../../core/locks/web/roles';
 import type { TabProps } from './AccountingPage';
 import type { AccountView } from './AccountsTab';
 import { AccountPick, pickedAccount } from './AccountPick';
 import { Captioned } from './Captioned';
-import { ListExports, listOps } from './ListExports';
+import { ListHead, useListView } from './AccountingList';
 import { PartyField } from './PartyField';
 import { useTodayField } from './useTodayField';
 import './credit.css';
@@ -168,32 +166,21 @@ function ChequeItem({ row, accounts, readonly, editing, setEditing, done }: {
 export function ChequesTab({ revision }: TabProps) {
   const { msg } = useApp();
   const { readonly } = useReadOnly();
-  const [view, setView] = useState<ChequesView | null>(null);
-  const [reload, setReload] = useState(0);
-  const [offset, setOffset] = useState(0);
+  const { view, setOffset, done } = useListView<ChequesView>('accounting.cheques', revision);
   const [editing, setEditing] = useState('');
-  const asked = useRef(0);
-  useEffect(() => {
-    const n = ++asked.current;
-    void call<ChequesView>('accounting.cheques', { offset }).then((r) => {
-      if (n !== asked.current) return;
-      if (r.ok) setView(r);
-      else toast(r.error, 'error');
-    });
-  }, [revision, reload, offset]);
-  const done = () => setReload((n) => n + 1);
   return (
     <div class="acc-tab">
       {!readonly && <ChequeForm done={done} />}
       {view && (
         <section class="card" data-section="cheques">
-          <h3>{msg('accounting.chList')} <span class="acc-badge">{view.countText}</span></h3>
-          {view.count === 0 ? (
-            <p><strong>{msg('accounting.chEmptyTitle')}</strong> <span class="acc-muted">{msg('accounting.chEmptyHint')}</span></p>
-          ) : (
-            <>
-              <ListExports ops={listOps('cheques')} name="cheques" />
-              {view.rows.map((row) => (
+          <ListHead
+            title={msg('accounting.chList')}
+            countText={view.countText}
+            count={view.count}
+            list="cheques"
+            empty={{ title: msg('accounting.chEmptyTitle'), hint: msg('accounting.chEmptyHint') }}
+          />
+          {view.rows.map((row) => (
                 <ChequeItem
                   key={row.id}
                   row={row}
@@ -201,11 +188,9 @@ export function ChequesTab({ revision }: TabProps) {
                   readonly={readonly}
                   editing={editing === row.id}
                   setEditing={(on) => setEditing(on ? row.id : '')}
-                  done={done}
-                />
-              ))}
-            </>
-          )}
+              done={done}
+            />
+          ))}
           <Pager window={view} onPage={setOffset} name="cheques" />
         </section>
       )}

@@ -2,18 +2,16 @@
 // (newest first, one window at a time) with its exports and, per row, edit fields under
 // the row and delete. Viewers see the list only.
 import { useEffect, useState } from 'preact/hooks';
-import { call } from '../../web/src/api';
 import { useApp } from '../../web/src/app/context';
 import { confirmDialog } from '../../web/src/ui/confirm';
 import { DatePicker } from '../../web/src/ui/DatePicker';
 import { NumberInput } from '../../web/src/ui/NumberInput';
 import { Pager, type ListWindowReply } from '../../web/src/ui/Pager';
 import { loadToday } from '../../web/src/ui/today';
-import { toast } from '../../web/src/ui/toast';
 import { useReadOnly } from '../../core/locks/web/roles';
 import type { TabProps } from './AccountingPage';
 import type { AccountView } from './AccountsTab';
-import { ListExports, listOps } from './ListExports';
+import { ListHead, useListView } from './AccountingList';
 import { submit } from './useAccCall';
 import './expenses.css';
 
@@ -121,18 +119,8 @@ function EditExpense({ row, accounts, close }: { row: ExpenseRow; accounts: Acco
 export function ExpensesTab({ revision }: TabProps) {
   const { msg } = useApp();
   const { readonly } = useReadOnly();
-  const [view, setView] = useState<ExpensesView | null>(null);
-  const [offset, setOffset] = useState(0);
-  const [reload, setReload] = useState(0);
+  const { view, setOffset, done } = useListView<ExpensesView>('accounting.expenses', revision);
   const [editing, setEditing] = useState('');
-
-  useEffect(() => {
-    void call<ExpensesView>('accounting.expenses', { offset }).then((r) => {
-      if (r.ok) setView(r);
-      else toast(r.error, 'error');
-    });
-  }, [revision, reload, offset]);
-  const done = () => setReload((n) => n + 1);
   const remove = (row: ExpenseRow) =>
     confirmDialog(msg('accounting.expDeleteConfirm'), () => {
       void submit('accounting.deleteExpense', { id: row.id }).then(done);
@@ -143,16 +131,13 @@ export function ExpensesTab({ revision }: TabProps) {
     <div class="acc-tab exp-tab">
       {!readonly && <NewExpense accounts={view.accounts} done={done} />}
       <section class="card" data-list="expenses">
-        <h3>
-          {msg('accounting.expList')} <span class="acc-badge">{view.countText}</span>
-        </h3>
-        {view.count === 0 ? (
-          <p data-empty="expenses">
-            <strong>{msg('accounting.expEmptyTitle')}</strong> <span class="acc-muted">{msg('accounting.expEmptyHint')}</span>
-          </p>
-        ) : (
-          <ListExports ops={listOps('expenses')} name="expenses" />
-        )}
+        <ListHead
+          title={msg('accounting.expList')}
+          countText={view.countText}
+          count={view.count}
+          list="expenses"
+          empty={{ title: msg('accounting.expEmptyTitle'), hint: msg('accounting.expEmptyHint') }}
+        />
         {view.rows.map((r) => (
           <div class="acc-row" key={r.id} data-expense={r.title}>
             <strong>{r.title}</strong>

@@ -3,20 +3,20 @@
 // instalments whose cheque was cleared elsewhere before answering). One account choice
 // above the plans serves every collection. Each plan has its sheet (print, PDF); the list
 // its Excel, print and PDF.
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useEffect, useState } from 'preact/hooks';
 import { call } from '../../web/src/api';
 import { useApp } from '../../web/src/app/context';
 import { confirmDialog } from '../../web/src/ui/confirm';
 import { DatePicker } from '../../web/src/ui/DatePicker';
 import { NumberInput } from '../../web/src/ui/NumberInput';
 import { Pager, type ListWindowReply } from '../../web/src/ui/Pager';
-import { toast } from '../../web/src/ui/toast';
 import { useReadOnly } from '../../core/locks/web/roles';
 import type { TabProps } from './AccountingPage';
 import type { AccountView } from './AccountsTab';
 import { AccountPick, pickedAccount } from './AccountPick';
 import { Captioned } from './Captioned';
-import { ListExports, listOps } from './ListExports';
+import { ListHead, useListView } from './AccountingList';
+import { ListExports } from './ListExports';
 import { PartyField } from './PartyField';
 import { useTodayField } from './useTodayField';
 import { submit } from './useAccCall';
@@ -135,20 +135,8 @@ function PlanItem({ plan, readonly, collect }: { plan: Plan; readonly: boolean; 
 export function InstallmentsTab({ revision }: TabProps) {
   const { msg } = useApp();
   const { readonly } = useReadOnly();
-  const [view, setView] = useState<PlansView | null>(null);
-  const [reload, setReload] = useState(0);
-  const [offset, setOffset] = useState(0);
+  const { view, setOffset, done } = useListView<PlansView>('accounting.plans', revision);
   const [accountId, setAccountId] = useState('');
-  const asked = useRef(0);
-  useEffect(() => {
-    const n = ++asked.current;
-    void call<PlansView>('accounting.plans', { offset }).then((r) => {
-      if (n !== asked.current) return;
-      if (r.ok) setView(r);
-      else toast(r.error, 'error');
-    });
-  }, [revision, reload, offset]);
-  const done = () => setReload((n) => n + 1);
   const collect = (i: Instalment) =>
     confirmDialog(msg('accounting.insSettleConfirm'), () => {
       const body = { id: i.id, accountId: pickedAccount(view?.accounts ?? [], accountId) };
@@ -159,12 +147,15 @@ export function InstallmentsTab({ revision }: TabProps) {
       {!readonly && <PlanForm done={done} />}
       {view && (
         <section class="card" data-section="plans">
-          <h3>{msg('accounting.insPlans')} <span class="acc-badge">{view.countText}</span></h3>
-          {view.count === 0 ? (
-            <p><strong>{msg('accounting.insEmpty')}</strong> <span class="acc-muted">{msg('accounting.insHint')}</span></p>
-          ) : (
+          <ListHead
+            title={msg('accounting.insPlans')}
+            countText={view.countText}
+            count={view.count}
+            list="plans"
+            empty={{ title: msg('accounting.insEmpty'), hint: msg('accounting.insHint') }}
+          />
+          {view.count > 0 && (
             <>
-              <ListExports ops={listOps('plans')} name="plans" />
               {!readonly && (
                 <div class="acc-form no-print">
                   <AccountPick accounts={view.accounts} value={accountId} onChange={setAccountId} label={msg('accounting.accountPh')} />
