@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <variant>
 
+#include "accounting/credit_records.hpp"
 #include "core/api/list_window.hpp"
 #include "core/api/registry.hpp"
 #include "core/i18n/calendar_names.hpp"
@@ -55,9 +56,9 @@ std::vector<InstalmentSale> instalmentSales(store::Store& store, std::string_vie
   std::vector<InstalmentSale> out;
   for (const auto& v : store.readList(store::workspaceKey(wid, "installments"))) {
     if (!v.is_object()) continue;
-    const JsonObject& plan = v.get_object();
-    if (jsonString(plan, "kind") == "payable" || jsonString(plan, "productId").empty()) continue;
-    out.push_back({std::string(jsonString(plan, "productId")), jsonNumberOr(plan, "grand", 0)});
+    accounting::InstallmentRecord plan = accounting::readInstallment(v.get_object());
+    if (plan.payable || plan.productId.empty()) continue;
+    out.push_back({std::move(plan.productId), plan.grand});
   }
   return out;
 }
