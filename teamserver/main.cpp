@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "teamserver/cli.hpp"
+#include "teamserver/api/public_api.hpp"
 #include "teamserver/http/server.hpp"
+#include "teamserver/operator.hpp"
 
 namespace {
 
@@ -24,7 +26,9 @@ int serve(const ServeOptions& o) {
     std::fprintf(stderr, "veldo-teamserver: https is not served by this build; put a TLS proxy in front\n");
     return 2;
   }
+  auto storage = openStorage(o);
   http::Router router;
+  api::addPublicRoutes(router, *storage);
   http::Server server(std::move(router));
   server.listen(o.bind, o.port);
   boost::asio::signal_set signals(server.context(), SIGINT, SIGTERM);
@@ -57,9 +61,14 @@ int main(int argc, char** argv) {
         return 0;
       case Command::Serve:
         return serve(line.options);
-      default:
-        std::fprintf(stderr, "veldo-teamserver: this command needs the server's storage\n");
-        return 1;
+      default: {
+        auto storage = openStorage(line.options);
+        std::string out, err;
+        int code = runOperatorCommand(line, *storage, out, err);
+        if (!out.empty()) std::printf("%s\n", out.c_str());
+        if (!err.empty()) std::fprintf(stderr, "veldo-teamserver: %s\n", err.c_str());
+        return code;
+      }
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "veldo-teamserver: %s\n", e.what());
