@@ -86,13 +86,7 @@ void Connection::disarm() {
 
 void Connection::onTimer() {
   if (closed_) return;
-  if (waiting_ == Wait::StreamQuiet) {
-    // A comment line keeps proxies and the peer from taking the stream for dead.
-    static const auto comment = std::make_shared<const std::string>(eventChunk(": keep-alive\n\n"));
-    queue_.push_back(comment);
-    writeQueued();
-    return;
-  }
+  if (waiting_ == Wait::StreamTick) return onStreamTick();
   close();  // idle too long, or a request or a reply that does not move
 }
 
@@ -109,7 +103,7 @@ void Connection::readNext() {
 void Connection::readRequest() {
   if (closed_) return;
   arm(Wait::Header, limits_.headerTimeoutMs);
-  parser_.emplace();
+  parser_ = std::make_unique<boost::beast::http::request_parser<boost::beast::http::string_body>>();
   parser_->header_limit(limits_.headerLimit);
   parser_->body_limit(limits_.bodyLimit);
   bhttp::async_read_header(socket_, buffer_, *parser_,
@@ -193,11 +187,12 @@ void Connection::beginStream(const std::string& channel, Reply head) {
   head.headers.emplace_back("Cache-Control", "no-store");
   head.headers.emplace_back("X-Accel-Buffering", "no");
   auto first = std::make_shared<const std::string>(headOf(head, true, true, 11) + eventChunk(greeting));
-  buffer_.clear();
+  buffer_ = boost::beast::flat_buffer();  // a stream reads nothing more: its buffer goes
   // Registered before the head goes out: nothing published from now on is missed.
   streams_.subscribe(channel_, shared_from_this());
   queue_.push_back(std::move(first));
   writeQueued();
+  arm(Wait::StreamTick, limits_.streamCommentMs);
   watchStreamPeer();
 }
 
@@ -205,9 +200,12 @@ void Connection::watchStreamPeer() {
   // A device sends nothing more on its stream: reading only tells when it is gone.
   socket_.async_wait(asio::ip::tcp::socket::wait_read, [self = shared_from_this()](error_code ec) {
     if (ec || self->closed_) return self->close();
+    // Non-blocking: a readiness that has gone by the time of the read must not hold the
+    // loop's thread in a blocking read.
     std::array<char, 64> scratch;
     error_code rec;
-    std::size_t n = self->socket_.read_some(asio::buffer(scratch), rec);
+    self->socket_.non_blocking(true, rec);
+    std::size_t n = rec ? 0 : self->socket_.read_some(asio::buffer(scratch), rec);
     if (rec == asio::error::would_block || (!rec && n > 0)) return self->watchStreamPeer();
     self->close();
   });
@@ -225,18 +223,33 @@ void Connection::push(std::shared_ptr<const std::string> chunk) {
 void Connection::writeQueued() {
   if (writing_ || closed_ || queue_.empty()) return;
   writing_ = true;
-  arm(Wait::Write, limits_.writeTimeoutMs);
+  writeStartTick_ = tick_;
+  wroteThisTick_ = true;
   const std::string& next = *queue_.front();
   asio::async_write(socket_, asio::buffer(next), [self = shared_from_this()](error_code ec, std::size_t) {
     self->writing_ = false;
-    if (!self->queue_.empty()) self->queue_.pop_front();
+    if (!self->queue_.empty()) self->queue_.erase(self->queue_.begin());
     if (ec) return self->close();
     if (self->closed_) return;
-    if (self->queue_.empty())
-      self->arm(Wait::StreamQuiet, self->limits_.streamCommentMs);
-    else
-      self->writeQueued();
+    self->writeQueued();
   });
+}
+
+// A stream's one timer ticks every streamCommentMs instead of being re-armed for each
+// event (re-arming costs a cancelled wait per event, which a publish to tens of
+// thousands of streams pays many times over). A tick after a quiet period sends a
+// comment that keeps proxies and the peer from taking the stream for dead; a write
+// that has not finished within a whole period ends the stream.
+void Connection::onStreamTick() {
+  if (writing_ && writeStartTick_ < tick_) return close();
+  if (!wroteThisTick_) {
+    static const auto comment = std::make_shared<const std::string>(eventChunk(": keep-alive\n\n"));
+    queue_.push_back(comment);
+    writeQueued();
+  }
+  ++tick_;
+  wroteThisTick_ = false;
+  arm(Wait::StreamTick, limits_.streamCommentMs);
 }
 
 void Connection::shutdown() {

@@ -7,11 +7,11 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "teamserver/http/limits.hpp"
 #include "teamserver/http/message.hpp"
@@ -38,7 +38,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void shutdown();
 
  private:
-  enum class Wait { None, Idle, Header, Body, Write, StreamQuiet };
+  enum class Wait { None, Idle, Header, Body, Write, StreamTick };
   void arm(Wait what, int ms);
   void disarm();
   void onTimer();
@@ -52,6 +52,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void beginStream(const std::string& channel, Reply head);
   void watchStreamPeer();
   void writeQueued();
+  void onStreamTick();
   void close();
 
   boost::asio::ip::tcp::socket socket_;
@@ -60,7 +61,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   const Dispatch& dispatch_;
   StreamRegistry& streams_;
   boost::beast::flat_buffer buffer_;
-  std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
+  // Held only while a request is read: a stream or an idle connection does not carry it.
+  std::unique_ptr<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
   Wait waiting_ = Wait::None;
   std::uint64_t timerGeneration_ = 0;
   bool keepAlive_ = true;
@@ -69,8 +71,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::string outBody_;
   // Event stream state: the channel, the chunks waiting to go out and the one being written.
   std::string channel_;
-  std::deque<std::shared_ptr<const std::string>> queue_;
+  // A vector, not a deque: an idle stream then holds no preallocated block.
+  std::vector<std::shared_ptr<const std::string>> queue_;
   bool writing_ = false;
+  bool wroteThisTick_ = false;
+  std::uint32_t tick_ = 0;
+  std::uint32_t writeStartTick_ = 0;
 };
 
 }  // namespace veldo::teamserver::http

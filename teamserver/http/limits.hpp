@@ -9,8 +9,9 @@ struct Limits {
   int headerTimeoutMs = 10000;     // to receive a request's headers
   int requestTimeoutMs = 30000;    // to receive the rest of the request
   int idleTimeoutMs = 60000;       // a kept-alive connection between requests
-  int writeTimeoutMs = 30000;      // for the peer to take a reply or an event
-  int streamCommentMs = 25000;     // an event stream sends at least this often
+  int writeTimeoutMs = 30000;      // for the peer to take a reply
+  int streamCommentMs = 25000;     // an event stream sends at least this often, and a peer
+                                   // that takes no event for one to two such periods is dropped
   std::uint32_t headerLimit = 16 * 1024;
   std::uint64_t bodyLimit = 1024 * 1024;
 };

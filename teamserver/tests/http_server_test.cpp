@@ -32,6 +32,7 @@ class HttpServerTest : public ::testing::Test {
     limits.headerTimeoutMs = 300;
     limits.idleTimeoutMs = 300;
     limits.bodyLimit = 1024;
+    limits.streamCommentMs = 100;
     server_ = std::make_unique<Server>(std::move(router), limits);
     server_->listen("127.0.0.1", 0);
     server_->start(2);
@@ -99,6 +100,15 @@ TEST_F(HttpServerTest, PublishReachesEveryStreamOfItsChannelOnly) {
   EXPECT_EQ(server_->streams().publish("team2", "data: {\"rev\":1}\n\n"), 1u);
   for (auto* c : {&a, &b}) EXPECT_NE(c->readUntil("\n\n").find("{\"rev\":7}"), std::string::npos);
   EXPECT_NE(other.readUntil("\n\n").find("{\"rev\":1}"), std::string::npos);
+}
+
+TEST_F(HttpServerTest, AQuietStreamGetsKeepAliveComments) {
+  RawClient c(server_->port());
+  c.send("GET /events/quiet HTTP/1.1\r\nHost: x\r\n\r\n");
+  c.readUntil("data: hello\n\n");
+  EXPECT_NE(c.readUntil("\n\n").find(": keep-alive"), std::string::npos);
+  EXPECT_NE(c.readUntil("\n\n").find(": keep-alive"), std::string::npos);
+  EXPECT_EQ(server_->streams().count("quiet"), 1u);
 }
 
 TEST_F(HttpServerTest, AClosedStreamLeavesItsChannel) {
