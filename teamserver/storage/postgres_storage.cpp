@@ -104,8 +104,12 @@ class PostgresStorage final : public Storage {
                                  nullptr, 0);
       ExecStatusType st = PQresultStatus(r);
       if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) return Result(r);
-      std::string why = PQresultErrorMessage(r);
-      if (why.empty()) why = PQerrorMessage(conn_);
+      // The primary message and the SQL state only: the detail lines of an error can
+      // quote stored values, and these messages reach the log.
+      const char* primary = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+      const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+      std::string why = primary ? primary : PQerrorMessage(conn_);
+      if (state) why += std::string(" (") + state + ")";
       PQclear(r);
       if (attempt == 0 && PQstatus(conn_) == CONNECTION_BAD && !inTransaction_) {
         PQreset(conn_);
@@ -119,7 +123,8 @@ class PostgresStorage final : public Storage {
   void script(const std::string& sql) {
     PGresult* r = PQexec(conn_, sql.c_str());
     bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
-    std::string why = ok ? "" : PQresultErrorMessage(r);
+    const char* primary = ok || !r ? nullptr : PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
+    std::string why = ok ? "" : primary ? primary : PQerrorMessage(conn_);
     PQclear(r);
     if (!ok) throw StorageError("postgresql: " + why);
   }
