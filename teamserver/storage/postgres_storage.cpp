@@ -41,9 +41,14 @@ class PostgresStorage final : public Storage {
       while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
       throw StorageError("cannot connect to PostgreSQL: " + why);
     }
-    std::lock_guard lock(mutex_);
-    exec("SET client_min_messages = warning", {});
-    migrate();
+    try {
+      std::lock_guard lock(mutex_);
+      exec("SET client_min_messages = warning", {});
+      migrate();
+    } catch (...) {
+      PQfinish(conn_);  // the destructor does not run for a constructor that throws
+      throw;
+    }
   }
   ~PostgresStorage() override { PQfinish(conn_); }
 
