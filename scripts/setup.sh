@@ -18,13 +18,13 @@ done
 
 packages=(build-essential cmake pkg-config libsqlite3-dev libboost-json1.81-dev libboost-system1.81-dev libcpp-httplib-dev
   libbrotli-dev libssl-dev zlib1g-dev libcurl4-openssl-dev libgtk-3-dev libwebkit2gtk-4.1-dev
-  libpango1.0-dev libcairo2-dev libqrcodegencpp-dev libjpeg-dev
+  libpango1.0-dev libcairo2-dev libqrcodegencpp-dev libjpeg-dev libpq-dev
   libgtest-dev libgmock-dev libbenchmark-dev xdg-utils)
 if (( want_tests )); then
   # Browser tests, the desktop window under a virtual display with its own session bus,
   # and reading back the PDFs the core writes.
-  # clang-format: scripts/format.sh.
-  packages+=(chromium sqlite3 xvfb xauth dbus-daemon xdotool scrot minisign poppler-utils clang-format)
+  # clang-format: scripts/format.sh. postgresql: the team server's tests start a throwaway cluster.
+  packages+=(chromium sqlite3 xvfb xauth dbus-daemon xdotool scrot minisign poppler-utils clang-format postgresql)
 fi
 
 missing=()
