@@ -23,8 +23,9 @@ packages=(build-essential cmake pkg-config libsqlite3-dev libboost-json1.81-dev 
 if (( want_tests )); then
   # Browser tests, the desktop window under a virtual display with its own session bus,
   # and reading back the PDFs the core writes.
-  # clang-format: scripts/format.sh. postgresql: the team server's tests start a throwaway cluster.
-  packages+=(chromium sqlite3 xvfb xauth dbus-daemon xdotool scrot minisign poppler-utils clang-format postgresql)
+  # clang-format: scripts/format.sh. postgresql: the team server's tests start a throwaway
+  # cluster (python3 finds it a free port).
+  packages+=(chromium sqlite3 xvfb xauth dbus-daemon xdotool scrot minisign poppler-utils clang-format postgresql python3)
 fi
 
 missing=()
